@@ -1,0 +1,18 @@
+option(ORVALEN_BUILD_TESTS "Build the tests" ON)
+option(ORVALEN_BUILD_BENCHMARKS "Build the benchmarks (native only)" OFF)
+option(ORVALEN_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+
+if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+  add_compile_options(-Wall -Wextra -Wpedantic)
+endif()
+
+if(ORVALEN_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+if(WIN32)
+  # Unicode everywhere, and an exe that needs none of the toolchain's DLLs.
+  add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0600)
+  add_link_options(-static -static-libgcc -static-libstdc++)
+endif()

@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Installs what building and testing need on a Debian 12 machine (as root),
+# and fetches the real Windows ffmpeg.exe that the end-to-end tests run.
+# Does nothing that is already done.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+
+packages=(
+  cmake make g++ googletest libgtest-dev libbenchmark-dev
+  g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix binutils-mingw-w64-x86-64
+  wine wine64 xvfb x11-utils imagemagick ffmpeg hyperfine locales npm
+)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  echo "setup: installing ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+# A real ffmpeg.exe for the end-to-end tests; it lives in the build folder
+# and is never committed.
+tools=$root/build/tools
+if [[ ! -x $tools/ffmpeg.exe ]]; then
+  mkdir -p "$tools"
+  (cd "$tools" && npm pack --silent @ffmpeg-installer/win32-x64@4.1.0 >/dev/null \
+     && tar xzf ffmpeg-installer-win32-x64-4.1.0.tgz package/ffmpeg.exe \
+     && mv package/ffmpeg.exe . && rm -rf package ffmpeg-installer-win32-x64-4.1.0.tgz \
+     && chmod +x ffmpeg.exe)
+fi

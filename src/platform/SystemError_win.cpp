@@ -1,0 +1,30 @@
+#include "SystemError_win.h"
+
+#include "WideText.h"
+
+namespace orvalen {
+
+std::u16string SystemErrorText(DWORD error) {
+    wchar_t* buffer = nullptr;
+    DWORD length = ::FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error,
+        0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+    std::u16string text = length != 0 ? FromWide({buffer, length}) : std::u16string();
+    ::LocalFree(buffer);
+    while (!text.empty() && (text.back() == u'\r' || text.back() == u'\n' || text.back() == u' ')) text.pop_back();
+    if (!text.empty() && text.back() == u'.') text.pop_back();
+    return text;
+}
+
+std::u16string FullPathName(const std::u16string& path) {
+    DWORD needed = ::GetFullPathNameW(AsWide(path), 0, nullptr, nullptr);
+    while (needed != 0) {
+        std::wstring buffer(needed, L'\0');
+        DWORD length = ::GetFullPathNameW(AsWide(path), needed, buffer.data(), nullptr);
+        if (length < needed) return FromWide({buffer.data(), length});
+        needed = length; // the path grew in between; ask again with the new size
+    }
+    return path;
+}
+
+} // namespace orvalen

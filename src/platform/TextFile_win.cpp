@@ -1,0 +1,30 @@
+#include "TextFile.h"
+
+#include "AppError.h"
+#include "Handles_win.h"
+#include "SystemError_win.h"
+#include "WideText.h"
+
+#include <algorithm>
+
+namespace orvalen {
+
+void SaveFileBytes(const std::u16string& path, std::string_view bytes) {
+    HANDLE raw = ::CreateFileW(AsWide(path), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (raw == INVALID_HANDLE_VALUE) {
+        DWORD error = ::GetLastError();
+        throw AppError(u"Cannot create file \"" + FullPathName(path) + u"\". " + SystemErrorText(error));
+    }
+    UniqueHandle file(raw);
+    while (!bytes.empty()) {
+        DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
+        DWORD written = 0;
+        if (!::WriteFile(file.get(), bytes.data(), chunk, &written, nullptr) || written == 0) {
+            throw AppError(u"Stream write error");
+        }
+        bytes.remove_prefix(written);
+    }
+}
+
+} // namespace orvalen
