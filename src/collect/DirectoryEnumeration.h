@@ -1,0 +1,39 @@
+#pragma once
+// The host's folder listing, as the search needs it: one pass over a
+// folder's entries that tells folders from other entries, and the identity
+// of a folder, which ends the search where links to folders form a cycle.
+// Windows: DirectoryEnumeration_win.cpp; POSIX stand-in for the native
+// build: DirectoryEnumeration_posix.cpp.
+#include <compare>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace orvalen {
+
+// A folder as the file system knows it, whatever path leads to it.
+struct FolderId {
+    std::uint64_t volume = 0;
+    std::uint64_t file = 0;
+
+    friend auto operator<=>(const FolderId&, const FolderId&) = default;
+};
+
+// Called once per entry: its name (the last path component only) and
+// whether it is a folder. "." and ".." are delivered like any other folder.
+using FolderEntrySink = std::function<void(std::u16string_view name, bool isFolder)>;
+
+// The folder a path (ending in a backslash) leads to, through any links;
+// nothing when it cannot be opened.
+std::optional<FolderId> IdentifyFolder(const std::u16string& folder);
+
+// Delivers every entry of the folder (a path ending in a backslash). Windows
+// keeps the file system's order; the POSIX stand-in orders the entries by
+// name, since Linux file systems deliver them in no stable order. A folder
+// that cannot be opened (missing, access denied, path too long) delivers
+// nothing and gives false.
+bool EnumerateFolder(const std::u16string& folder, const FolderEntrySink& sink);
+
+} // namespace orvalen

@@ -1,0 +1,67 @@
+#include "DirectoryEnumeration_win.h"
+
+#include "Handles_win.h"
+#include "WideText.h"
+
+#include <windows.h>
+
+#include <atomic>
+
+namespace orvalen {
+namespace {
+
+// Systems before Windows 7 reject FindExInfoBasic and the large-fetch flag
+// as an invalid parameter; once seen, the plain call is used from then on.
+std::atomic<bool> basicCallRejected{false};
+
+HANDLE StartFind(FindCall call, const std::u16string& pattern, WIN32_FIND_DATAW& data) {
+    if (call == FindCall::Basic) {
+        return ::FindFirstFileExW(AsWide(pattern), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr,
+                                  FIND_FIRST_EX_LARGE_FETCH);
+    }
+    return ::FindFirstFileW(AsWide(pattern), &data);
+}
+
+} // namespace
+
+bool EnumerateFolderWith(FindCall call, const std::u16string& folder, const FolderEntrySink& sink) {
+    // "*" rather than the search's "*.*": the system treats the two alike,
+    // and the file mask is matched by the caller against the whole name,
+    // which leaves out matches through legacy 8.3 short names.
+    const std::u16string pattern = folder + u'*';
+    WIN32_FIND_DATAW data;
+    HANDLE found = StartFind(call, pattern, data);
+    if (found == INVALID_HANDLE_VALUE) return false;
+    UniqueFindHandle find(found);
+    do {
+        // wchar_t is a UTF-16 code unit on Windows: the name is read in place.
+        const std::u16string_view name(reinterpret_cast<const char16_t*>(data.cFileName));
+        sink(name, (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0);
+    } while (::FindNextFileW(found, &data));
+    return true;
+}
+
+bool EnumerateFolder(const std::u16string& folder, const FolderEntrySink& sink) {
+    if (!basicCallRejected.load(std::memory_order_relaxed)) {
+        if (EnumerateFolderWith(FindCall::Basic, folder, sink)) return true;
+        if (::GetLastError() != ERROR_INVALID_PARAMETER) return false;
+        if (!EnumerateFolderWith(FindCall::Plain, folder, sink)) return false;
+        basicCallRejected.store(true, std::memory_order_relaxed);
+        return true;
+    }
+    return EnumerateFolderWith(FindCall::Plain, folder, sink);
+}
+
+std::optional<FolderId> IdentifyFolder(const std::u16string& folder) {
+    // No access rights are asked for: reading the file's identity needs
+    // none, and a folder the user may not read still has one.
+    HANDLE opened = ::CreateFileW(AsWide(folder), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (opened == INVALID_HANDLE_VALUE) return std::nullopt;
+    UniqueHandle handle(opened);
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!::GetFileInformationByHandle(opened, &info)) return std::nullopt;
+    return FolderId{info.dwVolumeSerialNumber, (std::uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+}
+
+} // namespace orvalen
