@@ -1,9 +1,123 @@
 #include "MergeRun.h"
 
+#include "ClipPath.h"
+#include "DateTime.h"
+#include "MergeText.h"
+#include "OffsetText.h"
+#include "TextFile.h"
+#include "Utf.h"
+
+#include <cstdint>
+#include <unordered_set>
+#include <vector>
+
 namespace orvalen {
+namespace {
+
+// A clip's time of day as its path spells it, never shifted.
+struct TMyTime {
+    std::int32_t h = 0;
+    std::int32_t m = 0;
+    std::int32_t s = 0;
+};
+
+// The continuity rule, exactly as the camera's numbering is read: the dates
+// are not compared, and the seconds only on the step from minute 59 to 0.
+bool ContinuesGroup(const TMyTime& t2, const TMyTime& t1) {
+    const bool hour_test = t1.h == t2.h || t1.h - t2.h == 1 || (t2.h == 23 && t1.h == 0);
+    const bool minute_test = t1.m - t2.m == 1 || (t2.m == 59 && t1.m == 0 && t1.s == 0);
+    return hour_test && minute_test;
+}
+
+// A camera folder straight in a drive's root is named like "D:". In a file
+// name the colon would make NTFS write into an alternate data stream of a
+// file "D", hiding the list and the video, so it is left out there.
+std::u16string GroupNamePrefix(std::u16string_view cam_name) {
+    std::u16string prefix;
+    for (char16_t c : cam_name) {
+        if (c != u':') prefix += c;
+    }
+    return prefix;
+}
+
+// The run state of one Run, and the steps that open, grow and end a group.
+class TMergeRun {
+public:
+    explicit TMergeRun(const MergeInputs& inputs) : inputs_(inputs), tmp_dir(inputs.tmp_dir) {}
+
+    void Execute(const OpenScript& open_script) {
+        const std::size_t n = inputs_.items.size();
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::u16string& item = inputs_.items[i];
+            const ClipStamp stamp = ReadClipStamp(item);
+            myDate = EncodeDateTime(stamp.year, stamp.month, stamp.day, stamp.hour, stamp.minute, stamp.second, 0);
+            myDate = IncMinute(myDate, std::int64_t{StrToInt(inputs_.offset_text)} * 60);
+            t1 = {stamp.hour, stamp.minute, stamp.second};
+            if (i == 0) cam_name = GetCameraName(item);
+            if (i == 0) {
+                create_new_list(item);
+            } else if (ContinuesGroup(t2, t1)) {
+                add_new_one(item);
+            } else {
+                save_the_previous_list();
+                create_new_list(item);
+            }
+            t2 = t1;
+        }
+        save_the_previous_list();
+        myBatch.push_back(CleanupLine(tmp_dir));
+        const std::u16string script = MergeScriptPath(tmp_dir);
+        SaveFileBytes(script, EncodeMergeScript(myBatch));
+        open_script(script);
+    }
+
+private:
+    void create_new_list(const std::u16string& new_filename) {
+        myList.clear();
+        myList.push_back(ConcatEntry(new_filename));
+        const std::u16string time = FormatGroupTime(myDate);
+        const std::u16string prefix = GroupNamePrefix(cam_name);
+        target_video_group = UniqueGroupName(prefix.empty() ? time : prefix + u"_" + time);
+    }
+
+    void add_new_one(const std::u16string& new_filename) { myList.push_back(ConcatEntry(new_filename)); }
+
+    void save_the_previous_list() {
+        if (myList.empty()) return;
+        SaveFileBytes(ConcatListPath(tmp_dir, target_video_group), EncodeConcatList(myList));
+        myBatch.push_back(GroupCommand(inputs_.cur_dir, tmp_dir, target_video_group, inputs_.target_dir));
+    }
+
+    // Two groups may start at the same time (clips of two camera folders).
+    // Were they given the same name, the later list would replace the
+    // earlier one and those clips would never be merged; the later group
+    // gets the first free suffix "_2", "_3", ... instead.
+    std::u16string UniqueGroupName(const std::u16string& name) {
+        std::u16string unique = name;
+        for (int suffix = 2; used_names_.contains(unique); ++suffix) {
+            unique = name + u"_" + Ascii(std::to_string(suffix));
+        }
+        used_names_.insert(unique);
+        return unique;
+    }
+
+    const MergeInputs& inputs_;
+    std::unordered_set<std::u16string> used_names_;
+
+    std::vector<std::u16string> myList;
+    std::vector<std::u16string> myBatch;
+    std::u16string cam_name;
+    std::u16string tmp_dir;
+    std::u16string target_video_group;
+    DateTime myDate{};
+    TMyTime t1;
+    TMyTime t2;
+};
+
+} // namespace
 
 std::u16string MergeScriptPath(const std::u16string& tmp_dir) { return tmp_dir + u"\\qv_veyo_int.bat"; }
 
-void RunMerge(const MergeInputs&, const OpenScript&) {}
+void RunMerge(const MergeInputs& inputs, const OpenScript& open_script) { TMergeRun(inputs).Execute(open_script); }
 
 } // namespace orvalen

@@ -1,0 +1,88 @@
+#include "DateTime.h"
+
+#include "AppError.h"
+#include "RegionalSettings.h"
+#include "Utf.h"
+
+#include <string>
+
+namespace orvalen {
+namespace {
+
+using namespace std::chrono;
+
+constexpr int kFirstYear = 1;
+constexpr int kLastYear = 9999;
+
+// The values appear as plain decimal numbers, joined by the separators of
+// the user's regional settings: 2019/2/30 8:39:0.0.
+[[noreturn]] void ThrowInvalidDateTime(long long year, long long month, long long day, long long hour,
+                                       long long minute, long long second, long long millisecond) {
+    const DateTimeSeparators separators = UserDateTimeSeparators();
+    auto number = [](long long value) { return Ascii(std::to_string(value)); };
+    std::u16string text = number(year) + separators.date + number(month) + separators.date + number(day) + u" " +
+                          number(hour) + separators.time + number(minute) + separators.time + number(second) +
+                          separators.decimal + number(millisecond);
+    throw AppError(u"'" + text + u"' is not a valid date and time");
+}
+
+struct Fields {
+    long long year;
+    unsigned month;
+    unsigned day;
+    hh_mm_ss<milliseconds> time;
+};
+
+// The Gregorian calendar repeats itself every 400 years, which are exactly
+// 146097 days. Moving a far-off day by whole cycles into the range that
+// std::chrono's calendar holds keeps month and day exact and lets the year
+// be told even for shifts of thousands of centuries.
+constexpr long long kDaysPer400Years = 146097;
+
+Fields Split(sys_time<milliseconds> value) {
+    const sys_days day = floor<days>(value);
+    long long count = day.time_since_epoch().count();
+    const long long cycles = count / kDaysPer400Years;
+    count -= cycles * kDaysPer400Years;
+    const year_month_day date{sys_days(days(count))};
+    return {static_cast<int>(date.year()) + cycles * 400, static_cast<unsigned>(date.month()),
+            static_cast<unsigned>(date.day()), hh_mm_ss<milliseconds>(value - day)};
+}
+
+} // namespace
+
+DateTime EncodeDateTime(int year, int month, int day, int hour, int minute, int second, int millisecond) {
+    const year_month_day date{std::chrono::year(year), std::chrono::month(static_cast<unsigned>(month)),
+                              std::chrono::day(static_cast<unsigned>(day))};
+    const bool valid = year >= kFirstYear && year <= kLastYear && month >= 1 && day >= 1 && date.ok() &&
+                       hour >= 0 && hour <= 23 && minute >= 0 && minute <= 59 && second >= 0 && second <= 59 &&
+                       millisecond >= 0 && millisecond <= 999;
+    if (!valid) ThrowInvalidDateTime(year, month, day, hour, minute, second, millisecond);
+    return sys_days(date) + hours(hour) + minutes(minute) + seconds(second) + milliseconds(millisecond);
+}
+
+DateTime IncMinute(DateTime value, std::int64_t count) {
+    // A 64-bit count of milliseconds spans about 292 million years, so any
+    // shift of a 32-bit hour offset fits; the range is checked on the result.
+    const DateTime shifted = value + duration<std::int64_t, std::ratio<60>>(count);
+    const Fields fields = Split(shifted);
+    if (fields.year < kFirstYear || fields.year > kLastYear) {
+        ThrowInvalidDateTime(fields.year, fields.month, fields.day, fields.time.hours().count(),
+                             fields.time.minutes().count(), fields.time.seconds().count(),
+                             fields.time.subseconds().count());
+    }
+    return shifted;
+}
+
+std::u16string FormatGroupTime(DateTime value) {
+    const Fields fields = Split(value);
+    auto padded = [](long long number, std::size_t width) {
+        std::string digits = std::to_string(number);
+        return Ascii(std::string(digits.size() < width ? width - digits.size() : 0, '0') + digits);
+    };
+    return padded(fields.year, 4) + u"_" + padded(fields.month, 2) + u"_" + padded(fields.day, 2) + u"_" +
+           padded(fields.time.hours().count(), 2) + padded(fields.time.minutes().count(), 2) +
+           padded(fields.time.seconds().count(), 2);
+}
+
+} // namespace orvalen

@@ -1,0 +1,38 @@
+#pragma once
+// The texts that go into the concat lists and the merge script, and the
+// bytes that are written for them.
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orvalen {
+
+// file '{path}', every apostrophe written as '\'' for ffmpeg's quoting.
+std::u16string ConcatEntry(std::u16string_view path);
+
+// cmd expands %NAME% even inside quotes; %% stands for one percent sign.
+std::u16string DoublePercent(std::u16string_view text);
+
+// tmp_dir + "\qv_" + group + ".txt", the name on disk (single percent signs).
+std::u16string ConcatListPath(std::u16string_view tmp_dir, std::u16string_view group);
+
+// "{cur_dir}\ffmpeg.exe" -f concat -safe 0 -i "{tmp_dir}\qv_{group}.txt" -c copy "{target}\{group}.mp4"
+std::u16string GroupCommand(std::u16string_view cur_dir, std::u16string_view tmp_dir, std::u16string_view group,
+                            std::u16string_view target_dir);
+
+// del "{tmp_dir}\qv_*.txt"
+std::u16string CleanupLine(std::u16string_view tmp_dir);
+
+// Every line followed by CR LF, the last one included.
+std::u16string JoinLines(const std::vector<std::u16string>& lines);
+
+// ffmpeg reads concat lists as UTF-8 and stops at a byte-order mark, so
+// neither is written any other way.
+std::string EncodeConcatList(const std::vector<std::u16string>& lines);
+
+// cmd reads a batch file in the console's code page. When some character of
+// the script has no exact counterpart there, the script is UTF-8 and first
+// switches the console to it.
+std::string EncodeMergeScript(const std::vector<std::u16string>& lines);
+
+} // namespace orvalen

@@ -1,0 +1,63 @@
+#include "MergeRun.h"
+#include "MergeText.h"
+#include "ScratchFolder.h"
+#include "Utf.h"
+
+#include <gtest/gtest.h>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+namespace orvalen {
+namespace {
+
+using testing_support::ScratchFolder;
+
+const std::u16string kCafe = u"D:\\Cams\\Caf\u00E9 \u00FC\\2019Y07M18D08H\\39M00S.mp4";
+const std::u16string kCyrillic = u"D:\\Cams\\\u041A\u0430\u043C\\2019Y07M18D08H\\39M00S.mp4";
+
+TEST(MergeText, ConcatListsAreUtf8WithoutByteOrderMark) {
+    EXPECT_EQ(EncodeConcatList({ConcatEntry(kCafe), ConcatEntry(kCyrillic)}),
+              "file 'D:\\Cams\\Caf\xC3\xA9 \xC3\xBC\\2019Y07M18D08H\\39M00S.mp4'\r\n"
+              "file 'D:\\Cams\\\xD0\x9A\xD0\xB0\xD0\xBC\\2019Y07M18D08H\\39M00S.mp4'\r\n");
+    EXPECT_EQ(EncodeConcatList({}), "");
+}
+
+TEST(MergeText, AnAsciiScriptIsWrittenAsItReads) {
+    EXPECT_EQ(EncodeMergeScript({u"\"C:\\x\\ffmpeg.exe\" -i a", u"del \"C:\\T\\qv_*.txt\""}),
+              "\"C:\\x\\ffmpeg.exe\" -i a\r\ndel \"C:\\T\\qv_*.txt\"\r\n");
+}
+
+#ifdef _WIN32
+// cmd reads batch files in the OEM code page; 437 is Wine's under C.UTF-8
+// and the US systems'.
+TEST(MergeText, ScriptsUseTheConsoleCodePageWhenItHoldsEveryCharacter) {
+    if (GetOEMCP() != 437) GTEST_SKIP() << "expects OEM code page 437, have " << GetOEMCP();
+    EXPECT_EQ(EncodeMergeScript({u"del \"C:\\Caf\u00E9 \u00FC\\qv_*.txt\""}), "del \"C:\\Caf\x82 \x81\\qv_*.txt\"\r\n");
+}
+
+TEST(MergeText, ScriptsFallBackToUtf8WithChcpWithoutBestFitSubstitutes) {
+    if (GetOEMCP() != 437) GTEST_SKIP() << "expects OEM code page 437, have " << GetOEMCP();
+    // Cyrillic is not in 437; "ā" would best-fit to "a" and so must not pass.
+    EXPECT_EQ(EncodeMergeScript({u"del \"C:\\\u041A\u0430\u043C \u00E9\\qv_*.txt\""}),
+              "@chcp 65001 >nul\r\ndel \"C:\\\xD0\x9A\xD0\xB0\xD0\xBC \xC3\xA9\\qv_*.txt\"\r\n");
+    EXPECT_EQ(EncodeMergeScript({u"del \"C:\\\u0101\\qv_*.txt\""}), "@chcp 65001 >nul\r\ndel \"C:\\\xC4\x81\\qv_*.txt\"\r\n");
+}
+#else
+TEST(MergeText, ScriptsAreUtf8WithoutChcpWhereThereIsNoConsoleCodePage) {
+    EXPECT_EQ(EncodeMergeScript({u"del \"C:\\\u041A\u0430\u043C \u00E9\\qv_*.txt\""}),
+              "del \"C:\\\xD0\x9A\xD0\xB0\xD0\xBC \xC3\xA9\\qv_*.txt\"\r\n");
+}
+#endif
+
+TEST(MergeText, NamesOnDiskKeepCharactersOutsideEveryCodePage) {
+    ScratchFolder temp;
+    std::vector<std::u16string> items{kCyrillic};
+    RunMerge({items, u"+9", u"D:\\Videos", temp.Path(), u"C:\\Tools"}, [](const std::u16string&) {});
+    EXPECT_EQ(temp.ReadBytes(u"qv_\u041A\u0430\u043C_2019_07_18_173900.txt"),
+              "file 'D:\\Cams\\\xD0\x9A\xD0\xB0\xD0\xBC\\2019Y07M18D08H\\39M00S.mp4'\r\n");
+}
+
+} // namespace
+} // namespace orvalen
