@@ -1,0 +1,212 @@
+#include "FindFiles.h"
+
+#include "ClipFilter.h"
+#include "DirectoryEnumeration.h"
+#include "HostFolders.h"
+#include "TestTree.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace orvalen {
+namespace {
+
+using Paths = std::vector<std::u16string>;
+
+Paths Found(const std::u16string& startDir, std::u16string_view mask = u"*.mp4") {
+    Paths found;
+    FindFiles(found, startDir, mask);
+    return found;
+}
+
+// The names are chosen so that every host's order by name gives the same
+// list: each folder's own files, then each sub-folder's subtree in turn.
+TEST(FindFiles, WorkedExampleIsCollectedThenFiltered) {
+    TestTree tree;
+    tree.File(u"Porch\\notes.mp4");
+    tree.File(u"Porch\\2019Y07M18D08H\\58M00S.mp4");
+    tree.File(u"Porch\\2019Y07M18D08H\\59M00S.mp4");
+    tree.File(u"Porch\\2019Y07M18D09H\\00M00S.mp4");
+
+    Paths found = Found(tree.Path(u"Porch"));
+    EXPECT_EQ(found, tree.Paths({u"Porch\\notes.mp4", u"Porch\\2019Y07M18D08H\\58M00S.mp4",
+                                 u"Porch\\2019Y07M18D08H\\59M00S.mp4", u"Porch\\2019Y07M18D09H\\00M00S.mp4"}));
+
+    ValidateFileStructures(found);
+    EXPECT_EQ(found, tree.Paths({u"Porch\\2019Y07M18D08H\\58M00S.mp4", u"Porch\\2019Y07M18D08H\\59M00S.mp4",
+                                 u"Porch\\2019Y07M18D09H\\00M00S.mp4"}));
+}
+
+TEST(FindFiles, FilesComeBeforeTheSubtreesAtEveryLevel) {
+    TestTree tree;
+    tree.File(u"a\\a1.mp4");
+    tree.File(u"a\\b\\b1.mp4");
+    tree.File(u"a\\b\\c\\c1.mp4");
+    tree.File(u"a\\b\\z1.mp4");
+    tree.File(u"a\\d\\d1.mp4");
+    tree.File(u"a\\z1.mp4");
+    tree.File(u"e\\e1.mp4");
+    tree.File(u"z1.mp4");
+    EXPECT_EQ(Found(tree.Root()), tree.Paths({u"z1.mp4", u"a\\a1.mp4", u"a\\z1.mp4", u"a\\b\\b1.mp4", u"a\\b\\z1.mp4",
+                                              u"a\\b\\c\\c1.mp4", u"a\\d\\d1.mp4", u"e\\e1.mp4"}));
+}
+
+TEST(FindFiles, AddsOneBackslashWhetherOrNotTheFolderEndsInOne) {
+    TestTree tree;
+    tree.File(u"Cams\\2019Y07M18D08H\\39M00S.mp4");
+    const Paths expected = tree.Paths({u"Cams\\2019Y07M18D08H\\39M00S.mp4"});
+    EXPECT_EQ(Found(tree.Path(u"Cams")), expected);
+    EXPECT_EQ(Found(tree.Path(u"Cams\\")), expected);
+}
+
+struct MaskCase {
+    std::u16string_view mask;
+    std::vector<std::u16string> found;
+};
+
+TEST(FindFiles, MatchesTheMaskOnFilesOnly) {
+    TestTree tree;
+    tree.File(u"39M00S.MP4");
+    tree.File(u"a.Mp4");
+    tree.File(u"b.mp3");
+    tree.File(u"noext");
+    tree.File(u"x.mp4.bak");
+    tree.File(u"clips.mp4\\inner.mp4"); // a folder that matches the mask
+    tree.Folder(u"empty.mp4");
+    const MaskCase cases[] = {
+        {u"*.mp4", {u"39M00S.MP4", u"a.Mp4", u"clips.mp4\\inner.mp4"}},
+        {u"*.MP4", {u"39M00S.MP4", u"a.Mp4", u"clips.mp4\\inner.mp4"}},
+        {u"*.*", {u"39M00S.MP4", u"a.Mp4", u"b.mp3", u"noext", u"x.mp4.bak", u"clips.mp4\\inner.mp4"}},
+        {u"?.mp?", {u"a.Mp4", u"b.mp3"}},
+        {u"noext", {u"noext"}},
+        {u"*.avi", {}},
+    };
+    for (const MaskCase& c : cases) {
+        EXPECT_EQ(Found(tree.Root(), c.mask), tree.Paths(c.found))
+            << "mask " << std::string(c.mask.begin(), c.mask.end());
+    }
+}
+
+TEST(FindFiles, SkipsDotFoldersButCollectsDotFiles) {
+    TestTree tree;
+    tree.File(u".hidden\\2019Y07M18D08H\\39M00S.mp4");
+    tree.File(u"2019Y07M18D08H\\._39M00S.mp4");
+    tree.File(u"2019Y07M18D08H\\39M00S.mp4");
+    tree.File(u"2019Y07M18D08H\\.git\\40M00S.mp4");
+
+    Paths found = Found(tree.Root());
+    EXPECT_EQ(found, tree.Paths({u"2019Y07M18D08H\\._39M00S.mp4", u"2019Y07M18D08H\\39M00S.mp4"}));
+    ValidateFileStructures(found);
+    EXPECT_EQ(found, tree.Paths({u"2019Y07M18D08H\\39M00S.mp4"}));
+}
+
+TEST(FindFiles, FoldersWithoutMatchingFilesAddNothing) {
+    TestTree tree;
+    EXPECT_TRUE(Found(tree.Root()).empty()) << "empty folder";
+    tree.Folder(u"2019Y07M18D08H");
+    tree.File(u"2019Y07M18D09H\\39M00S.jpg");
+    tree.Folder(u"a\\b\\c");
+    EXPECT_TRUE(Found(tree.Root()).empty()) << "folders only";
+}
+
+TEST(FindFiles, AppendsAndKeepsDuplicates) {
+    TestTree tree;
+    tree.File(u"2019Y07M18D08H\\39M00S.mp4");
+    const std::u16string clip = tree.Path(u"2019Y07M18D08H\\39M00S.mp4");
+    Paths found{u"earlier item"};
+    FindFiles(found, tree.Root(), u"*.mp4");
+    FindFiles(found, tree.Root(), u"*.mp4");
+    EXPECT_EQ(found, (Paths{u"earlier item", clip, clip}));
+}
+
+TEST(FindFiles, MissingFolderAddsNothingAndRaisesNothing) {
+    TestTree tree;
+    Paths found{u"earlier item"};
+    EXPECT_NO_THROW(FindFiles(found, tree.Path(u"missing"), u"*.mp4"));
+    EXPECT_NO_THROW(FindFiles(found, tree.Path(u"missing\\deeper\\"), u"*.mp4"));
+    EXPECT_NO_THROW(FindFiles(found, u"", u"*.mp4"));
+    EXPECT_EQ(found, (Paths{u"earlier item"}));
+}
+
+TEST(FindFiles, VanishedFolderAmongSiblingsCountsAsEmpty) {
+    TestTree tree;
+    tree.File(u"a\\2019Y07M18D08H\\39M00S.mp4");
+    tree.Folder(u"moved");
+    if (!MakeFolderLink(tree.Path(u"b"), tree.Path(u"moved"))) GTEST_SKIP() << "the host makes no folder links";
+    tree.Remove(u"moved");
+    tree.File(u"c\\2019Y07M18D09H\\00M00S.mp4");
+    EXPECT_EQ(Found(tree.Root()), tree.Paths({u"a\\2019Y07M18D08H\\39M00S.mp4", u"c\\2019Y07M18D09H\\00M00S.mp4"}));
+}
+
+TEST(FindFiles, UnreadableFolderAmongSiblingsCountsAsEmpty) {
+    namespace fs = std::filesystem;
+    TestTree tree;
+    tree.File(u"a\\2019Y07M18D08H\\39M00S.mp4");
+    tree.File(u"b\\2019Y07M18D08H\\40M00S.mp4");
+    tree.File(u"c\\2019Y07M18D09H\\00M00S.mp4");
+    const Paths expected = tree.Paths({u"a\\2019Y07M18D08H\\39M00S.mp4", u"c\\2019Y07M18D09H\\00M00S.mp4"});
+
+    const std::u16string closed = tree.Path(u"b\\");
+    std::error_code error;
+    fs::permissions(HostPathOf(closed), fs::perms::none, error);
+    if (error || EnumerateFolder(closed, [](std::u16string_view, bool) {})) {
+        fs::permissions(HostPathOf(closed), fs::perms::owner_all, error);
+        GTEST_SKIP() << "this process reads every folder (administrator or root)";
+    }
+    const Paths found = Found(tree.Root());
+    fs::permissions(HostPathOf(closed), fs::perms::owner_all, error);
+    EXPECT_EQ(found, expected);
+}
+
+TEST(FindFiles, FolderPastThePathLimitCountsAsEmpty) {
+    // Past MAX_PATH on Windows, past PATH_MAX (4096 bytes) on Linux and
+    // under Wine, which passes its paths to Linux.
+    constexpr int kDepth = 40;
+    const std::u16string segment(120, u's');
+    TestTree tree;
+    tree.Folder(u"a");
+    MakeFolderChain(tree.Path(u"a"), segment, kDepth, u"c.mp4");
+    tree.File(u"b\\after.mp4");
+
+    const Paths found = Found(tree.Root());
+    ASSERT_GE(found.size(), 2u);
+    EXPECT_EQ(found.back(), tree.Path(u"b\\after.mp4")) << "the sibling after the chain is searched";
+    const std::size_t reached = found.size() - 1;
+    EXPECT_LT(reached, std::size_t(kDepth)) << "the chain was expected to pass the host's limit";
+    // Every path that was listed is whole: nothing shortened on the way.
+    std::u16string folder = tree.Path(u"a");
+    for (std::size_t level = 0; level < reached; ++level) {
+        folder += u'\\' + segment;
+        EXPECT_EQ(found[level], folder + u"\\c.mp4") << "level " << level + 1;
+    }
+}
+
+TEST(FindFiles, LinkCycleEndsWithEveryClipOnce) {
+    TestTree tree;
+    tree.File(u"a\\2019Y07M18D08H\\39M00S.mp4");
+    tree.File(u"b\\2019Y07M18D09H\\00M00S.mp4");
+    // Each link leads to the parent of the other.
+    if (!MakeFolderLink(tree.Path(u"a\\to_b"), tree.Path(u"b")) ||
+        !MakeFolderLink(tree.Path(u"b\\to_a"), tree.Path(u"a"))) {
+        GTEST_SKIP() << "the host makes no folder links";
+    }
+    // a\to_b is reached before b, so b's clip is listed under the link's
+    // path; b itself, and a again through b\to_a, are not searched twice.
+    EXPECT_EQ(Found(tree.Root()),
+              tree.Paths({u"a\\2019Y07M18D08H\\39M00S.mp4", u"a\\to_b\\2019Y07M18D09H\\00M00S.mp4"}));
+}
+
+TEST(FindFiles, LinkToItsOwnFolderEnds) {
+    TestTree tree;
+    tree.File(u"Porch\\2019Y07M18D08H\\39M00S.mp4");
+    if (!MakeFolderLink(tree.Path(u"Porch\\2019Y07M18D08H\\again"), tree.Path(u"Porch"))) {
+        GTEST_SKIP() << "the host makes no folder links";
+    }
+    EXPECT_EQ(Found(tree.Path(u"Porch")), tree.Paths({u"Porch\\2019Y07M18D08H\\39M00S.mp4"}));
+}
+
+} // namespace
+} // namespace orvalen

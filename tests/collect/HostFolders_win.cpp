@@ -1,0 +1,117 @@
+#include "DriveMapping_win.h"
+#include "HostFolders.h"
+
+#include "Handles_win.h"
+#include "Utf.h"
+#include "WideText.h"
+
+#include <windows.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+#include <vector>
+
+namespace orvalen {
+namespace {
+
+bool UnderWine() { return ::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr; }
+
+// Wine's own export; it names the Linux file behind a Windows path, also
+// one whose last component does not exist yet.
+std::string LinuxPathOf(const std::u16string& path) {
+    using Convert = char*(__cdecl*)(const wchar_t*);
+    const auto convert =
+        reinterpret_cast<Convert>(::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name"));
+    char* linux = convert ? convert(AsWide(path)) : nullptr;
+    if (!linux) throw std::runtime_error("no Linux path for " + ToUtf8(path));
+    std::string result(linux);
+    ::HeapFree(::GetProcessHeap(), 0, linux);
+    return result;
+}
+
+// Wine starts Linux programs through CreateProcessW; the test uses this
+// where Wine's own calls cannot make what a test needs.
+int RunLinuxProgram(const std::u16string& program, const std::vector<std::string>& args) {
+    std::u16string commandLine = u"\"" + program + u"\"";
+    for (const std::string& arg : args) commandLine += u" \"" + FromUtf8(arg) + u"\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    std::vector<wchar_t> writable(AsWide(commandLine), AsWide(commandLine) + commandLine.size() + 1);
+    if (!::CreateProcessW(AsWide(program), writable.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                          &process)) {
+        throw std::runtime_error("cannot start " + ToUtf8(program));
+    }
+    UniqueHandle processHandle(process.hProcess);
+    UniqueHandle threadHandle(process.hThread);
+    ::WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD exitCode = 1;
+    ::GetExitCodeProcess(process.hProcess, &exitCode);
+    return static_cast<int>(exitCode);
+}
+
+std::u16string Verbatim(const std::u16string& path) { return u"\\\\?\\" + path; }
+
+} // namespace
+
+bool MakeFolderLink(const std::u16string& link, const std::u16string& target) {
+    // Wine 8 reports success for CreateSymbolicLinkW but makes nothing.
+    if (UnderWine()) return RunLinuxProgram(u"Z:\\bin\\ln", {"-s", LinuxPathOf(target), LinuxPathOf(link)}) == 0;
+    return ::CreateSymbolicLinkW(AsWide(link), AsWide(target),
+                                 SYMBOLIC_LINK_FLAG_DIRECTORY | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) != 0;
+}
+
+void MakeFolderChain(const std::u16string& base, const std::u16string& segment, int depth,
+                     const std::u16string& file) {
+    if (UnderWine()) {
+        // Wine itself takes Windows paths of any length; the limit it hits
+        // is Linux's PATH_MAX, so the chain is built from the Linux side,
+        // each step relative to the folder before.
+        const char* script = "chdir $ARGV[0] or die; for (1..$ARGV[2]) { mkdir $ARGV[1] or die; "
+                             "chdir $ARGV[1] or die; open(my $f, q(>), $ARGV[3]) or die; close $f; }";
+        const int exitCode = RunLinuxProgram(u"Z:\\usr\\bin\\perl", {"-e", script, LinuxPathOf(base), ToUtf8(segment),
+                                                                    std::to_string(depth), ToUtf8(file)});
+        if (exitCode != 0) throw std::runtime_error("cannot build the folder chain");
+        return;
+    }
+    // Windows takes paths past MAX_PATH in their verbatim form.
+    std::u16string folder = Verbatim(base);
+    for (int level = 0; level < depth; ++level) {
+        folder += u'\\' + segment;
+        if (!::CreateDirectoryW(AsWide(folder), nullptr)) throw std::runtime_error("CreateDirectoryW failed");
+        const std::u16string filePath = folder + u'\\' + file;
+        HANDLE created = ::CreateFileW(AsWide(filePath), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+        if (created == INVALID_HANDLE_VALUE) throw std::runtime_error("CreateFileW failed");
+        UniqueHandle owner(created);
+    }
+}
+
+void RemoveTree(const std::u16string& root) {
+    if (UnderWine()) {
+        RunLinuxProgram(u"Z:\\bin\\rm", {"-rf", "--", LinuxPathOf(root)});
+        return;
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(std::filesystem::path(Verbatim(root)), ignored);
+}
+
+MappedDrive::MappedDrive(const std::u16string& folder) {
+    const char* prefix = std::getenv("WINEPREFIX");
+    if (!UnderWine() || !prefix) return;
+    for (char16_t letter = u'q'; letter <= u'y'; ++letter) {
+        const std::u16string root = {char16_t(letter - 0x20), u':', u'\\'};
+        if (::GetDriveTypeW(AsWide(root)) != DRIVE_NO_ROOT_DIR) continue;
+        std::string link = std::string(prefix) + "/dosdevices/" + char(letter) + ":";
+        if (RunLinuxProgram(u"Z:\\bin\\ln", {"-s", LinuxPathOf(folder), link}) != 0) continue;
+        link_ = link;
+        root_ = root;
+        return;
+    }
+}
+
+MappedDrive::~MappedDrive() {
+    if (!link_.empty()) RunLinuxProgram(u"Z:\\bin\\rm", {"-f", "--", link_});
+}
+
+} // namespace orvalen
