@@ -1,0 +1,42 @@
+#include "FolderPicker_win.h"
+
+#include "AppError.h"
+#include "SystemError_win.h"
+#include "WideText.h"
+
+namespace orvalen {
+namespace {
+
+[[noreturn]] void ThrowComError(HRESULT hr) { throw AppError(SystemErrorText(static_cast<DWORD>(hr))); }
+
+void Check(HRESULT hr) {
+    if (FAILED(hr)) ThrowComError(hr);
+}
+
+std::optional<std::u16string> DisplayName(IShellItem& item, SIGDN kind) {
+    wchar_t* raw = nullptr;
+    if (FAILED(item.GetDisplayName(kind, &raw)) || !raw) return std::nullopt;
+    UniqueCoTaskText name(raw);
+    return FromWide(name.get());
+}
+
+} // namespace
+
+FolderPicker::FolderPicker() {
+    Check(::CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER, IID_IFileOpenDialog,
+                             reinterpret_cast<void**>(dialog_.Put())));
+    Check(dialog_->SetOptions(FOS_PICKFOLDERS));
+}
+
+std::optional<std::u16string> FolderPicker::Show(HWND owner) {
+    HRESULT shown = dialog_->Show(owner);
+    if (shown == HRESULT_FROM_WIN32(ERROR_CANCELLED)) return std::nullopt;
+    Check(shown);
+    ComPtr<IShellItem> item;
+    Check(dialog_->GetResult(item.Put()));
+    if (auto path = DisplayName(*item.Get(), SIGDN_FILESYSPATH)) return path;
+    if (auto name = DisplayName(*item.Get(), SIGDN_NORMALDISPLAY)) return name;
+    ThrowComError(E_FAIL);
+}
+
+} // namespace orvalen

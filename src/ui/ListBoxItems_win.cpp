@@ -1,0 +1,50 @@
+#include "ListBoxItems_win.h"
+
+#include "AppError.h"
+#include "Utf.h"
+#include "WideText.h"
+
+namespace orvalen {
+
+int ListBoxItems::Count() const { return static_cast<int>(::SendMessageW(list_box_, LB_GETCOUNT, 0, 0)); }
+
+std::u16string ListBoxItems::Item(int index) const {
+    LRESULT length = ::SendMessageW(list_box_, LB_GETTEXTLEN, index, 0);
+    if (length == LB_ERR) throw AppError(u"List index out of bounds (" + Ascii(std::to_string(index)) + u")");
+    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+    LRESULT copied = ::SendMessageW(list_box_, LB_GETTEXT, index, reinterpret_cast<LPARAM>(text.data()));
+    return FromWide({text.data(), static_cast<std::size_t>(copied)});
+}
+
+void ListBoxItems::Delete(int index) { ::SendMessageW(list_box_, LB_DELETESTRING, index, 0); }
+
+std::vector<std::u16string> ListBoxItems::All() const {
+    std::vector<std::u16string> items;
+    int count = Count();
+    items.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) items.push_back(Item(i));
+    return items;
+}
+
+void ListBoxItems::Replace(const std::vector<std::u16string>& items) {
+    RedrawSuspended quiet(list_box_);
+    ::SendMessageW(list_box_, LB_RESETCONTENT, 0, 0);
+    std::size_t bytes = 0;
+    for (const auto& item : items) bytes += (item.size() + 1) * sizeof(wchar_t);
+    ::SendMessageW(list_box_, LB_INITSTORAGE, items.size(), static_cast<LPARAM>(bytes));
+    for (const auto& item : items) {
+        LRESULT added = ::SendMessageW(list_box_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(AsWide(item)));
+        if (added == LB_ERR || added == LB_ERRSPACE) throw AppError(u"Out of system resources");
+    }
+}
+
+RedrawSuspended::RedrawSuspended(HWND control) : control_(control) {
+    ::SendMessageW(control_, WM_SETREDRAW, FALSE, 0);
+}
+
+RedrawSuspended::~RedrawSuspended() {
+    ::SendMessageW(control_, WM_SETREDRAW, TRUE, 0);
+    ::InvalidateRect(control_, nullptr, TRUE);
+}
+
+} // namespace orvalen

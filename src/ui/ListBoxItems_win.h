@@ -1,0 +1,41 @@
+#pragma once
+// The items of a list box, seen as the ordered list of texts that the clip
+// filter and the merge run work on.
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace orvalen {
+
+class ListBoxItems {
+public:
+    explicit ListBoxItems(HWND list_box) : list_box_(list_box) {}
+
+    int Count() const;
+    std::u16string Item(int index) const;
+    void Delete(int index);
+
+    std::vector<std::u16string> All() const;
+    // Puts `items` in place of all present items, in their order. Redrawing is
+    // off and the storage is reserved up front, so that 100,000 items go in
+    // at once instead of one repaint and one reallocation per item.
+    void Replace(const std::vector<std::u16string>& items);
+
+private:
+    HWND list_box_;
+};
+
+// Turns off a control's redrawing for a scope, and repaints it at the end.
+class RedrawSuspended {
+public:
+    explicit RedrawSuspended(HWND control);
+    RedrawSuspended(const RedrawSuspended&) = delete;
+    RedrawSuspended& operator=(const RedrawSuspended&) = delete;
+    ~RedrawSuspended();
+
+private:
+    HWND control_;
+};
+
+} // namespace orvalen

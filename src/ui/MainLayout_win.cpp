@@ -1,0 +1,127 @@
+#include "MainLayout_win.h"
+
+#include "AppError.h"
+#include "AppInfo.h"
+#include "Dpi_win.h"
+#include "MainControlIds.h"
+#include "SystemError_win.h"
+
+#include <commctrl.h>
+
+namespace orvalen {
+namespace {
+
+constexpr DWORD kLabel = WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX;
+constexpr DWORD kEdit = WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL | ES_READONLY;
+constexpr DWORD kButton = WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON;
+constexpr DWORD kListBox = WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT;
+constexpr DWORD kDropDownList = WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST;
+
+UniqueFont CreateTextFont(UINT dpi, bool underline) {
+    HFONT font = ::CreateFontW(-Scale(kFontHeight, dpi), 0, 0, 0, FW_NORMAL, FALSE, underline, FALSE, DEFAULT_CHARSET,
+                               OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
+                               kFontFace);
+    if (!font) throw AppError(u"Out of system resources");
+    return UniqueFont(font);
+}
+
+int TextWidth(HWND control, HFONT font) {
+    int length = ::GetWindowTextLengthW(control);
+    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+    ::GetWindowTextW(control, text.data(), length + 1);
+    HDC dc = ::GetDC(control);
+    HGDIOBJ previous = ::SelectObject(dc, font);
+    RECT bounds{};
+    ::DrawTextW(dc, text.c_str(), length, &bounds, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+    ::SelectObject(dc, previous);
+    ::ReleaseDC(control, dc);
+    return bounds.right - bounds.left;
+}
+
+// A drop-down list's closed height follows from its font; the item height
+// of its selection field (index -1) is set so that it matches the table.
+void FitSelectionFieldHeight(HWND combo, int wanted) {
+    RECT rect{};
+    ::GetWindowRect(combo, &rect);
+    LRESULT item_height = ::SendMessageW(combo, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0);
+    int difference = wanted - (rect.bottom - rect.top);
+    if (item_height != CB_ERR && difference != 0 && item_height + difference > 0) {
+        ::SendMessageW(combo, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), item_height + difference);
+    }
+}
+
+} // namespace
+
+const std::array<ControlLayout, 13> kMainLayout = {{
+    {&TMainFrm::Label1, kIdLabel1, WC_STATICW, L"Source Directory containing Veyo captured files/folders", kLabel, 0,
+     8, 0, 250, 13, false, true},
+    {&TMainFrm::Label2, kIdLabel2, WC_STATICW, L"Files Collected", kLabel, 0, 8, 48, 68, 13, false, true},
+    {&TMainFrm::Timez, kIdTimez, WC_STATICW, L"Timezone: GMT", kLabel, 0, 8, 226, 73, 13, false, true},
+    {&TMainFrm::Label3, kIdLabel3, WC_STATICW, L"Target Directory can store merged files", kLabel, 0, 8, 248, 188, 13,
+     false, true},
+    {&TMainFrm::Label4, kIdLabel4, WC_STATICW, kCreditsLine, kLabel, 0, 8, 307, 318, 13, false, true},
+    {&TMainFrm::Label5, kIdLabel5, WC_STATICW, kHomePageAddress, kLabel | SS_NOTIFY, 0, 8, 326, 266, 13, true, true},
+    {&TMainFrm::eSourceDirectory, kIdSourceDirectory, WC_EDITW, L"", kEdit, WS_EX_CLIENTEDGE, 8, 19, 353, 21, false,
+     false},
+    {&TMainFrm::Button1, kIdButton1, WC_BUTTONW, L"&Browse", kButton, 0, 368, 16, 97, 25, false, false},
+    {&TMainFrm::listSourceFiles, kIdSourceFiles, WC_LISTBOXW, L"", kListBox, WS_EX_CLIENTEDGE, 8, 67, 457, 150, false,
+     false},
+    {&TMainFrm::cbTimezone, kIdTimezone, WC_COMBOBOXW, L"", kDropDownList, 0, 88, 223, 49, 21, false, false},
+    {&TMainFrm::eTargetDirectory, kIdTargetDirectory, WC_EDITW, L"", kEdit, WS_EX_CLIENTEDGE, 8, 264, 353, 21, false,
+     false},
+    {&TMainFrm::Button2, kIdButton2, WC_BUTTONW, L"&Browse", kButton, 0, 368, 264, 97, 25, false, false},
+    {&TMainFrm::Button3, kIdButton3, WC_BUTTONW, L"&Run", kButton, 0, 368, 295, 97, 25, false, false},
+}};
+
+const std::array<const wchar_t*, 25> kTimezoneOffsets = {
+    L"+12", L"+11", L"+10", L"+9", L"+8", L"+7", L"+6", L"+5", L"+4", L"+3", L"+2", L"+1", L"+0",
+    L"-1",  L"-2",  L"-3",  L"-4", L"-5", L"-6", L"-7", L"-8", L"-9", L"-10", L"-11", L"-12",
+};
+
+void CreateControls(TMainFrm& form, HWND parent) {
+    HINSTANCE instance = ::GetModuleHandleW(nullptr);
+    for (const ControlLayout& layout : kMainLayout) {
+        HWND control = ::CreateWindowExW(layout.ex_style, layout.class_name, layout.text, layout.style, layout.left,
+                                         layout.top, layout.width, layout.height, parent,
+                                         reinterpret_cast<HMENU>(static_cast<INT_PTR>(layout.id)), instance, nullptr);
+        if (!control) throw AppError(SystemErrorText(::GetLastError()));
+        form.*layout.control = control;
+    }
+    for (const wchar_t* offset : kTimezoneOffsets) {
+        ::SendMessageW(form.cbTimezone, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(offset));
+    }
+    ::SendMessageW(form.cbTimezone, CB_SETCURSEL, kDefaultOffsetIndex, 0);
+}
+
+LayoutFonts ApplyLayout(const TMainFrm& form, UINT dpi) {
+    LayoutFonts fonts{CreateTextFont(dpi, false), CreateTextFont(dpi, true)};
+    for (const ControlLayout& layout : kMainLayout) {
+        HWND control = form.*layout.control;
+        HFONT font = layout.link_font ? fonts.link.get() : fonts.text.get();
+        ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+        int width = layout.fits_text ? TextWidth(control, font) : Scale(layout.width, dpi);
+        int height = Scale(layout.height, dpi);
+        if (control == form.cbTimezone) {
+            // The height given to a drop-down list is that of its open list.
+            int dropped = height + kDropDownCount * Scale(kListItemHeight, dpi) + 2;
+            ::MoveWindow(control, Scale(layout.left, dpi), Scale(layout.top, dpi), width, dropped, TRUE);
+            FitSelectionFieldHeight(control, height);
+        } else {
+            ::MoveWindow(control, Scale(layout.left, dpi), Scale(layout.top, dpi), width, height, TRUE);
+        }
+    }
+    // A font change resets the item height of the list box; set it after.
+    ::SendMessageW(form.listSourceFiles, LB_SETITEMHEIGHT, 0, Scale(kListItemHeight, dpi));
+    return fonts;
+}
+
+void SizeWindowToLayout(HWND hwnd, UINT dpi) {
+    RECT client{0, 0, Scale(kClientWidth, dpi), Scale(kClientHeight, dpi)};
+    auto style = static_cast<DWORD>(::GetWindowLongPtrW(hwnd, GWL_STYLE));
+    auto ex_style = static_cast<DWORD>(::GetWindowLongPtrW(hwnd, GWL_EXSTYLE));
+    RECT frame = WindowRectForClient(client, style, ex_style, dpi);
+    ::SetWindowPos(hwnd, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
+                   SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+} // namespace orvalen

@@ -1,0 +1,57 @@
+#pragma once
+// The main window's layout: one table of the controls with their rectangles
+// in pixels at 96 dpi, and the one function that applies it at a given DPI.
+#include "MainRtn.h"
+
+#include <windows.h>
+
+#include <array>
+
+namespace orvalen {
+
+struct ControlLayout {
+    HWND TMainFrm::*control;
+    int id;
+    const wchar_t* class_name;
+    const wchar_t* text;
+    DWORD style;
+    DWORD ex_style;
+    int left, top, width, height; // client pixels at 96 dpi
+    bool link_font;               // its own blue underlined font instead of the window's
+    bool fits_text;               // a label: its width follows its text
+};
+
+// In the order in which the window holds the controls: the labels first,
+// then the focusable controls in tab order. The order of creation is the
+// z-order, which is what Tab walks.
+extern const std::array<ControlLayout, 13> kMainLayout;
+
+inline constexpr int kClientWidth = 482;
+inline constexpr int kClientHeight = 347;
+inline constexpr int kFontHeight = 11; // character height
+inline constexpr wchar_t kFontFace[] = L"Tahoma";
+inline constexpr int kListItemHeight = 13;
+inline constexpr int kDropDownCount = 8; // items shown when cbTimezone drops down
+
+// The camera's offsets from GMT, index 0 first; "+9" is selected at start.
+extern const std::array<const wchar_t*, 25> kTimezoneOffsets;
+inline constexpr int kDefaultOffsetIndex = 3;
+
+// Creates every control of the table as a child of `parent`, with its text
+// and settings, and stores its handle in `form`.
+void CreateControls(TMainFrm& form, HWND parent);
+
+struct LayoutFonts {
+    UniqueFont text;
+    UniqueFont link;
+};
+
+// Scales the whole layout to `dpi`: new fonts, every control at its rect.
+// The caller keeps the returned fonts for as long as the controls use them.
+LayoutFonts ApplyLayout(const TMainFrm& form, UINT dpi);
+
+// The window rectangle, at the window's present position, whose client
+// area is the layout's at `dpi`.
+void SizeWindowToLayout(HWND hwnd, UINT dpi);
+
+} // namespace orvalen

@@ -1,0 +1,286 @@
+#include "MainRtn.h"
+
+#include "AppError.h"
+#include "AppInfo.h"
+#include "AppResources.h"
+#include "ClipFilter.h"
+#include "Dpi_win.h"
+#include "Environment.h"
+#include "ErrorDisplay_win.h"
+#include "ExecutablePath.h"
+#include "FindFiles.h"
+#include "FolderPicker_win.h"
+#include "ListBoxItems_win.h"
+#include "MainControlIds.h"
+#include "MainLayout_win.h"
+#include "MergeRun.h"
+#include "ProcessFolders_win.h"
+#include "ShellOpen.h"
+#include "SystemError_win.h"
+#include "WaitCursor_win.h"
+#include "WideText.h"
+#include "WindowText_win.h"
+#include "rsFileVersion.h"
+
+#include <commctrl.h>
+
+#include <cwctype>
+#include <vector>
+
+namespace orvalen {
+
+TMainFrm* MainFrm = nullptr;
+
+namespace {
+
+// A fixed dialog frame with the system menu and the close box only. The
+// pop-up style makes CW_USEDEFAULT place the window at 0, 0.
+constexpr DWORD kStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | DS_MODALFRAME;
+// WS_EX_DLGMODALFRAME leaves the icon out of the title bar; WS_EX_APPWINDOW
+// gives the pop-up window its own taskbar button.
+constexpr DWORD kExStyle = WS_EX_DLGMODALFRAME | WS_EX_WINDOWEDGE | WS_EX_CONTROLPARENT | WS_EX_APPWINDOW;
+
+constexpr wchar_t kLayoutCaption[] = L"Orvalen";
+
+bool IsPushButton(HWND control) {
+    wchar_t class_name[16] = {};
+    ::GetClassNameW(control, class_name, 16);
+    if (::lstrcmpiW(class_name, WC_BUTTONW) != 0) return false;
+    auto type = ::GetWindowLongPtrW(control, GWL_STYLE) & BS_TYPEMASK;
+    return type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON;
+}
+
+// The letter that follows the single "&" of a caption, or 0.
+wchar_t AccessKeyOf(const std::u16string& caption) {
+    for (std::size_t i = 0; i + 1 < caption.size(); ++i) {
+        if (caption[i] != u'&') continue;
+        if (caption[i + 1] != u'&') return static_cast<wchar_t>(std::towupper(caption[i + 1]));
+        ++i; // "&&" is a literal ampersand
+    }
+    return 0;
+}
+
+} // namespace
+
+std::u16string GetAppVersionStr() {
+    TrsFileVersion m_version;
+    m_version.GetFileVersion(ExecutablePath());
+    return m_version.Version();
+}
+
+void TMainFrm::Create() {
+    HINSTANCE instance = ::GetModuleHandleW(nullptr);
+    WNDCLASSEXW window_class{};
+    window_class.cbSize = sizeof(window_class);
+    if (!::GetClassInfoExW(instance, kMainWindowClass, &window_class)) {
+        window_class.lpfnWndProc = &TMainFrm::WindowProc;
+        window_class.hInstance = instance;
+        window_class.hIcon = ::LoadIconW(instance, MAKEINTRESOURCEW(IDI_APP));
+        window_class.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
+        window_class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+        window_class.lpszClassName = kMainWindowClass;
+        if (!::RegisterClassExW(&window_class)) throw AppError(SystemErrorText(::GetLastError()));
+    }
+    hwnd_ = ::CreateWindowExW(kExStyle, kMainWindowClass, kLayoutCaption, kStyle, CW_USEDEFAULT, CW_USEDEFAULT, 0, 0,
+                              nullptr, nullptr, instance, this);
+    if (!hwnd_) throw AppError(SystemErrorText(::GetLastError()));
+    CreateControls(*this, hwnd_);
+    // Shown first on the monitor that holds 0, 0: scaled to its DPI.
+    UINT dpi = DpiForWindow(hwnd_);
+    SizeWindowToLayout(hwnd_, dpi);
+    ApplyDpi(dpi);
+    focus_ = eSourceDirectory;
+    try {
+        FormCreate(hwnd_);
+    } catch (...) {
+        ShowCurrentException(hwnd_);
+    }
+}
+
+void TMainFrm::Show() {
+    ::ShowWindow(hwnd_, SW_SHOWNORMAL);
+    ::UpdateWindow(hwnd_);
+}
+
+void TMainFrm::ApplyDpi(UINT dpi) {
+    LayoutFonts fonts = ApplyLayout(*this, dpi);
+    // The controls use the new fonts now; the old ones can go.
+    font_ = std::move(fonts.text);
+    link_font_ = std::move(fonts.link);
+}
+
+LRESULT CALLBACK TMainFrm::WindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == WM_NCCREATE) {
+        auto* form = static_cast<TMainFrm*>(reinterpret_cast<CREATESTRUCTW*>(lparam)->lpCreateParams);
+        form->hwnd_ = hwnd;
+        ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(form));
+    }
+    auto* form = reinterpret_cast<TMainFrm*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    if (!form) return ::DefWindowProcW(hwnd, message, wparam, lparam);
+    // The guard of the message loop sits here: a C++ exception must not
+    // unwind through the system's dispatch code, so every error that leaves
+    // a handler is shown here, and the loop goes on with the next message.
+    try {
+        return form->HandleMessage(message, wparam, lparam);
+    } catch (...) {
+        ShowCurrentException(hwnd);
+        return 0;
+    }
+}
+
+LRESULT TMainFrm::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
+    switch (message) {
+    case WM_COMMAND:
+        Command(LOWORD(wparam), HIWORD(wparam), reinterpret_cast<HWND>(lparam));
+        return 0;
+    case WM_CTLCOLORSTATIC:
+        if (reinterpret_cast<HWND>(lparam) == Label5) {
+            HDC dc = reinterpret_cast<HDC>(wparam);
+            ::SetTextColor(dc, RGB(0, 0, 255));
+            ::SetBkColor(dc, ::GetSysColor(COLOR_BTNFACE));
+            return reinterpret_cast<LRESULT>(::GetSysColorBrush(COLOR_BTNFACE));
+        }
+        break;
+    case WM_ACTIVATE:
+        if (LOWORD(wparam) == WA_INACTIVE) {
+            HWND focus = ::GetFocus();
+            if (focus && ::IsChild(hwnd_, focus)) focus_ = focus;
+        } else if (focus_ && ::IsWindow(focus_)) {
+            ::SetFocus(focus_);
+        }
+        return 0;
+    case WM_SETFOCUS:
+        if (focus_ && ::IsWindow(focus_)) ::SetFocus(focus_);
+        return 0;
+    case 0x02E0: { // WM_DPICHANGED, Windows 8.1 and later
+        const RECT& suggested = *reinterpret_cast<const RECT*>(lparam);
+        ::SetWindowPos(hwnd_, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+                       suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+        ApplyDpi(HIWORD(wparam));
+        return 0;
+    }
+    case WM_DESTROY:
+        ::PostQuitMessage(0);
+        return 0;
+    default:
+        break;
+    }
+    return ::DefWindowProcW(hwnd_, message, wparam, lparam);
+}
+
+void TMainFrm::Command(int id, int code, HWND control) {
+    switch (id) {
+    case kIdButton1:
+        if (code == BN_CLICKED) Button1Click(control);
+        break;
+    case kIdButton2:
+        if (code == BN_CLICKED) Button2Click(control);
+        break;
+    case kIdButton3:
+        if (code == BN_CLICKED) Button3Click(control);
+        break;
+    case kIdLabel5:
+        if (code == STN_CLICKED) Label5Click(control);
+        break;
+    default:
+        break;
+    }
+}
+
+void TMainFrm::PressButton(HWND button) {
+    ::SendMessageW(hwnd_, WM_COMMAND, MAKEWPARAM(::GetDlgCtrlID(button), BN_CLICKED), reinterpret_cast<LPARAM>(button));
+}
+
+// The window offers a key to its controls in the order of the layout and the
+// first button that carries it is pressed, whatever has the focus. The
+// system's dialog manager would instead cycle from the focus through the
+// controls with the same key, and press the second "&Browse" when it has the
+// focus.
+bool TMainFrm::PressAccessKey(wchar_t key) {
+    key = static_cast<wchar_t>(std::towupper(key));
+    for (const ControlLayout& layout : kMainLayout) {
+        HWND control = this->*layout.control;
+        if (!IsPushButton(control) || !::IsWindowVisible(control) || !::IsWindowEnabled(control)) continue;
+        if (AccessKeyOf(WindowText(control)) != key) continue;
+        PressButton(control);
+        return true;
+    }
+    return false;
+}
+
+bool TMainFrm::PreTranslateMessage(const MSG& msg) {
+    if (!hwnd_ || (msg.hwnd != hwnd_ && !::IsChild(hwnd_, msg.hwnd))) return false;
+    switch (msg.message) {
+    case WM_KEYDOWN:
+        if (msg.wParam == VK_TAB && !(::GetKeyState(VK_CONTROL) & 0x8000) && !(::GetKeyState(VK_MENU) & 0x8000)) {
+            bool backwards = (::GetKeyState(VK_SHIFT) & 0x8000) != 0;
+            HWND next = ::GetNextDlgTabItem(hwnd_, ::GetFocus(), backwards);
+            if (next) {
+                ::SetFocus(next);
+                // As in a dialog, an edit entered by Tab has its text selected.
+                if (::SendMessageW(next, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL) ::SendMessageW(next, EM_SETSEL, 0, -1);
+            }
+            return true;
+        }
+        // Enter presses the focused button only; there is no default button.
+        if (msg.wParam == VK_RETURN && IsPushButton(msg.hwnd)) {
+            PressButton(msg.hwnd);
+            return true;
+        }
+        return false;
+    case WM_SYSCHAR:
+        return PressAccessKey(static_cast<wchar_t>(msg.wParam));
+    default:
+        return false;
+    }
+}
+
+void TMainFrm::FormCreate(HWND /*Sender*/) {
+    m_CurDir = CurrentDirectory();
+    if (auto videos = VideosFolder()) SetWindowText(eTargetDirectory, *videos);
+    SetWindowText(MainFrm->hwnd_, WindowText(MainFrm->hwnd_) + u" v" + GetAppVersionStr());
+}
+
+void TMainFrm::Button1Click(HWND /*Sender*/) {
+    {
+        FolderPicker picker;
+        if (auto folder = picker.Show(hwnd_)) {
+            SetWindowText(eSourceDirectory, *folder);
+            WaitCursor busy;
+            std::vector<std::u16string> myFiles;
+            FindFiles(myFiles, *folder, u"*.mp4");
+            ListBoxItems(listSourceFiles).Replace(myFiles);
+        }
+    } // the picker is freed here, before the filter runs
+    WaitCursor busy;
+    ValidateFileStructures();
+}
+
+void TMainFrm::Button2Click(HWND /*Sender*/) {
+    FolderPicker picker;
+    if (auto folder = picker.Show(hwnd_)) SetWindowText(eTargetDirectory, *folder);
+}
+
+void TMainFrm::Button3Click(HWND /*Sender*/) { DoConvert(); }
+
+void TMainFrm::Label5Click(HWND /*Sender*/) { ShellOpen(hwnd_, FromWide(kHomePageAddress)); }
+
+void TMainFrm::ValidateFileStructures() {
+    ListBoxItems items(listSourceFiles);
+    RedrawSuspended quiet(listSourceFiles);
+    ::orvalen::ValidateFileStructures(items);
+}
+
+void TMainFrm::DoConvert() {
+    {
+        WaitCursor busy;
+        std::vector<std::u16string> items = ListBoxItems(listSourceFiles).All();
+        MergeInputs inputs{items, SelectedComboText(cbTimezone), WindowText(eTargetDirectory),
+                           GetEnvironmentText(u"TEMP"), m_CurDir};
+        RunMerge(inputs, [this](const std::u16string& script_path) { ShellOpen(hwnd_, script_path); });
+    }
+    // The main window closing ends the program.
+    ::SendMessageW(hwnd_, WM_CLOSE, 0, 0);
+}
+
+} // namespace orvalen
