@@ -8,12 +8,14 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 packages=(
   cmake make g++ googletest libgtest-dev libbenchmark-dev
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix binutils-mingw-w64-x86-64
-  wine wine64 xvfb x11-utils imagemagick ffmpeg hyperfine locales npm
+  wine wine64 xvfb x11-utils imagemagick ffmpeg hyperfine locales
 )
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")
 done
+# Node.js may come from outside Debian's packages; only its npm is needed.
+command -v npm >/dev/null || missing+=(npm)
 if ((${#missing[@]})); then
   echo "setup: installing ${missing[*]}"
   export DEBIAN_FRONTEND=noninteractive
