@@ -5,6 +5,11 @@ option(ORVALEN_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSaniti
 if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
   add_compile_options(-Wall -Wextra -Wpedantic)
 endif()
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  # GCC 12 reports impossible overlaps in inlined std::u16string
+  # concatenation at -O2 (its bug 105329); the warning carries no signal here.
+  add_compile_options(-Wno-restrict)
+endif()
 
 if(ORVALEN_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all)
