@@ -8,11 +8,10 @@
 #include "WideText.h"
 
 #include <windows.h>
-#include <commctrl.h>
-#include <shlwapi.h>
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <memory>
 #include <set>
 #include <string>
@@ -43,6 +42,12 @@ UniqueModule LoadAsData(const std::u16string& path) {
     UniqueModule module(::LoadLibraryExW(AsWide(path), nullptr, LOAD_LIBRARY_AS_DATAFILE));
     EXPECT_TRUE(module) << "cannot load " << ToUtf8(path) << ", error " << ::GetLastError();
     return module;
+}
+
+// GetProcAddress gives a generic function pointer; going through void(*)()
+// tells the compiler that the cast to the real type is meant.
+template <class Function> Function LoadFunction(HMODULE module, const char* name) {
+    return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(::GetProcAddress(module, name)));
 }
 
 std::string_view ResourceBytes(HMODULE module, LPCWSTR name, LPCWSTR type) {
@@ -179,26 +184,29 @@ TEST(AppResources, VersionResourceDescribesTheProgram) {
 // The loader applies the manifest of the running test program, which links
 // the same resources as Orvalen.exe.
 TEST(AppManifestInEffect, CommonControlsVersionSix) {
+    // The version 6 DLL lives in the side-by-side store under the assembly's
+    // name; asking the DLL itself does not tell, since Wine's version 6
+    // reports 5 from DllGetVersion.
     UniqueModule comctl(::LoadLibraryW(L"comctl32.dll"));
     ASSERT_TRUE(comctl);
-    auto getVersion = reinterpret_cast<DLLGETVERSIONPROC>(::GetProcAddress(comctl.get(), "DllGetVersion"));
-    ASSERT_TRUE(getVersion);
-    DLLVERSIONINFO version{};
-    version.cbSize = sizeof(version);
-    ASSERT_EQ(getVersion(&version), S_OK);
-    EXPECT_EQ(version.dwMajorVersion, 6u);
+    wchar_t buffer[1024] = {};
+    ASSERT_NE(::GetModuleFileNameW(comctl.get(), buffer, 1024), 0u);
+    std::string path = ToUtf8(FromWide(buffer));
+    for (char& c : path) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    EXPECT_NE(path.find("microsoft.windows.common-controls_6595b64144ccf1df_6."), std::string::npos) << path;
 }
 
-TEST(AppManifestInEffect, PerMonitorDpiAwarenessVersionTwo) {
+TEST(AppManifestInEffect, PerMonitorDpiAwareness) {
     // Windows 10 functions; the program itself targets Vista, so load them by name.
     HMODULE user32 = ::GetModuleHandleW(L"user32.dll");
     using GetContext = HANDLE(WINAPI*)();
-    using ContextsEqual = BOOL(WINAPI*)(HANDLE, HANDLE);
-    auto getThreadContext = reinterpret_cast<GetContext>(::GetProcAddress(user32, "GetThreadDpiAwarenessContext"));
-    auto equal = reinterpret_cast<ContextsEqual>(::GetProcAddress(user32, "AreDpiAwarenessContextsEqual"));
-    if (!getThreadContext || !equal) GTEST_SKIP() << "this system predates per-monitor awareness v2";
-    const HANDLE perMonitorV2 = reinterpret_cast<HANDLE>(-4); // DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2
-    EXPECT_TRUE(equal(getThreadContext(), perMonitorV2));
+    using GetAwareness = int(WINAPI*)(HANDLE);
+    auto getThreadContext = LoadFunction<GetContext>(user32, "GetThreadDpiAwarenessContext");
+    auto getAwareness = LoadFunction<GetAwareness>(user32, "GetAwarenessFromDpiAwarenessContext");
+    if (!getThreadContext || !getAwareness) GTEST_SKIP() << "this system predates per-monitor awareness contexts";
+    // Per-monitor (2); Wine 8 does not tell version 2 from version 1 here, so
+    // the manifest test above checks that "PerMonitorV2" comes first.
+    EXPECT_EQ(getAwareness(getThreadContext()), 2); // DPI_AWARENESS_PER_MONITOR_AWARE
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 # Fails when a Windows program imports a DLL that is not part of the system.
+cmake_minimum_required(VERSION 3.25)
 #   cmake -DOBJDUMP=<objdump> -DPROGRAM=<exe> -P CheckSystemImports.cmake
 # The program must run from its own folder on Windows Vista to 10, so it may
 # import only DLLs that ship with Vista; the toolchain's runtime DLLs
