@@ -40,13 +40,19 @@ int TextWidth(HWND control, HFONT font) {
 
 // A drop-down list's closed height follows from its font; the item height
 // of its selection field (index -1) is set so that it matches the table.
+// Systems differ in how the field's height follows from that value (Wine's
+// reads back 2 more than was set), so the result is measured and the set
+// value corrected by what is still missing.
 void FitSelectionFieldHeight(HWND combo, int wanted) {
-    RECT rect{};
-    ::GetWindowRect(combo, &rect);
     LRESULT item_height = ::SendMessageW(combo, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0);
-    int difference = wanted - (rect.bottom - rect.top);
-    if (item_height != CB_ERR && difference != 0 && item_height + difference > 0) {
-        ::SendMessageW(combo, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), item_height + difference);
+    if (item_height == CB_ERR) return;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        RECT rect{};
+        ::GetWindowRect(combo, &rect);
+        int difference = wanted - (rect.bottom - rect.top);
+        if (difference == 0 || item_height + difference <= 0) return;
+        item_height += difference;
+        ::SendMessageW(combo, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), item_height);
     }
 }
 

@@ -1,0 +1,75 @@
+// Access keys, Enter and Esc, pressed as real keys.
+#include "MainControlIds.h"
+#include "UiDriver.h"
+
+#include <gtest/gtest.h>
+
+using namespace uitest;
+using namespace orvalen;
+
+namespace {
+
+class Keyboard : public ::testing::Test {
+protected:
+    Keyboard() : orvalen_(FreshFolder(L"keys-cwd"), FreshFolder(L"keys-temp")) {
+        orvalen_.Activate();
+        WaitUntil([&] { return orvalen_.Focus() == Control(kIdSourceDirectory); });
+    }
+    HWND Control(int id) { return orvalen_.Control(id); }
+    void TabTo(int id) {
+        while (orvalen_.Focus() != Control(id)) {
+            HWND before = orvalen_.Focus();
+            PressKey(VK_TAB);
+            ASSERT_TRUE(WaitUntil([&] { return orvalen_.Focus() != before; }));
+        }
+    }
+    OrvalenProcess orvalen_;
+};
+
+} // namespace
+
+TEST_F(Keyboard, AltBPressesSourceBrowseEvenWhenTargetBrowseHasTheFocus) {
+    std::wstring folder = FreshFolder(L"keys-source");
+    std::wstring target = Text(Control(kIdTargetDirectory));
+    TabTo(kIdButton2);
+
+    PressKey('B', {VK_MENU});
+    ConfirmFolder(orvalen_.WaitForFolderDialog(), folder);
+    EXPECT_TRUE(WaitUntil([&] { return Text(Control(kIdSourceDirectory)) == folder; }));
+    EXPECT_EQ(Text(Control(kIdTargetDirectory)), target);
+
+    // And from the first control as well, where the dialog manager would agree.
+    orvalen_.Activate();
+    TabTo(kIdSourceDirectory);
+    PressKey('B', {VK_MENU});
+    CancelDialog(orvalen_.WaitForFolderDialog());
+    orvalen_.Sync();
+    EXPECT_EQ(Text(Control(kIdSourceDirectory)), folder);
+    EXPECT_EQ(Text(Control(kIdTargetDirectory)), target);
+}
+
+TEST_F(Keyboard, EnterAndEscDoNothingUnlessAButtonHasTheFocus) {
+    // The focus is in the source field: neither key presses a button or closes.
+    PressKey(VK_RETURN);
+    PressKey(VK_ESCAPE);
+    TabTo(kIdButton1); // keys are handled in order, so the two above are done
+    orvalen_.Sync();
+    EXPECT_EQ(orvalen_.FindFolderDialog(), nullptr);
+    EXPECT_EQ(orvalen_.FindMessageBox(), nullptr);
+    EXPECT_FALSE(orvalen_.HasExited());
+    EXPECT_TRUE(::IsWindowVisible(orvalen_.Main()));
+
+    // Esc on a focused button does nothing either; Enter presses that button.
+    PressKey(VK_ESCAPE);
+    PressKey(VK_TAB);
+    ASSERT_TRUE(WaitUntil([&] { return orvalen_.Focus() == Control(kIdSourceFiles); }));
+    EXPECT_EQ(orvalen_.FindFolderDialog(), nullptr);
+    EXPECT_FALSE(orvalen_.HasExited());
+
+    TabTo(kIdButton2);
+    PressKey(VK_RETURN);
+    CancelDialog(orvalen_.WaitForFolderDialog());
+    orvalen_.Sync();
+    EXPECT_EQ(Text(Control(kIdSourceDirectory)), L"");
+    EXPECT_FALSE(orvalen_.HasExited());
+}

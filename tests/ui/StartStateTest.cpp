@@ -1,0 +1,153 @@
+// The window as it opens: texts, defaults, settings, rects at 96 dpi, tab order.
+#include "MainControlIds.h"
+#include "UiDriver.h"
+
+#include <gtest/gtest.h>
+#include <shlobj.h>
+
+#include <array>
+
+using namespace uitest;
+using namespace orvalen;
+
+namespace {
+
+class StartState : public ::testing::Test {
+protected:
+    StartState() : orvalen_(FreshFolder(L"start-cwd"), FreshFolder(L"start-temp")) {}
+    HWND Control(int id) { return orvalen_.Control(id); }
+    OrvalenProcess orvalen_;
+};
+
+LONG_PTR Style(HWND hwnd) { return ::GetWindowLongPtrW(hwnd, GWL_STYLE); }
+
+std::wstring VideosFolder() {
+    wchar_t path[MAX_PATH] = {};
+    if (FAILED(::SHGetFolderPathW(nullptr, CSIDL_MYVIDEO, nullptr, SHGFP_TYPE_CURRENT, path))) return {};
+    return path;
+}
+
+// The width of a label's text in Tahoma of character height 11 pixels.
+int TextWidthAt96Dpi(const std::wstring& text) {
+    HFONT font = ::CreateFontW(-11, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                               CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, L"Tahoma");
+    HDC dc = ::CreateCompatibleDC(nullptr);
+    HGDIOBJ previous = ::SelectObject(dc, font);
+    RECT bounds{};
+    ::DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &bounds, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+    ::SelectObject(dc, previous);
+    ::DeleteDC(dc);
+    ::DeleteObject(font);
+    return bounds.right - bounds.left;
+}
+
+} // namespace
+
+TEST_F(StartState, ShowsTheDefaultsOfTheLayout) {
+    EXPECT_EQ(Text(orvalen_.Main()), L"Orvalen v1.0.0");
+    EXPECT_EQ(Text(Control(kIdSourceDirectory)), L"");
+    EXPECT_TRUE(ListItems(Control(kIdSourceFiles)).empty());
+    EXPECT_EQ(ComboSelectedText(Control(kIdTimezone)), L"+9");
+    EXPECT_EQ(ComboItems(Control(kIdTimezone)),
+              (std::vector<std::wstring>{L"+12", L"+11", L"+10", L"+9", L"+8", L"+7", L"+6", L"+5", L"+4",
+                                         L"+3", L"+2", L"+1", L"+0", L"-1", L"-2", L"-3", L"-4", L"-5",
+                                         L"-6", L"-7", L"-8", L"-9", L"-10", L"-11", L"-12"}));
+    EXPECT_FALSE(VideosFolder().empty());
+    EXPECT_EQ(Text(Control(kIdTargetDirectory)), VideosFolder());
+
+    EXPECT_EQ(Text(Control(kIdLabel1)), L"Source Directory containing Veyo captured files/folders");
+    EXPECT_EQ(Text(Control(kIdLabel2)), L"Files Collected");
+    EXPECT_EQ(Text(Control(kIdTimez)), L"Timezone: GMT");
+    EXPECT_EQ(Text(Control(kIdLabel3)), L"Target Directory can store merged files");
+    std::wstring credits = Text(Control(kIdLabel4));
+    EXPECT_NE(credits.find(L"the Orvalen project"), std::wstring::npos) << credits;
+    EXPECT_NE(credits.find(L"MIT License"), std::wstring::npos) << credits;
+    EXPECT_EQ(Text(Control(kIdLabel5)), L"https://orvalen.github.io/");
+    EXPECT_EQ(Text(Control(kIdButton1)), L"&Browse");
+    EXPECT_EQ(Text(Control(kIdButton2)), L"&Browse");
+    EXPECT_EQ(Text(Control(kIdButton3)), L"&Run");
+
+    // The keyboard starts in the first control of the tab order.
+    EXPECT_EQ(orvalen_.Focus(), Control(kIdSourceDirectory));
+}
+
+TEST_F(StartState, HasAFixedDialogFrameAndTheControlSettings) {
+    LONG_PTR style = Style(orvalen_.Main());
+    EXPECT_TRUE(style & WS_POPUP);
+    EXPECT_EQ(style & WS_CAPTION, WS_CAPTION);
+    EXPECT_TRUE(style & WS_SYSMENU);
+    EXPECT_FALSE(style & (WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX));
+    EXPECT_TRUE(::GetWindowLongPtrW(orvalen_.Main(), GWL_EXSTYLE) & WS_EX_DLGMODALFRAME); // no icon in the title
+    EXPECT_EQ(::GetMenu(orvalen_.Main()), nullptr);
+
+    EXPECT_TRUE(Style(Control(kIdSourceDirectory)) & ES_READONLY);
+    EXPECT_TRUE(Style(Control(kIdTargetDirectory)) & ES_READONLY);
+    LONG_PTR list = Style(Control(kIdSourceFiles));
+    EXPECT_FALSE(list & (LBS_SORT | LBS_MULTIPLESEL | LBS_EXTENDEDSEL));
+    EXPECT_EQ(::SendMessageW(Control(kIdSourceFiles), LB_GETITEMHEIGHT, 0, 0), 13);
+    EXPECT_EQ(Style(Control(kIdTimezone)) & 0x3, CBS_DROPDOWNLIST);
+    // No default button: none of the three is drawn or treated as one.
+    for (int id : {kIdButton1, kIdButton2, kIdButton3}) EXPECT_EQ(Style(Control(id)) & BS_TYPEMASK, BS_PUSHBUTTON);
+}
+
+TEST_F(StartState, PlacesTheWindowAndEveryControlAt96Dpi) {
+    RECT window{};
+    ::GetWindowRect(orvalen_.Main(), &window);
+    EXPECT_EQ(window.left, 0);
+    EXPECT_EQ(window.top, 0);
+    RECT client{};
+    ::GetClientRect(orvalen_.Main(), &client);
+    EXPECT_EQ(client.right, 482);
+    EXPECT_EQ(client.bottom, 347);
+
+    struct Expected {
+        int id;
+        int left, top, width, height;
+        bool fits_text;
+    };
+    const std::array<Expected, 13> layout = {{
+        {kIdLabel1, 8, 0, 250, 13, true},
+        {kIdLabel2, 8, 48, 68, 13, true},
+        {kIdTimez, 8, 226, 73, 13, true},
+        {kIdLabel3, 8, 248, 188, 13, true},
+        {kIdLabel4, 8, 307, 318, 13, true},
+        {kIdLabel5, 8, 326, 266, 13, true},
+        {kIdSourceDirectory, 8, 19, 353, 21, false},
+        {kIdButton1, 368, 16, 97, 25, false},
+        {kIdSourceFiles, 8, 67, 457, 150, false},
+        {kIdTimezone, 88, 223, 49, 21, false},
+        {kIdTargetDirectory, 8, 264, 353, 21, false},
+        {kIdButton2, 368, 264, 97, 25, false},
+        {kIdButton3, 368, 295, 97, 25, false},
+    }};
+    for (const Expected& control : layout) {
+        SCOPED_TRACE(control.id);
+        RECT rect = RectInParent(Control(control.id));
+        EXPECT_EQ(rect.left, control.left);
+        EXPECT_EQ(rect.top, control.top);
+        EXPECT_EQ(rect.bottom - rect.top, control.height);
+        // Labels size themselves to the text they finally show.
+        int width = control.fits_text ? TextWidthAt96Dpi(Text(Control(control.id))) : control.width;
+        EXPECT_EQ(rect.right - rect.left, width);
+    }
+}
+
+TEST_F(StartState, TabWalksTheControlsInTheirOrder) {
+    const std::array<int, 7> order = {kIdSourceDirectory, kIdButton1, kIdSourceFiles, kIdTimezone,
+                                      kIdTargetDirectory, kIdButton2, kIdButton3};
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        HWND next = ::GetNextDlgTabItem(orvalen_.Main(), Control(order[i]), FALSE);
+        EXPECT_EQ(next, Control(order[(i + 1) % order.size()])) << i;
+    }
+
+    // The same with real keys, once round and one step back.
+    orvalen_.Activate();
+    ASSERT_TRUE(WaitUntil([&] { return orvalen_.Focus() == Control(kIdSourceDirectory); }));
+    for (std::size_t i = 1; i <= order.size(); ++i) {
+        PressKey(VK_TAB);
+        HWND expected = Control(order[i % order.size()]);
+        EXPECT_TRUE(WaitUntil([&] { return orvalen_.Focus() == expected; })) << i;
+    }
+    PressKey(VK_TAB, {VK_SHIFT});
+    EXPECT_TRUE(WaitUntil([&] { return orvalen_.Focus() == Control(kIdButton3); }));
+}

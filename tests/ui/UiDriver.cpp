@@ -1,0 +1,286 @@
+#include "UiDriver.h"
+
+#include "MainControlIds.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <thread>
+
+namespace uitest {
+namespace {
+
+constexpr int kFolderNameEdit = 0x480;
+constexpr int kMessageBoxText = 0xFFFF;
+constexpr UINT kSendLimitMs = 60000;
+
+std::wstring ClassName(HWND hwnd) {
+    wchar_t name[64] = {};
+    ::GetClassNameW(hwnd, name, 64);
+    return name;
+}
+
+struct DialogSearch {
+    DWORD process_id;
+    int child_id;
+    HWND found;
+};
+
+BOOL CALLBACK FindDialogWindow(HWND hwnd, LPARAM param) {
+    auto& search = *reinterpret_cast<DialogSearch*>(param);
+    DWORD pid = 0;
+    ::GetWindowThreadProcessId(hwnd, &pid);
+    if (pid != search.process_id || !::IsWindowVisible(hwnd) || ClassName(hwnd) != L"#32770") return TRUE;
+    if (!::GetDlgItem(hwnd, search.child_id)) return TRUE;
+    search.found = hwnd;
+    return FALSE;
+}
+
+HWND FindDialog(DWORD process_id, int child_id) {
+    DialogSearch search{process_id, child_id, nullptr};
+    ::EnumWindows(&FindDialogWindow, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+struct MainSearch {
+    DWORD process_id;
+    HWND found;
+};
+
+BOOL CALLBACK FindMainWindow(HWND hwnd, LPARAM param) {
+    auto& search = *reinterpret_cast<MainSearch*>(param);
+    DWORD pid = 0;
+    ::GetWindowThreadProcessId(hwnd, &pid);
+    if (pid != search.process_id || !::IsWindowVisible(hwnd) || ClassName(hwnd) != orvalen::kMainWindowClass) {
+        return TRUE;
+    }
+    search.found = hwnd;
+    return FALSE;
+}
+
+LRESULT Send(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+    DWORD_PTR result = 0;
+    if (!::SendMessageTimeoutW(hwnd, message, wparam, lparam, SMTO_NORMAL, kSendLimitMs, &result)) {
+        throw std::runtime_error("the window does not answer");
+    }
+    return static_cast<LRESULT>(result);
+}
+
+} // namespace
+
+std::wstring HostPathFromEnvironment(const char* name) {
+    const char* value = std::getenv(name);
+    if (!value || !*value) throw std::runtime_error(std::string(name) + " is not set");
+    std::wstring path = L"Z:";
+    for (const char* c = value; *c; ++c) path += *c == '/' ? L'\\' : static_cast<wchar_t>(static_cast<unsigned char>(*c));
+    return path;
+}
+
+std::wstring WorkFolder() { return HostPathFromEnvironment("ORVALEN_UI_WORK"); }
+
+std::wstring FreshFolder(const std::wstring& name) {
+    std::filesystem::path folder = std::filesystem::path(WorkFolder()) / name;
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    return folder.wstring();
+}
+
+void MakeFile(const std::wstring& path) {
+    std::filesystem::path file(path);
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary).flush();
+}
+
+std::string ReadFileBytes(const std::wstring& path) {
+    std::ifstream in(std::filesystem::path(path), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+bool FileExists(const std::wstring& path) { return std::filesystem::exists(std::filesystem::path(path)); }
+
+bool WaitUntil(const std::function<bool()>& condition, std::chrono::seconds limit) {
+    auto end = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+OrvalenProcess::OrvalenProcess(const std::wstring& current_dir, const std::wstring& temp_dir) {
+    ::SetEnvironmentVariableW(L"TEMP", temp_dir.c_str());
+    ::SetEnvironmentVariableW(L"TMP", temp_dir.c_str());
+    std::wstring exe = HostPathFromEnvironment("ORVALEN_EXE");
+    std::wstring command_line = L"\"" + exe + L"\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    if (!::CreateProcessW(exe.c_str(), command_line.data(), nullptr, nullptr, FALSE, 0, nullptr, current_dir.c_str(),
+                          &startup, &info_)) {
+        throw std::runtime_error("Orvalen.exe does not start");
+    }
+    process_id_ = info_.dwProcessId;
+    MainSearch search{process_id_, nullptr};
+    bool shown = WaitUntil([&] {
+        ::EnumWindows(&FindMainWindow, reinterpret_cast<LPARAM>(&search));
+        return search.found != nullptr || HasExited();
+    });
+    if (!shown || !search.found) throw std::runtime_error("Orvalen's window does not appear");
+    main_ = search.found;
+    thread_id_ = ::GetWindowThreadProcessId(main_, nullptr);
+}
+
+OrvalenProcess::~OrvalenProcess() {
+    if (!HasExited()) {
+        // Close any dialog first, then the window; the last resort ends it.
+        for (HWND box; (box = FindMessageBox()) != nullptr;) CloseMessageBox(box);
+        if (HWND dialog = FindFolderDialog()) CancelDialog(dialog);
+        ::PostMessageW(main_, WM_CLOSE, 0, 0);
+        if (::WaitForSingleObject(info_.hProcess, 30000) != WAIT_OBJECT_0) ::TerminateProcess(info_.hProcess, 1);
+    }
+    ::CloseHandle(info_.hThread);
+    ::CloseHandle(info_.hProcess);
+}
+
+HWND OrvalenProcess::Control(int id) const { return ::GetDlgItem(main_, id); }
+
+bool OrvalenProcess::WaitForExit(DWORD& exit_code) {
+    if (::WaitForSingleObject(info_.hProcess, 60000) != WAIT_OBJECT_0) return false;
+    return ::GetExitCodeProcess(info_.hProcess, &exit_code) != FALSE;
+}
+
+bool OrvalenProcess::HasExited() const { return ::WaitForSingleObject(info_.hProcess, 0) == WAIT_OBJECT_0; }
+
+void OrvalenProcess::Sync() const { Send(main_, WM_NULL, 0, 0); }
+
+HWND OrvalenProcess::Focus() const {
+    GUITHREADINFO gui{};
+    gui.cbSize = sizeof(gui);
+    if (!::GetGUIThreadInfo(thread_id_, &gui)) return nullptr;
+    return gui.hwndFocus;
+}
+
+void OrvalenProcess::Activate() const {
+    ::SetForegroundWindow(main_);
+    if (!WaitUntil([&] { return ::GetForegroundWindow() == main_; })) {
+        throw std::runtime_error("Orvalen's window does not come to the front");
+    }
+}
+
+HWND OrvalenProcess::FindFolderDialog() const { return FindDialog(process_id_, kFolderNameEdit); }
+HWND OrvalenProcess::FindMessageBox() const { return FindDialog(process_id_, kMessageBoxText); }
+
+HWND OrvalenProcess::WaitForFolderDialog() const {
+    HWND dialog = nullptr;
+    if (!WaitUntil([&] { return (dialog = FindFolderDialog()) != nullptr; })) {
+        throw std::runtime_error("the folder dialog does not appear");
+    }
+    return dialog;
+}
+
+HWND OrvalenProcess::WaitForMessageBox() const {
+    HWND box = nullptr;
+    if (!WaitUntil([&] { return (box = FindMessageBox()) != nullptr; })) {
+        throw std::runtime_error("no message box appears");
+    }
+    return box;
+}
+
+std::wstring Text(HWND hwnd) {
+    auto length = static_cast<std::size_t>(Send(hwnd, WM_GETTEXTLENGTH, 0, 0));
+    std::wstring text(length + 1, L'\0');
+    auto copied = static_cast<std::size_t>(Send(hwnd, WM_GETTEXT, length + 1, reinterpret_cast<LPARAM>(text.data())));
+    text.resize(copied);
+    return text;
+}
+
+std::vector<std::wstring> ListItems(HWND list_box) {
+    std::vector<std::wstring> items;
+    auto count = Send(list_box, LB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < count; ++i) {
+        auto length = static_cast<std::size_t>(Send(list_box, LB_GETTEXTLEN, i, 0));
+        std::wstring text(length + 1, L'\0');
+        auto copied = static_cast<std::size_t>(Send(list_box, LB_GETTEXT, i, reinterpret_cast<LPARAM>(text.data())));
+        text.resize(copied);
+        items.push_back(text);
+    }
+    return items;
+}
+
+std::vector<std::wstring> ComboItems(HWND combo) {
+    std::vector<std::wstring> items;
+    auto count = Send(combo, CB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < count; ++i) {
+        auto length = static_cast<std::size_t>(Send(combo, CB_GETLBTEXTLEN, i, 0));
+        std::wstring text(length + 1, L'\0');
+        auto copied = static_cast<std::size_t>(Send(combo, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text.data())));
+        text.resize(copied);
+        items.push_back(text);
+    }
+    return items;
+}
+
+std::wstring ComboSelectedText(HWND combo) {
+    auto index = Send(combo, CB_GETCURSEL, 0, 0);
+    if (index == CB_ERR) return {};
+    auto items = ComboItems(combo);
+    return items.at(static_cast<std::size_t>(index));
+}
+
+RECT RectInParent(HWND control) {
+    RECT rect{};
+    ::GetWindowRect(control, &rect);
+    ::MapWindowPoints(HWND_DESKTOP, ::GetParent(control), reinterpret_cast<POINT*>(&rect), 2);
+    return rect;
+}
+
+void ConfirmFolder(HWND dialog, const std::wstring& folder) {
+    HWND name = ::GetDlgItem(dialog, kFolderNameEdit);
+    Send(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(folder.c_str()));
+    ::PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(::GetDlgItem(dialog, IDOK)));
+    if (!WaitUntil([&] { return !::IsWindow(dialog); })) throw std::runtime_error("the folder dialog stays open");
+}
+
+void CancelDialog(HWND dialog) {
+    ::PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
+                   reinterpret_cast<LPARAM>(::GetDlgItem(dialog, IDCANCEL)));
+    if (!WaitUntil([&] { return !::IsWindow(dialog); })) throw std::runtime_error("the dialog stays open");
+}
+
+void CloseMessageBox(HWND box) { CancelDialog(box); }
+
+std::wstring MessageBoxText(HWND box) { return Text(::GetDlgItem(box, kMessageBoxText)); }
+
+void ClickButton(HWND button) { ::PostMessageW(button, BM_CLICK, 0, 0); }
+
+void PressKey(WORD key, std::vector<WORD> modifiers) {
+    std::vector<INPUT> inputs;
+    auto add = [&](WORD vk, bool up) {
+        INPUT input{};
+        input.type = INPUT_KEYBOARD;
+        input.ki.wVk = vk;
+        input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+        inputs.push_back(input);
+    };
+    for (WORD modifier : modifiers) add(modifier, false);
+    add(key, false);
+    add(key, true);
+    for (auto it = modifiers.rbegin(); it != modifiers.rend(); ++it) add(*it, true);
+    ::SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+}
+
+void BrowseSource(const OrvalenProcess& orvalen, const std::wstring& folder) {
+    ClickButton(orvalen.Control(orvalen::kIdButton1));
+    ConfirmFolder(orvalen.WaitForFolderDialog(), folder);
+    // The field is set once the dialog has returned; the search and the filter
+    // follow in the same handler, which Sync waits for.
+    if (!WaitUntil([&] { return Text(orvalen.Control(orvalen::kIdSourceDirectory)) == folder; })) {
+        throw std::runtime_error("the source field does not show the chosen folder");
+    }
+    orvalen.Sync();
+}
+
+} // namespace uitest

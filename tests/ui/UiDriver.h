@@ -1,0 +1,101 @@
+#pragma once
+// Drives the real Orvalen.exe from outside, as a user would: starts it, finds
+// its window, its controls and its dialogs, reads their texts and rects back
+// with messages, and presses keys and buttons.
+#include <windows.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace uitest {
+
+// A folder or file of the host (a POSIX path from the environment variable
+// `name`) as Wine shows it: Z:\ and backslashes.
+std::wstring HostPathFromEnvironment(const char* name);
+
+// The folder in which the tests make their files, one subfolder per test.
+std::wstring WorkFolder();
+
+// A fresh, empty folder below WorkFolder().
+std::wstring FreshFolder(const std::wstring& name);
+
+// Creates an empty file and the folders above it.
+void MakeFile(const std::wstring& path);
+
+std::string ReadFileBytes(const std::wstring& path);
+bool FileExists(const std::wstring& path);
+
+// Polls `condition` until it holds. The limit only keeps a broken program
+// from hanging the run; it is no measure of speed.
+bool WaitUntil(const std::function<bool()>& condition, std::chrono::seconds limit = std::chrono::seconds(60));
+
+// One running Orvalen.exe, started in `current_dir` with TEMP set to `temp_dir`.
+class OrvalenProcess {
+public:
+    OrvalenProcess(const std::wstring& current_dir, const std::wstring& temp_dir);
+    OrvalenProcess(const OrvalenProcess&) = delete;
+    OrvalenProcess& operator=(const OrvalenProcess&) = delete;
+    // Closes a window that a test left open.
+    ~OrvalenProcess();
+
+    HWND Main() const { return main_; }
+    HWND Control(int id) const;
+    DWORD ProcessId() const { return process_id_; }
+    DWORD ThreadId() const { return thread_id_; }
+
+    // Waits until the process has ended and gives its exit code.
+    bool WaitForExit(DWORD& exit_code);
+    bool HasExited() const;
+
+    // Waits until the window's thread has handled everything sent before.
+    void Sync() const;
+
+    // The control that has the keyboard focus in the window's thread.
+    HWND Focus() const;
+
+    // Brings the window to the front, so that keys go to it.
+    void Activate() const;
+
+    // A visible top-level "#32770" window of this process: the folder picker
+    // (with its file name edit) or a message box (with its text).
+    HWND FindFolderDialog() const;
+    HWND FindMessageBox() const;
+    HWND WaitForFolderDialog() const;
+    HWND WaitForMessageBox() const;
+
+private:
+    PROCESS_INFORMATION info_{};
+    DWORD process_id_ = 0;
+    DWORD thread_id_ = 0;
+    HWND main_ = nullptr;
+};
+
+std::wstring Text(HWND hwnd);
+std::vector<std::wstring> ListItems(HWND list_box);
+std::vector<std::wstring> ComboItems(HWND combo);
+std::wstring ComboSelectedText(HWND combo);
+
+// The control's rect relative to its parent's client area.
+RECT RectInParent(HWND control);
+
+// Enters `folder` into the folder picker's name field and confirms it.
+void ConfirmFolder(HWND dialog, const std::wstring& folder);
+void CancelDialog(HWND dialog);
+// Presses OK in a message box.
+void CloseMessageBox(HWND box);
+std::wstring MessageBoxText(HWND box);
+
+// Clicks a button by message; posted, because the click may open a modal
+// dialog and a sent message would wait for it to close.
+void ClickButton(HWND button);
+
+// Presses a key with the given modifier keys held down (VK_MENU, VK_SHIFT).
+void PressKey(WORD key, std::vector<WORD> modifiers = {});
+
+// Source Browse through the real dialog: click Button1, confirm `folder`, and
+// wait until the window has collected and filtered the clips.
+void BrowseSource(const OrvalenProcess& orvalen, const std::wstring& folder);
+
+} // namespace uitest

@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# The end-to-end run: real MP4 clips made with the system's ffmpeg, the real
+# Orvalen.exe driven through its window, the real Windows ffmpeg.exe run by
+# the merge script, and the merged videos measured with ffprobe.
+#   end_to_end.sh <wine-run.sh> <driver.exe> <work dir> <ffmpeg.exe folder> <screenshot.png>
+set -euo pipefail
+wine_run=$1 driver=$2 work=$3 ffmpeg_dir=$4 shot=$5
+
+if [[ ! -f $ffmpeg_dir/ffmpeg.exe ]]; then
+  echo "no ffmpeg.exe in $ffmpeg_dir: run scripts/setup.sh" >&2
+  exit 1
+fi
+
+e2e=$work/e2e
+rm -rf "$e2e"
+# Two runs of clips under a camera folder whose name has an apostrophe, a
+# percent sign and letters outside ASCII; the target folder has a percent sign.
+camera="$e2e/Cams/Kid's ü%é cam"
+mkdir -p "$camera/2019Y07M18D08H" "$camera/2019Y07M18D09H" "$e2e/Out 100%" "$e2e/temp"
+clip=$e2e/clip.mp4
+ffmpeg -v error -f lavfi -i testsrc=duration=1:size=320x240:rate=25 -f lavfi -i sine=duration=1 \
+  -c:v libx264 -pix_fmt yuv420p -c:a aac -shortest "$clip"
+for name in 2019Y07M18D08H/58M00S 2019Y07M18D08H/59M00S 2019Y07M18D09H/00M00S \
+            2019Y07M18D09H/05M00S 2019Y07M18D09H/06M00S; do
+  cp "$clip" "$camera/$name.mp4"
+done
+clip_seconds=$(ffprobe -v error -show_entries format=duration -of csv=p=0 "$clip")
+
+export ORVALEN_E2E_DIR=$e2e ORVALEN_FFMPEG_DIR=$ffmpeg_dir
+"$wine_run" "$driver" --gtest_filter='EndToEnd.*' &
+driver_pid=$!
+
+# The driver asks for the screenshot once the window shows the clips.
+for _ in $(seq 600); do
+  [[ -f $e2e/shot-wanted ]] && break
+  kill -0 $driver_pid 2>/dev/null || break
+  sleep 0.2
+done
+if [[ -f $e2e/shot-wanted ]]; then
+  read -r left top width height <"$e2e/shot-wanted"
+  import -window root -crop "${width}x${height}+${left}+${top}" +repage "$shot"
+  touch "$e2e/shot-done"
+fi
+wait $driver_pid
+
+status=0
+check_video() {
+  local video=$1 clips=$2
+  if [[ ! -f $video ]]; then
+    echo "missing: $video" >&2
+    status=1
+    return
+  fi
+  local seconds
+  seconds=$(ffprobe -v error -show_entries format=duration -of csv=p=0 "$video")
+  # The merged video lasts as long as its clips together, to a frame or two.
+  if ! awk -v got="$seconds" -v want="$(awk -v c="$clip_seconds" -v n="$clips" 'BEGIN { print c * n }')" \
+       'BEGIN { d = got - want; exit !(d < 0.1 && d > -0.1) }'; then
+    echo "$video lasts $seconds s, expected $clips x $clip_seconds s" >&2
+    status=1
+  fi
+}
+check_video "$e2e/Out 100%/Kid's ü%é cam_2019_07_18_175800.mp4" 3
+check_video "$e2e/Out 100%/Kid's ü%é cam_2019_07_18_180500.mp4" 2
+if compgen -G "$e2e/temp/qv_*.txt" >/dev/null; then
+  echo "concat lists left in $e2e/temp" >&2
+  status=1
+fi
+ls -l "$e2e/Out 100%"
+exit $status
