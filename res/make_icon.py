@@ -10,7 +10,11 @@ library is used, so the icon can be redrawn on any machine with python3:
     python3 res/make_icon.py res/Orvalen.ico
 
 The output is the same byte for byte on every run; the build uses the
-committed .ico and never runs this script.
+committed .ico and never runs this script. A test runs
+
+    python3 res/make_icon.py --check res/Orvalen.ico
+
+which fails when the committed icon is not what this script draws.
 """
 import struct
 import sys
@@ -111,7 +115,7 @@ def icon_image(size):
     return header + colour + mask
 
 
-def write_icon(path):
+def icon_file():
     images = [icon_image(size) for size in SIZES]
     offset = 6 + 16 * len(images)
     out = bytearray(struct.pack('<HHH', 0, 1, len(images)))
@@ -121,9 +125,20 @@ def write_icon(path):
         offset += len(image)
     for image in images:
         out += image
-    with open(path, 'wb') as f:
-        f.write(out)
+    return bytes(out)
+
+
+def main(args):
+    if args[:1] == ['--check']:
+        with open(args[1], 'rb') as f:
+            if f.read() != icon_file():
+                print(f'{args[1]} is not what make_icon.py draws: run make_icon.py and commit the result')
+                return 1
+        return 0
+    with open(args[0] if args else 'Orvalen.ico', 'wb') as f:
+        f.write(icon_file())
+    return 0
 
 
 if __name__ == '__main__':
-    write_icon(sys.argv[1] if len(sys.argv) > 1 else 'Orvalen.ico')
+    sys.exit(main(sys.argv[1:]))

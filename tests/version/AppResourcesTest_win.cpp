@@ -67,6 +67,7 @@ TEST(AppResources, ManifestAsksForTheProgramsSettings) {
             module.get(), MAKEINTRESOURCEW(1) /* CREATEPROCESS_MANIFEST_RESOURCE_ID */, MAKEINTRESOURCEW(24));
         ASSERT_FALSE(manifest.empty()) << "no RT_MANIFEST resource with id 1";
         for (std::string_view expected : {
+                 R"(<assemblyIdentity type="win32" name="Orvalen" version="1.0.0.0")",
                  R"(<requestedExecutionLevel level="asInvoker" uiAccess="false"/>)",
                  R"(name="Microsoft.Windows.Common-Controls" version="6.0.0.0")",
                  R"(publicKeyToken="6595b64144ccf1df")",
