@@ -28,12 +28,14 @@ bool HasConcatLists(const std::wstring& folder) {
 TEST(EndToEnd, MergesACameraFolderWithTheRealFfmpeg) {
     if (!std::getenv("ORVALEN_E2E_DIR")) GTEST_SKIP() << "run by end_to_end.sh, which makes the clips";
     std::wstring e2e = HostPathFromEnvironment("ORVALEN_E2E_DIR");
-    std::wstring temp = e2e + L"\\temp";
-    std::wstring target = e2e + L"\\Out 100%";
+    // The same folder through the drive letter that end_to_end.sh gave it.
+    std::wstring drive = L"V:";
+    std::wstring temp = drive + L"\\temp";
+    std::wstring target = drive + L"\\Out 100%";
 
     // ffmpeg.exe is looked for in the folder that is current at start.
     OrvalenProcess orvalen(HostPathFromEnvironment("ORVALEN_FFMPEG_DIR"), temp);
-    BrowseSource(orvalen, e2e + L"\\Cams");
+    BrowseSource(orvalen, drive + L"\\Cams");
     ASSERT_EQ(ListItems(orvalen.Control(kIdSourceFiles)).size(), 5u);
     ClickButton(orvalen.Control(kIdButton2));
     ConfirmFolder(orvalen.WaitForFolderDialog(), target);

@@ -26,6 +26,13 @@ for name in 2019Y07M18D08H/58M00S 2019Y07M18D08H/59M00S 2019Y07M18D09H/00M00S \
 done
 clip_seconds=$(ffprobe -v error -show_entries format=duration -of csv=p=0 "$clip")
 
+# The test folder gets a drive letter of its own, as a camera card or a
+# second disk would have; the paths in the window are then short.
+build=$(dirname "$(readlink -f "$driver")")
+while [[ $build != / && ! -f $build/CMakeCache.txt ]]; do build=$(dirname "$build"); done
+prefix=${WINEPREFIX:-$build/wineprefix}
+ln -sfn "$e2e" "$prefix/dosdevices/v:"
+
 export ORVALEN_E2E_DIR=$e2e ORVALEN_FFMPEG_DIR=$ffmpeg_dir
 "$wine_run" "$driver" --gtest_filter='EndToEnd.*' &
 driver_pid=$!
