@@ -127,8 +127,8 @@ TEST(AppResources, IconHasEverySizeAt32Bits) {
             EXPECT_EQ(bitmap->biBitCount, 32);
             // The system makes a usable icon of it at its own size.
             UniqueIcon icon(::CreateIconFromResourceEx(reinterpret_cast<BYTE*>(const_cast<char*>(image.data())),
-                                                       static_cast<DWORD>(image.size()), TRUE, 0x00030000,
-                                                       entry.width, entry.width, LR_DEFAULTCOLOR));
+                                                       static_cast<DWORD>(image.size()), TRUE, 0x00030000, entry.width,
+                                                       entry.width, LR_DEFAULTCOLOR));
             EXPECT_TRUE(icon);
         }
         EXPECT_EQ(sizes, kSizes);
@@ -167,8 +167,8 @@ TEST(AppResources, VersionResourceDescribesTheProgram) {
 
         WORD* translation = nullptr;
         UINT translationSize = 0;
-        ASSERT_TRUE(::VerQueryValueW(info.data(), L"\\VarFileInfo\\Translation",
-                                     reinterpret_cast<void**>(&translation), &translationSize));
+        ASSERT_TRUE(::VerQueryValueW(info.data(), L"\\VarFileInfo\\Translation", reinterpret_cast<void**>(&translation),
+                                     &translationSize));
         ASSERT_EQ(translationSize, 4u);
         EXPECT_EQ(translation[0], 0x0409);
         EXPECT_EQ(translation[1], 0x04E4);
@@ -193,7 +193,9 @@ TEST(AppManifestInEffect, CommonControlsVersionSix) {
     wchar_t buffer[1024] = {};
     ASSERT_NE(::GetModuleFileNameW(comctl.get(), buffer, 1024), 0u);
     std::string path = ToUtf8(FromWide(buffer));
-    for (char& c : path) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : path) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
     EXPECT_NE(path.find("microsoft.windows.common-controls_6595b64144ccf1df_6."), std::string::npos) << path;
 }
 

@@ -2,11 +2,11 @@
 // on every host. The test program carries the program's own version: on
 // Windows it links the executable's resources, natively the numbers are
 // built in.
+#include "rsFileVersion.h"
 #include "ExecutablePath.h"
 #include "ProgramVersion.h"
 #include "Utf.h"
 #include "VersionProbe.h"
-#include "rsFileVersion.h"
 
 #include <gtest/gtest.h>
 
@@ -79,9 +79,9 @@ TEST_F(FilesWithoutVersion, ReadVersionInfoLeavesEveryPlaceUntouched) {
 }
 
 TEST(TrsFileVersion, ReadVersionInfoFillsOnlyThePlacesGiven) {
-    ExpectEveryChoiceOfPlaces(ExecutablePath(), true,
-                              {kProgramVersionMajor, kProgramVersionMinor, kProgramVersionRelease,
-                               kProgramVersionBuild});
+    ExpectEveryChoiceOfPlaces(
+        ExecutablePath(), true,
+        {kProgramVersionMajor, kProgramVersionMinor, kProgramVersionRelease, kProgramVersionBuild});
 }
 
 } // namespace

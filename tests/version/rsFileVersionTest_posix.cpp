@@ -28,7 +28,8 @@ TEST_F(NativeReader, KnowsTheRunningExecutableByAnyPathToIt) {
     const std::filesystem::path self = ToHostPath(ExecutablePath());
     std::filesystem::create_symlink(self, folder_ / "link");
     std::filesystem::create_hard_link(self, folder_ / "hard link");
-    for (const std::filesystem::path& path : {folder_ / "link", folder_ / "hard link", folder_ / ".." / folder_.filename() / "link"}) {
+    for (const std::filesystem::path& path :
+         {folder_ / "link", folder_ / "hard link", folder_ / ".." / folder_.filename() / "link"}) {
         SCOPED_TRACE(path.string());
         TrsFileVersion reader;
         EXPECT_TRUE(reader.GetFileVersion(CorePath(path)));
