@@ -10,7 +10,8 @@ struct Mark {
     std::size_t position;
     char16_t character;
 };
-constexpr Mark kMarks[] = {{4, u'Y'}, {7, u'M'}, {10, u'D'}, {13, u'H'}, {14, u'\\'}, {17, u'M'}, {20, u'S'}, {21, u'.'}};
+constexpr Mark kMarks[] = {{4, u'Y'},   {7, u'M'},  {10, u'D'}, {13, u'H'},
+                           {14, u'\\'}, {17, u'M'}, {20, u'S'}, {21, u'.'}};
 
 // The shortest tail that holds every checked position: up to the "." in
 // front of the extension.
@@ -18,7 +19,8 @@ constexpr std::size_t kCheckedLength = 22;
 
 int Number(std::u16string_view tail, std::size_t first, std::size_t count) {
     int value = 0;
-    for (std::size_t i = first; i < first + count; ++i) value = value * 10 + (tail[i] - u'0');
+    for (std::size_t i = first; i < first + count; ++i)
+        value = value * 10 + (tail[i] - u'0');
     return value;
 }
 
@@ -44,7 +46,7 @@ bool IsClipPath(std::u16string_view path) {
 
 ClipStamp ReadClipStamp(std::u16string_view path) {
     std::u16string_view tail = ClipTail(path);
-    return {Number(tail, 0, 4), Number(tail, 5, 2), Number(tail, 8, 2),
+    return {Number(tail, 0, 4),  Number(tail, 5, 2),  Number(tail, 8, 2),
             Number(tail, 11, 2), Number(tail, 15, 2), Number(tail, 18, 2)};
 }
 

@@ -16,8 +16,8 @@ constexpr int kLastYear = 9999;
 
 // The values appear as plain decimal numbers, joined by the separators of
 // the user's regional settings: 2019/2/30 8:39:0.0.
-[[noreturn]] void ThrowInvalidDateTime(long long year, long long month, long long day, long long hour,
-                                       long long minute, long long second, long long millisecond) {
+[[noreturn]] void ThrowInvalidDateTime(long long year, long long month, long long day, long long hour, long long minute,
+                                       long long second, long long millisecond) {
     const DateTimeSeparators separators = UserDateTimeSeparators();
     auto number = [](long long value) { return Ascii(std::to_string(value)); };
     std::u16string text = number(year) + separators.date + number(month) + separators.date + number(day) + u" " +
@@ -54,9 +54,9 @@ Fields Split(sys_time<milliseconds> value) {
 DateTime EncodeDateTime(int year, int month, int day, int hour, int minute, int second, int millisecond) {
     const year_month_day date{std::chrono::year(year), std::chrono::month(static_cast<unsigned>(month)),
                               std::chrono::day(static_cast<unsigned>(day))};
-    const bool valid = year >= kFirstYear && year <= kLastYear && month >= 1 && day >= 1 && date.ok() &&
-                       hour >= 0 && hour <= 23 && minute >= 0 && minute <= 59 && second >= 0 && second <= 59 &&
-                       millisecond >= 0 && millisecond <= 999;
+    const bool valid = year >= kFirstYear && year <= kLastYear && month >= 1 && day >= 1 && date.ok() && hour >= 0 &&
+                       hour <= 23 && minute >= 0 && minute <= 59 && second >= 0 && second <= 59 && millisecond >= 0 &&
+                       millisecond <= 999;
     if (!valid) ThrowInvalidDateTime(year, month, day, hour, minute, second, millisecond);
     return sys_days(date) + hours(hour) + minutes(minute) + seconds(second) + milliseconds(millisecond);
 }

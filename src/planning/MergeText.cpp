@@ -38,9 +38,7 @@ std::u16string GroupCommand(std::u16string_view cur_dir, std::u16string_view tmp
            DoublePercent(target_dir) + u"\\" + DoublePercent(group) + u".mp4\"";
 }
 
-std::u16string CleanupLine(std::u16string_view tmp_dir) {
-    return u"del \"" + DoublePercent(tmp_dir) + u"\\qv_*.txt\"";
-}
+std::u16string CleanupLine(std::u16string_view tmp_dir) { return u"del \"" + DoublePercent(tmp_dir) + u"\\qv_*.txt\""; }
 
 std::u16string JoinLines(const std::vector<std::u16string>& lines) {
     std::u16string text;

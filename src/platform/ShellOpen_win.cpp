@@ -2,8 +2,8 @@
 
 #include "WideText.h"
 
-#include <windows.h>
 #include <shellapi.h>
+#include <windows.h>
 
 namespace orvalen {
 

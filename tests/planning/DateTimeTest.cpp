@@ -1,5 +1,5 @@
-#include "AppError.h"
 #include "DateTime.h"
+#include "AppError.h"
 #include "OffsetText.h"
 #include "Utf.h"
 
@@ -36,21 +36,20 @@ TEST_P(ShiftAndFormat, CarriesAcrossTheCalendar) {
     EXPECT_EQ(FormatGroupTime(IncMinute(start, c.minutes)), c.formatted);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Examples, ShiftAndFormat,
-    testing::Values(ShiftCase{2019, 7, 18, 8, 39, 0, 9 * 60, u"2019_07_18_173900"},
-                    ShiftCase{2019, 7, 18, 20, 15, 0, 9 * 60, u"2019_07_19_051500"},
-                    ShiftCase{2019, 1, 1, 2, 0, 0, -5 * 60, u"2018_12_31_210000"},
-                    ShiftCase{2020, 2, 28, 23, 30, 0, 60, u"2020_02_29_003000"},
-                    ShiftCase{2019, 2, 28, 23, 30, 0, 60, u"2019_03_01_003000"},
-                    ShiftCase{2100, 2, 28, 23, 30, 0, 60, u"2100_03_01_003000"},
-                    ShiftCase{2000, 2, 28, 23, 30, 0, 60, u"2000_02_29_003000"},
-                    ShiftCase{2019, 7, 18, 8, 39, 17, 0, u"2019_07_18_083917"},
-                    ShiftCase{2019, 7, 18, 8, 39, 17, 9 * 60, u"2019_07_18_173917"},
-                    ShiftCase{1, 1, 1, 0, 0, 0, 0, u"0001_01_01_000000"},
-                    ShiftCase{9999, 12, 31, 23, 59, 59, 0, u"9999_12_31_235959"},
-                    ShiftCase{9999, 12, 31, 11, 0, 0, 12 * 60, u"9999_12_31_230000"},
-                    ShiftCase{1, 1, 1, 12, 0, 0, -12 * 60, u"0001_01_01_000000"}));
+INSTANTIATE_TEST_SUITE_P(Examples, ShiftAndFormat,
+                         testing::Values(ShiftCase{2019, 7, 18, 8, 39, 0, 9 * 60, u"2019_07_18_173900"},
+                                         ShiftCase{2019, 7, 18, 20, 15, 0, 9 * 60, u"2019_07_19_051500"},
+                                         ShiftCase{2019, 1, 1, 2, 0, 0, -5 * 60, u"2018_12_31_210000"},
+                                         ShiftCase{2020, 2, 28, 23, 30, 0, 60, u"2020_02_29_003000"},
+                                         ShiftCase{2019, 2, 28, 23, 30, 0, 60, u"2019_03_01_003000"},
+                                         ShiftCase{2100, 2, 28, 23, 30, 0, 60, u"2100_03_01_003000"},
+                                         ShiftCase{2000, 2, 28, 23, 30, 0, 60, u"2000_02_29_003000"},
+                                         ShiftCase{2019, 7, 18, 8, 39, 17, 0, u"2019_07_18_083917"},
+                                         ShiftCase{2019, 7, 18, 8, 39, 17, 9 * 60, u"2019_07_18_173917"},
+                                         ShiftCase{1, 1, 1, 0, 0, 0, 0, u"0001_01_01_000000"},
+                                         ShiftCase{9999, 12, 31, 23, 59, 59, 0, u"9999_12_31_235959"},
+                                         ShiftCase{9999, 12, 31, 11, 0, 0, 12 * 60, u"9999_12_31_230000"},
+                                         ShiftCase{1, 1, 1, 12, 0, 0, -12 * 60, u"0001_01_01_000000"}));
 
 TEST(DateTime, InvalidValuesNameThemselvesWithTheSeparators) {
     struct Case {
@@ -72,8 +71,7 @@ TEST(DateTime, InvalidValuesNameThemselvesWithTheSeparators) {
         {2019, 99, 99, 99, 99, 99, "'2019/99/99 99:99:99.0' is not a valid date and time"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(MessageOf([&] { EncodeDateTime(c.year, c.month, c.day, c.hour, c.minute, c.second, 0); }),
-                  c.message);
+        EXPECT_EQ(MessageOf([&] { EncodeDateTime(c.year, c.month, c.day, c.hour, c.minute, c.second, 0); }), c.message);
     }
     EXPECT_EQ(MessageOf([] { EncodeDateTime(2020, 2, 29, 0, 0, 0, 0); }), "no error");
 }

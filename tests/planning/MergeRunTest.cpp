@@ -1,6 +1,6 @@
+#include "MergeRun.h"
 #include "AppError.h"
 #include "Environment.h"
-#include "MergeRun.h"
 #include "ScratchFolder.h"
 #include "Utf.h"
 
@@ -109,7 +109,8 @@ TEST_F(MergeRunTest, ContinuityFollowsTheClockNumbersOnly) {
         Run({Clip(kPorch, c.previous, c.previous_file), Clip(kPorch, c.current, c.current_file)}, u"+0");
         std::string script = Script();
         std::size_t commands = 0;
-        for (std::size_t at = script.find("ffmpeg.exe"); at != std::string::npos; at = script.find("ffmpeg.exe", at + 1))
+        for (std::size_t at = script.find("ffmpeg.exe"); at != std::string::npos;
+             at = script.find("ffmpeg.exe", at + 1))
             ++commands;
         EXPECT_EQ(commands, c.continues ? 1u : 2u);
     }
@@ -211,7 +212,8 @@ std::string SystemText(DWORD error) {
     DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, buffer,
                                   512, nullptr);
     std::string text = ToUtf8(std::u16string(reinterpret_cast<const char16_t*>(buffer), length));
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
+        text.pop_back();
     if (!text.empty() && text.back() == '.') text.pop_back();
     return text;
 }

@@ -1,5 +1,5 @@
-#include "MergeRun.h"
 #include "MergeText.h"
+#include "MergeRun.h"
 #include "ScratchFolder.h"
 #include "Utf.h"
 
@@ -42,7 +42,8 @@ TEST(MergeText, ScriptsFallBackToUtf8WithChcpWithoutBestFitSubstitutes) {
     // Cyrillic is not in 437; "ā" would best-fit to "a" and so must not pass.
     EXPECT_EQ(EncodeMergeScript({u"del \"C:\\\u041A\u0430\u043C \u00E9\\qv_*.txt\""}),
               "@chcp 65001 >nul\r\ndel \"C:\\\xD0\x9A\xD0\xB0\xD0\xBC \xC3\xA9\\qv_*.txt\"\r\n");
-    EXPECT_EQ(EncodeMergeScript({u"del \"C:\\\u0101\\qv_*.txt\""}), "@chcp 65001 >nul\r\ndel \"C:\\\xC4\x81\\qv_*.txt\"\r\n");
+    EXPECT_EQ(EncodeMergeScript({u"del \"C:\\\u0101\\qv_*.txt\""}),
+              "@chcp 65001 >nul\r\ndel \"C:\\\xC4\x81\\qv_*.txt\"\r\n");
 }
 #else
 TEST(MergeText, ScriptsAreUtf8WithoutChcpWhereThereIsNoConsoleCodePage) {
