@@ -2,8 +2,9 @@
 
 #include "WideText.h"
 
-#include <shellapi.h>
 #include <windows.h>
+
+#include <shellapi.h>
 
 namespace orvalen {
 
