@@ -14,8 +14,8 @@ struct DpiCalls {
     DpiCalls() {
         HMODULE user32 = ::GetModuleHandleW(L"user32.dll");
         if (!user32) return;
-        get_dpi_for_window = reinterpret_cast<GetDpiForWindowFn>(
-            reinterpret_cast<void*>(::GetProcAddress(user32, "GetDpiForWindow")));
+        get_dpi_for_window =
+            reinterpret_cast<GetDpiForWindowFn>(reinterpret_cast<void*>(::GetProcAddress(user32, "GetDpiForWindow")));
         adjust_window_rect_ex_for_dpi = reinterpret_cast<AdjustWindowRectExForDpiFn>(
             reinterpret_cast<void*>(::GetProcAddress(user32, "AdjustWindowRectExForDpi")));
     }

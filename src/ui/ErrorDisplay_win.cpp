@@ -23,7 +23,8 @@ std::u16string ProgramTitle() {
     std::u16string name = FromWide(path);
     name.erase(0, name.find_last_of(u"\\/") + 1);
     name.erase(std::min(name.find(u'.'), name.size()));
-    if (name.size() > 1) ::CharLowerBuffW(reinterpret_cast<wchar_t*>(name.data() + 1), static_cast<DWORD>(name.size() - 1));
+    if (name.size() > 1)
+        ::CharLowerBuffW(reinterpret_cast<wchar_t*>(name.data() + 1), static_cast<DWORD>(name.size() - 1));
     return name;
 }
 

@@ -3,6 +3,7 @@
 #include "UiHandles_win.h"
 
 #include <windows.h>
+
 #include <shobjidl.h>
 
 #include <optional>

@@ -22,7 +22,8 @@ std::vector<std::u16string> ListBoxItems::All() const {
     std::vector<std::u16string> items;
     int count = Count();
     items.reserve(static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i) items.push_back(Item(i));
+    for (int i = 0; i < count; ++i)
+        items.push_back(Item(i));
     return items;
 }
 
@@ -30,7 +31,8 @@ void ListBoxItems::Replace(const std::vector<std::u16string>& items) {
     RedrawSuspended quiet(list_box_);
     ::SendMessageW(list_box_, LB_RESETCONTENT, 0, 0);
     std::size_t bytes = 0;
-    for (const auto& item : items) bytes += (item.size() + 1) * sizeof(wchar_t);
+    for (const auto& item : items)
+        bytes += (item.size() + 1) * sizeof(wchar_t);
     ::SendMessageW(list_box_, LB_INITSTORAGE, items.size(), static_cast<LPARAM>(bytes));
     for (const auto& item : items) {
         LRESULT added = ::SendMessageW(list_box_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(AsWide(item)));
@@ -38,9 +40,7 @@ void ListBoxItems::Replace(const std::vector<std::u16string>& items) {
     }
 }
 
-RedrawSuspended::RedrawSuspended(HWND control) : control_(control) {
-    ::SendMessageW(control_, WM_SETREDRAW, FALSE, 0);
-}
+RedrawSuspended::RedrawSuspended(HWND control) : control_(control) { ::SendMessageW(control_, WM_SETREDRAW, FALSE, 0); }
 
 RedrawSuspended::~RedrawSuspended() {
     ::SendMessageW(control_, WM_SETREDRAW, TRUE, 0);

@@ -18,9 +18,9 @@ constexpr DWORD kListBox = WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | LBS
 constexpr DWORD kDropDownList = WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST;
 
 UniqueFont CreateTextFont(UINT dpi, bool underline) {
-    HFONT font = ::CreateFontW(-Scale(kFontHeight, dpi), 0, 0, 0, FW_NORMAL, FALSE, underline, FALSE, DEFAULT_CHARSET,
-                               OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
-                               kFontFace);
+    HFONT font =
+        ::CreateFontW(-Scale(kFontHeight, dpi), 0, 0, 0, FW_NORMAL, FALSE, underline, FALSE, DEFAULT_CHARSET,
+                      OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, kFontFace);
     if (!font) throw AppError(u"Out of system resources");
     return UniqueFont(font);
 }
@@ -59,8 +59,8 @@ void FitSelectionFieldHeight(HWND combo, int wanted) {
 } // namespace
 
 const std::array<ControlLayout, 13> kMainLayout = {{
-    {&TMainFrm::Label1, kIdLabel1, WC_STATICW, L"Source Directory containing Veyo captured files/folders", kLabel, 0,
-     8, 0, 250, 13, false, true},
+    {&TMainFrm::Label1, kIdLabel1, WC_STATICW, L"Source Directory containing Veyo captured files/folders", kLabel, 0, 8,
+     0, 250, 13, false, true},
     {&TMainFrm::Label2, kIdLabel2, WC_STATICW, L"Files Collected", kLabel, 0, 8, 48, 68, 13, false, true},
     {&TMainFrm::Timez, kIdTimez, WC_STATICW, L"Timezone: GMT", kLabel, 0, 8, 226, 73, 13, false, true},
     {&TMainFrm::Label3, kIdLabel3, WC_STATICW, L"Target Directory can store merged files", kLabel, 0, 8, 248, 188, 13,
@@ -80,7 +80,7 @@ const std::array<ControlLayout, 13> kMainLayout = {{
 }};
 
 const std::array<const wchar_t*, 25> kTimezoneOffsets = {
-    L"+12", L"+11", L"+10", L"+9", L"+8", L"+7", L"+6", L"+5", L"+4", L"+3", L"+2", L"+1", L"+0",
+    L"+12", L"+11", L"+10", L"+9", L"+8", L"+7", L"+6", L"+5", L"+4", L"+3",  L"+2",  L"+1",  L"+0",
     L"-1",  L"-2",  L"-3",  L"-4", L"-5", L"-6", L"-7", L"-8", L"-9", L"-10", L"-11", L"-12",
 };
 

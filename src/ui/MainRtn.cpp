@@ -265,10 +265,16 @@ void TMainFrm::Button3Click(HWND /*Sender*/) { DoConvert(); }
 
 void TMainFrm::Label5Click(HWND /*Sender*/) { ShellOpen(hwnd_, FromWide(kHomePageAddress)); }
 
+// The items are filtered as one list and put back only when the filter took
+// some away. Deleting them from the list box one by one would move every
+// later item each time: 10,000 non-clips in front of 90,000 clips took 0.4 s
+// that way, and the time grows with the square of the count.
 void TMainFrm::ValidateFileStructures() {
-    ListBoxItems items(listSourceFiles);
-    RedrawSuspended quiet(listSourceFiles);
+    ListBoxItems list(listSourceFiles);
+    std::vector<std::u16string> items = list.All();
+    const std::size_t before = items.size();
     ::orvalen::ValidateFileStructures(items);
+    if (items.size() != before) list.Replace(items);
 }
 
 void TMainFrm::DoConvert() {

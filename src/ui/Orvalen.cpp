@@ -4,6 +4,7 @@
 #include "UiHandles_win.h"
 
 #include <windows.h>
+
 #include <commctrl.h>
 
 namespace {

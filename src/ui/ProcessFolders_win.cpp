@@ -5,6 +5,7 @@
 #include "WideText.h"
 
 #include <windows.h>
+
 #include <shlobj.h>
 
 namespace orvalen {

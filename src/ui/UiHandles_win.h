@@ -1,6 +1,7 @@
 #pragma once
 // Owners for the GDI objects and COM objects of the window code.
 #include <windows.h>
+
 #include <objbase.h>
 
 #include <memory>

@@ -22,9 +22,9 @@ protected:
 TEST_F(Browse, SourceBrowseCollectsFiltersAndReplacesTheClips) {
     // Wine delivers the entries of a folder sorted by name, ignoring case.
     std::wstring first = FreshFolder(L"browse-first");
-    for (const wchar_t* name : {L"holiday.mp4", L"notes.txt", L"2019Y07M18D08H\\39M00S.mp4",
-                                L"2019Y07M18D08H\\40M00S.MP4", L"2019Y07M18D08H\\clip.mp4",
-                                L"2019Y07M18D09H\\00M00S.mp4", L".hidden\\2019Y07M18D10H\\00M00S.mp4"}) {
+    for (const wchar_t* name :
+         {L"holiday.mp4", L"notes.txt", L"2019Y07M18D08H\\39M00S.mp4", L"2019Y07M18D08H\\40M00S.MP4",
+          L"2019Y07M18D08H\\clip.mp4", L"2019Y07M18D09H\\00M00S.mp4", L".hidden\\2019Y07M18D10H\\00M00S.mp4"}) {
         MakeFile(first + L"\\" + name);
     }
     std::wstring second = FreshFolder(L"browse-second");

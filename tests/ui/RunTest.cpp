@@ -59,6 +59,5 @@ TEST(Run, AltROverAnEmptyListLaunchesTheCleanUpScriptAndCloses) {
     EXPECT_EQ(exit_code, 0u);
     std::string narrow_temp(temp.begin(), temp.end());
     EXPECT_EQ(ReadFileBytes(temp + L"\\qv_veyo_int.bat"), "del \"" + narrow_temp + "\\qv_*.txt\"\r\n");
-    EXPECT_TRUE(WaitUntil([&] { return !FileExists(temp + L"\\qv_left_over.txt"); }))
-        << "the merge script did not run";
+    EXPECT_TRUE(WaitUntil([&] { return !FileExists(temp + L"\\qv_left_over.txt"); })) << "the merge script did not run";
 }

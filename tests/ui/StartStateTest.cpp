@@ -3,6 +3,8 @@
 #include "UiDriver.h"
 
 #include <gtest/gtest.h>
+#include <windows.h>
+
 #include <shlobj.h>
 
 #include <array>
@@ -49,9 +51,9 @@ TEST_F(StartState, ShowsTheDefaultsOfTheLayout) {
     EXPECT_TRUE(ListItems(Control(kIdSourceFiles)).empty());
     EXPECT_EQ(ComboSelectedText(Control(kIdTimezone)), L"+9");
     EXPECT_EQ(ComboItems(Control(kIdTimezone)),
-              (std::vector<std::wstring>{L"+12", L"+11", L"+10", L"+9", L"+8", L"+7", L"+6", L"+5", L"+4",
-                                         L"+3", L"+2", L"+1", L"+0", L"-1", L"-2", L"-3", L"-4", L"-5",
-                                         L"-6", L"-7", L"-8", L"-9", L"-10", L"-11", L"-12"}));
+              (std::vector<std::wstring>{L"+12", L"+11", L"+10", L"+9", L"+8",  L"+7",  L"+6", L"+5", L"+4",
+                                         L"+3",  L"+2",  L"+1",  L"+0", L"-1",  L"-2",  L"-3", L"-4", L"-5",
+                                         L"-6",  L"-7",  L"-8",  L"-9", L"-10", L"-11", L"-12"}));
     EXPECT_FALSE(VideosFolder().empty());
     EXPECT_EQ(Text(Control(kIdTargetDirectory)), VideosFolder());
 
@@ -87,7 +89,8 @@ TEST_F(StartState, HasAFixedDialogFrameAndTheControlSettings) {
     EXPECT_EQ(::SendMessageW(Control(kIdSourceFiles), LB_GETITEMHEIGHT, 0, 0), 13);
     EXPECT_EQ(Style(Control(kIdTimezone)) & 0x3, CBS_DROPDOWNLIST);
     // No default button: none of the three is drawn or treated as one.
-    for (int id : {kIdButton1, kIdButton2, kIdButton3}) EXPECT_EQ(Style(Control(id)) & BS_TYPEMASK, BS_PUSHBUTTON);
+    for (int id : {kIdButton1, kIdButton2, kIdButton3})
+        EXPECT_EQ(Style(Control(id)) & BS_TYPEMASK, BS_PUSHBUTTON);
 }
 
 TEST_F(StartState, PlacesTheWindowAndEveryControlAt96Dpi) {

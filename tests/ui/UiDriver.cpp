@@ -76,7 +76,8 @@ std::wstring HostPathFromEnvironment(const char* name) {
     const char* value = std::getenv(name);
     if (!value || !*value) throw std::runtime_error(std::string(name) + " is not set");
     std::wstring path = L"Z:";
-    for (const char* c = value; *c; ++c) path += *c == '/' ? L'\\' : static_cast<wchar_t>(static_cast<unsigned char>(*c));
+    for (const char* c = value; *c; ++c)
+        path += *c == '/' ? L'\\' : static_cast<wchar_t>(static_cast<unsigned char>(*c));
     return path;
 }
 
@@ -136,7 +137,8 @@ OrvalenProcess::OrvalenProcess(const std::wstring& current_dir, const std::wstri
 OrvalenProcess::~OrvalenProcess() {
     if (!HasExited()) {
         // Close any dialog first, then the window; the last resort ends it.
-        for (HWND box; (box = FindMessageBox()) != nullptr;) CloseMessageBox(box);
+        for (HWND box; (box = FindMessageBox()) != nullptr;)
+            CloseMessageBox(box);
         if (HWND dialog = FindFolderDialog()) CancelDialog(dialog);
         ::PostMessageW(main_, WM_CLOSE, 0, 0);
         if (::WaitForSingleObject(info_.hProcess, 30000) != WAIT_OBJECT_0) ::TerminateProcess(info_.hProcess, 1);
@@ -240,7 +242,8 @@ RECT RectInParent(HWND control) {
 void ConfirmFolder(HWND dialog, const std::wstring& folder) {
     HWND name = ::GetDlgItem(dialog, kFolderNameEdit);
     Send(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(folder.c_str()));
-    ::PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(::GetDlgItem(dialog, IDOK)));
+    ::PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                   reinterpret_cast<LPARAM>(::GetDlgItem(dialog, IDOK)));
     if (!WaitUntil([&] { return !::IsWindow(dialog); })) throw std::runtime_error("the folder dialog stays open");
 }
 
@@ -265,10 +268,12 @@ void PressKey(WORD key, std::vector<WORD> modifiers) {
         input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
         inputs.push_back(input);
     };
-    for (WORD modifier : modifiers) add(modifier, false);
+    for (WORD modifier : modifiers)
+        add(modifier, false);
     add(key, false);
     add(key, true);
-    for (auto it = modifiers.rbegin(); it != modifiers.rend(); ++it) add(*it, true);
+    for (auto it = modifiers.rbegin(); it != modifiers.rend(); ++it)
+        add(*it, true);
     ::SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
 }
 
