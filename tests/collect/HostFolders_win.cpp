@@ -30,9 +30,10 @@ std::string LinuxPathOf(const std::u16string& path) {
     return result;
 }
 
-// Wine starts Linux programs through CreateProcessW; the test uses this
-// where Wine's own calls cannot make what a test needs.
-int RunLinuxProgram(const std::u16string& program, const std::vector<std::string>& args) {
+// Wine starts Linux programs through CreateProcessW, but its handle of such
+// a process neither waits for it nor gives its exit code: the caller waits
+// for the program's effect instead.
+void StartLinuxProgram(const std::u16string& program, const std::vector<std::string>& args) {
     std::u16string commandLine = u"\"" + program + u"\"";
     for (const std::string& arg : args) commandLine += u" \"" + FromUtf8(arg) + u"\"";
     STARTUPINFOW startup{};
@@ -45,11 +46,19 @@ int RunLinuxProgram(const std::u16string& program, const std::vector<std::string
     }
     UniqueHandle processHandle(process.hProcess);
     UniqueHandle threadHandle(process.hThread);
-    ::WaitForSingleObject(process.hProcess, INFINITE);
-    DWORD exitCode = 1;
-    ::GetExitCodeProcess(process.hProcess, &exitCode);
-    return static_cast<int>(exitCode);
 }
+
+// Polls for the effect of a Linux program; gives up after half a minute.
+template <class Done>
+bool WaitUntil(Done done) {
+    for (int tries = 0; tries < 3000; ++tries) {
+        if (done()) return true;
+        ::Sleep(10);
+    }
+    return false;
+}
+
+bool Exists(const std::u16string& path) { return ::GetFileAttributesW(AsWide(path)) != INVALID_FILE_ATTRIBUTES; }
 
 std::u16string Verbatim(const std::u16string& path) { return u"\\\\?\\" + path; }
 
@@ -57,7 +66,10 @@ std::u16string Verbatim(const std::u16string& path) { return u"\\\\?\\" + path; 
 
 bool MakeFolderLink(const std::u16string& link, const std::u16string& target) {
     // Wine 8 reports success for CreateSymbolicLinkW but makes nothing.
-    if (UnderWine()) return RunLinuxProgram(u"Z:\\bin\\ln", {"-s", LinuxPathOf(target), LinuxPathOf(link)}) == 0;
+    if (UnderWine()) {
+        StartLinuxProgram(u"Z:\\bin\\ln", {"-s", LinuxPathOf(target), LinuxPathOf(link)});
+        return WaitUntil([&] { return Exists(link); });
+    }
     return ::CreateSymbolicLinkW(AsWide(link), AsWide(target),
                                  SYMBOLIC_LINK_FLAG_DIRECTORY | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) != 0;
 }
@@ -68,11 +80,16 @@ void MakeFolderChain(const std::u16string& base, const std::u16string& segment, 
         // Wine itself takes Windows paths of any length; the limit it hits
         // is Linux's PATH_MAX, so the chain is built from the Linux side,
         // each step relative to the folder before.
+        // each step relative to the folder before; a marker file beside the
+        // chain tells when it is done.
+        const std::u16string marker = base + u"\\chain-done";
         const char* script = "chdir $ARGV[0] or die; for (1..$ARGV[2]) { mkdir $ARGV[1] or die; "
-                             "chdir $ARGV[1] or die; open(my $f, q(>), $ARGV[3]) or die; close $f; }";
-        const int exitCode = RunLinuxProgram(u"Z:\\usr\\bin\\perl", {"-e", script, LinuxPathOf(base), ToUtf8(segment),
-                                                                    std::to_string(depth), ToUtf8(file)});
-        if (exitCode != 0) throw std::runtime_error("cannot build the folder chain");
+                             "chdir $ARGV[1] or die; open(my $f, q(>), $ARGV[3]) or die; close $f; } "
+                             "open(my $m, q(>), $ARGV[4]) or die; close $m;";
+        StartLinuxProgram(u"Z:\\usr\\bin\\perl", {"-e", script, LinuxPathOf(base), ToUtf8(segment),
+                                                    std::to_string(depth), ToUtf8(file), LinuxPathOf(marker)});
+        if (!WaitUntil([&] { return Exists(marker); })) throw std::runtime_error("cannot build the folder chain");
+        ::DeleteFileW(AsWide(marker));
         return;
     }
     // Windows takes paths past MAX_PATH in their verbatim form.
@@ -89,7 +106,8 @@ void MakeFolderChain(const std::u16string& base, const std::u16string& segment, 
 
 void RemoveTree(const std::u16string& root) {
     if (UnderWine()) {
-        RunLinuxProgram(u"Z:\\bin\\rm", {"-rf", "--", LinuxPathOf(root)});
+        StartLinuxProgram(u"Z:\\bin\\rm", {"-rf", "--", LinuxPathOf(root)});
+        WaitUntil([&] { return !Exists(root); });
         return;
     }
     std::error_code ignored;
@@ -101,9 +119,12 @@ MappedDrive::MappedDrive(const std::u16string& folder) {
     if (!UnderWine() || !prefix) return;
     for (char16_t letter = u'q'; letter <= u'y'; ++letter) {
         const std::u16string root = {char16_t(letter - 0x20), u':', u'\\'};
-        if (::GetDriveTypeW(AsWide(root)) != DRIVE_NO_ROOT_DIR) continue;
+        if (Exists(root)) continue;
         std::string link = std::string(prefix) + "/dosdevices/" + char(letter) + ":";
-        if (RunLinuxProgram(u"Z:\\bin\\ln", {"-s", LinuxPathOf(folder), link}) != 0) continue;
+        StartLinuxProgram(u"Z:\\bin\\ln", {"-s", LinuxPathOf(folder), link});
+        // Wine's mount manager does not learn of the letter, but the file
+        // calls find the link at once.
+        if (!WaitUntil([&] { return Exists(root); })) continue;
         link_ = link;
         root_ = root;
         return;
@@ -111,7 +132,9 @@ MappedDrive::MappedDrive(const std::u16string& folder) {
 }
 
 MappedDrive::~MappedDrive() {
-    if (!link_.empty()) RunLinuxProgram(u"Z:\\bin\\rm", {"-f", "--", link_});
+    if (!root_) return;
+    StartLinuxProgram(u"Z:\\bin\\rm", {"-f", "--", link_});
+    WaitUntil([&] { return !Exists(*root_); });
 }
 
 } // namespace orvalen
