@@ -29,10 +29,11 @@ std::wstring VideosFolder() {
     return path;
 }
 
-// The width of a label's text in Tahoma of character height 11 pixels.
-int TextWidthAt96Dpi(const std::wstring& text) {
-    HFONT font = ::CreateFontW(-11, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                               CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, L"Tahoma");
+// The width of a label's text in Tahoma of the given character height.
+int TextWidth(const std::wstring& text, int character_height) {
+    HFONT font =
+        ::CreateFontW(-character_height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                      CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, L"Tahoma");
     HDC dc = ::CreateCompatibleDC(nullptr);
     HGDIOBJ previous = ::SelectObject(dc, font);
     RECT bounds{};
@@ -93,15 +94,19 @@ TEST_F(StartState, HasAFixedDialogFrameAndTheControlSettings) {
         EXPECT_EQ(Style(Control(id)) & BS_TYPEMASK, BS_PUSHBUTTON);
 }
 
-TEST_F(StartState, PlacesTheWindowAndEveryControlAt96Dpi) {
+// The window at 0, 0 with its client area and every control at its rect of
+// the layout, scaled from 96 dpi to `dpi`. Labels size themselves to the
+// text they finally show.
+static void ExpectLayoutAt(const OrvalenProcess& orvalen, int dpi) {
+    auto scaled = [dpi](int pixels) { return ::MulDiv(pixels, dpi, 96); };
     RECT window{};
-    ::GetWindowRect(orvalen_.Main(), &window);
+    ::GetWindowRect(orvalen.Main(), &window);
     EXPECT_EQ(window.left, 0);
     EXPECT_EQ(window.top, 0);
     RECT client{};
-    ::GetClientRect(orvalen_.Main(), &client);
-    EXPECT_EQ(client.right, 482);
-    EXPECT_EQ(client.bottom, 347);
+    ::GetClientRect(orvalen.Main(), &client);
+    EXPECT_EQ(client.right, scaled(482));
+    EXPECT_EQ(client.bottom, scaled(347));
 
     struct Expected {
         int id;
@@ -125,14 +130,35 @@ TEST_F(StartState, PlacesTheWindowAndEveryControlAt96Dpi) {
     }};
     for (const Expected& control : layout) {
         SCOPED_TRACE(control.id);
-        RECT rect = RectInParent(Control(control.id));
-        EXPECT_EQ(rect.left, control.left);
-        EXPECT_EQ(rect.top, control.top);
-        EXPECT_EQ(rect.bottom - rect.top, control.height);
-        // Labels size themselves to the text they finally show.
-        int width = control.fits_text ? TextWidthAt96Dpi(Text(Control(control.id))) : control.width;
+        HWND hwnd = orvalen.Control(control.id);
+        RECT rect = RectInParent(hwnd);
+        EXPECT_EQ(rect.left, scaled(control.left));
+        EXPECT_EQ(rect.top, scaled(control.top));
+        EXPECT_EQ(rect.bottom - rect.top, scaled(control.height));
+        int width = control.fits_text ? TextWidth(Text(hwnd), scaled(11)) : scaled(control.width);
         EXPECT_EQ(rect.right - rect.left, width);
     }
+    EXPECT_EQ(::SendMessageW(orvalen.Control(kIdSourceFiles), LB_GETITEMHEIGHT, 0, 0), scaled(13));
+}
+
+TEST_F(StartState, PlacesTheWindowAndEveryControlAt96Dpi) { ExpectLayoutAt(orvalen_, 96); }
+
+// Wine takes the system DPI from the user's LogPixels when a program starts;
+// the window, started at 144 dpi, scales its layout and fonts by 1.5.
+TEST(Dpi, ScalesTheLayoutToTheDpiOfItsMonitor) {
+    HKEY desktop = nullptr;
+    ASSERT_EQ(::RegOpenKeyExW(HKEY_CURRENT_USER, L"Control Panel\\Desktop", 0, KEY_SET_VALUE, &desktop), ERROR_SUCCESS);
+    DWORD dpi = 144;
+    ::RegSetValueExW(desktop, L"LogPixels", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&dpi), sizeof(dpi));
+    struct Restore {
+        HKEY key;
+        ~Restore() {
+            ::RegDeleteValueW(key, L"LogPixels");
+            ::RegCloseKey(key);
+        }
+    } restore{desktop};
+    OrvalenProcess orvalen(FreshFolder(L"dpi-cwd"), FreshFolder(L"dpi-temp"));
+    ExpectLayoutAt(orvalen, 144);
 }
 
 TEST_F(StartState, TabWalksTheControlsInTheirOrder) {
