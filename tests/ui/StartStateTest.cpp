@@ -180,3 +180,46 @@ TEST_F(StartState, TabWalksTheControlsInTheirOrder) {
     PressKey(VK_TAB, {VK_SHIFT});
     EXPECT_TRUE(WaitUntil([&] { return orvalen_.Focus() == Control(kIdButton3); }));
 }
+
+// The link opens the home page through the shell: with the https handler
+// pointed at a stand-in browser for the test, the click hands it the
+// address, and the window shows nothing of its own.
+TEST_F(StartState, TheHomePageLinkOpensItsAddressWithTheShell) {
+    std::wstring record = FreshFolder(L"link") + L"\\opened.txt";
+    std::wstring command =
+        L"\"" + HostPathFromEnvironment("ORVALEN_UI_KEEPER") + L"\" record \"" + record + L"\" \"%1\"";
+    HKEY key = nullptr;
+    ASSERT_EQ(
+        ::RegOpenKeyExW(HKEY_CLASSES_ROOT, L"https\\shell\\open\\command", 0, KEY_QUERY_VALUE | KEY_SET_VALUE, &key),
+        ERROR_SUCCESS);
+    struct Handler {
+        HKEY key;
+        std::wstring previous;
+        void Set(const std::wstring& value) const {
+            ::RegSetValueExW(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                             static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
+        }
+        ~Handler() {
+            Set(previous);
+            ::RegCloseKey(key);
+        }
+    } handler{key, {}};
+    wchar_t previous[1024] = {};
+    DWORD size = sizeof(previous) - sizeof(wchar_t);
+    ASSERT_EQ(::RegQueryValueExW(key, nullptr, nullptr, nullptr, reinterpret_cast<BYTE*>(previous), &size),
+              ERROR_SUCCESS);
+    handler.previous = previous;
+    handler.Set(command);
+
+    std::wstring target = Text(Control(kIdTargetDirectory));
+    HWND link = Control(kIdLabel5);
+    ::PostMessageW(link, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
+    ::PostMessageW(link, WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
+    EXPECT_TRUE(WaitUntil([&] { return !ReadFileBytes(record).empty(); })) << "the address was not opened";
+    EXPECT_EQ(ReadFileBytes(record), "https://orvalen.github.io/");
+    orvalen_.Sync();
+    EXPECT_EQ(orvalen_.FindMessageBox(), nullptr);
+    EXPECT_FALSE(orvalen_.HasExited());
+    EXPECT_EQ(Text(orvalen_.Main()), L"Orvalen v1.0.0");
+    EXPECT_EQ(Text(Control(kIdTargetDirectory)), target);
+}
