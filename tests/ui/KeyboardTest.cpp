@@ -73,3 +73,10 @@ TEST_F(Keyboard, EnterAndEscDoNothingUnlessAButtonHasTheFocus) {
     EXPECT_EQ(Text(Control(kIdSourceDirectory)), L"");
     EXPECT_FALSE(orvalen_.HasExited());
 }
+
+TEST_F(Keyboard, AltF4ClosesTheWindowAndEndsTheProgram) {
+    PressKey(VK_F4, {VK_MENU});
+    DWORD exit_code = 1;
+    ASSERT_TRUE(orvalen_.WaitForExit(exit_code));
+    EXPECT_EQ(exit_code, 0u);
+}
