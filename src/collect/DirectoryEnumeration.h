@@ -21,13 +21,19 @@ struct FolderId {
     friend auto operator<=>(const FolderId&, const FolderId&) = default;
 };
 
-// Called once per entry: its name (the last path component only) and
-// whether it is a folder. "." and ".." are delivered like any other folder.
-using FolderEntrySink = std::function<void(std::u16string_view name, bool isFolder)>;
+// One entry of a folder. "." and ".." are delivered like any other folder.
+struct FolderEntry {
+    std::u16string_view name; // the last path component only
+    bool isFolder;            // also a link that leads to a folder
+    bool isLink;              // a link, junction or mount point
+};
+using FolderEntrySink = std::function<void(const FolderEntry&)>;
 
 // The folder a path (ending in a backslash) leads to, through any links;
-// nothing when it cannot be opened.
-std::optional<FolderId> IdentifyFolder(const std::u16string& folder);
+// nothing when it cannot be opened. A folder that is no link lies on the
+// volume of the folder that holds it: the caller passes that volume as
+// knownVolume, which spares the host the slower question for it.
+std::optional<FolderId> IdentifyFolder(const std::u16string& folder, std::optional<std::uint64_t> knownVolume);
 
 // Delivers every entry of the folder (a path ending in a backslash). Windows
 // keeps the file system's order; the POSIX stand-in orders the entries by

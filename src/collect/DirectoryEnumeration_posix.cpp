@@ -22,6 +22,7 @@ using UniqueDir = std::unique_ptr<DIR, DirCloser>;
 struct Entry {
     std::u16string name;
     bool isFolder;
+    bool isLink;
 };
 
 // A link counts as a folder when it leads to one, as a link to a folder does
@@ -44,7 +45,9 @@ bool ComesBefore(const Entry& a, const Entry& b) {
 
 } // namespace
 
-std::optional<FolderId> IdentifyFolder(const std::u16string& folder) {
+// stat() gives the device with the inode at no extra cost, so the known
+// volume is not needed here.
+std::optional<FolderId> IdentifyFolder(const std::u16string& folder, std::optional<std::uint64_t>) {
     struct stat info;
     if (::stat(ToHostPath(folder).c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return std::nullopt;
     return FolderId{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
@@ -55,10 +58,10 @@ bool EnumerateFolder(const std::u16string& folder, const FolderEntrySink& sink) 
     if (!dir) return false;
     std::vector<Entry> entries;
     while (const dirent* entry = ::readdir(dir.get())) {
-        entries.push_back({FromUtf8(entry->d_name), IsFolder(dir.get(), *entry)});
+        entries.push_back({FromUtf8(entry->d_name), IsFolder(dir.get(), *entry), entry->d_type == DT_LNK});
     }
     std::sort(entries.begin(), entries.end(), ComesBefore);
-    for (const Entry& entry : entries) sink(entry.name, entry.isFolder);
+    for (const Entry& entry : entries) sink({entry.name, entry.isFolder, entry.isLink});
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include "WideText.h"
 
 #include <windows.h>
+#include <winternl.h>
 
 #include <atomic>
 
@@ -13,6 +14,11 @@ namespace {
 // Systems before Windows 7 reject FindExInfoBasic and the large-fetch flag
 // as an invalid parameter; once seen, the plain call is used from then on.
 std::atomic<bool> basicCallRejected{false};
+
+// The information class of the file index, the same index that
+// GetFileInformationByHandle reports (the name is not in every SDK's
+// winternl.h).
+constexpr int kFileInternalInformation = 6;
 
 HANDLE StartFind(FindCall call, const std::u16string& pattern, WIN32_FIND_DATAW& data) {
     if (call == FindCall::Basic) {
@@ -36,7 +42,8 @@ bool EnumerateFolderWith(FindCall call, const std::u16string& folder, const Fold
     do {
         // wchar_t is a UTF-16 code unit on Windows: the name is read in place.
         const std::u16string_view name(reinterpret_cast<const char16_t*>(data.cFileName));
-        sink(name, (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0);
+        sink({name, (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0,
+              (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0});
     } while (::FindNextFileW(found, &data));
     return true;
 }
@@ -52,13 +59,24 @@ bool EnumerateFolder(const std::u16string& folder, const FolderEntrySink& sink) 
     return EnumerateFolderWith(FindCall::Plain, folder, sink);
 }
 
-std::optional<FolderId> IdentifyFolder(const std::u16string& folder) {
+std::optional<FolderId> IdentifyFolder(const std::u16string& folder, std::optional<std::uint64_t> knownVolume) {
     // No access rights are asked for: reading the file's identity needs
     // none, and a folder the user may not read still has one.
     HANDLE opened = ::CreateFileW(AsWide(folder), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (opened == INVALID_HANDLE_VALUE) return std::nullopt;
     UniqueHandle handle(opened);
+    if (knownVolume) {
+        // The file index alone: GetFileInformationByHandle also asks for
+        // the volume's serial number, which under Wine is a round trip to
+        // its mount manager and cost a month of footage half a second.
+        IO_STATUS_BLOCK status;
+        LARGE_INTEGER index; // FILE_INTERNAL_INFORMATION holds just this
+        if (NT_SUCCESS(::NtQueryInformationFile(opened, &status, &index, sizeof index,
+                                                static_cast<FILE_INFORMATION_CLASS>(kFileInternalInformation)))) {
+            return FolderId{*knownVolume, static_cast<std::uint64_t>(index.QuadPart)};
+        }
+    }
     BY_HANDLE_FILE_INFORMATION info;
     if (!::GetFileInformationByHandle(opened, &info)) return std::nullopt;
     return FolderId{info.dwVolumeSerialNumber, (std::uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow};

@@ -152,7 +152,7 @@ TEST(FindFiles, UnreadableFolderAmongSiblingsCountsAsEmpty) {
     const std::u16string closed = tree.Path(u"b\\");
     std::error_code error;
     fs::permissions(HostPathOf(closed), fs::perms::none, error);
-    if (error || EnumerateFolder(closed, [](std::u16string_view, bool) {})) {
+    if (error || EnumerateFolder(closed, [](const FolderEntry&) {})) {
         fs::permissions(HostPathOf(closed), fs::perms::owner_all, error);
         GTEST_SKIP() << "this process reads every folder (administrator or root)";
     }

@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include <utility>
+#include <tuple>
 #include <vector>
 
 namespace orvalen {
@@ -68,12 +68,12 @@ TEST(FindFilesWin, DriveRootGetsNoSecondBackslash) {
     EXPECT_EQ(fromCams, (Paths{root + u"Cams\\2019Y07M18D09H\\00M00S.mp4"}));
 }
 
-using Listing = std::vector<std::pair<std::u16string, bool>>;
+using Listing = std::vector<std::tuple<std::u16string, bool, bool>>;
 
 Listing ListWith(FindCall call, const std::u16string& folder) {
     Listing entries;
-    EnumerateFolderWith(call, folder, [&](std::u16string_view name, bool isFolder) {
-        entries.emplace_back(std::u16string(name), isFolder);
+    EnumerateFolderWith(call, folder, [&](const FolderEntry& entry) {
+        entries.emplace_back(std::u16string(entry.name), entry.isFolder, entry.isLink);
     });
     return entries;
 }
