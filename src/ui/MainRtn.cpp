@@ -35,7 +35,7 @@ namespace {
 
 // A fixed dialog frame with the system menu and the close box only. The
 // pop-up style makes CW_USEDEFAULT place the window at 0, 0.
-constexpr DWORD kStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | DS_MODALFRAME;
+constexpr DWORD kStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
 // WS_EX_DLGMODALFRAME leaves the icon out of the title bar; WS_EX_APPWINDOW
 // gives the pop-up window its own taskbar button.
 constexpr DWORD kExStyle = WS_EX_DLGMODALFRAME | WS_EX_WINDOWEDGE | WS_EX_CONTROLPARENT | WS_EX_APPWINDOW;
@@ -117,6 +117,13 @@ LRESULT CALLBACK TMainFrm::WindowProc(HWND hwnd, UINT message, WPARAM wparam, LP
     }
     auto* form = reinterpret_cast<TMainFrm*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA));
     if (!form) return ::DefWindowProcW(hwnd, message, wparam, lparam);
+    if (message == WM_NCDESTROY) {
+        // The window's last message: the object outlives it and must not
+        // keep a handle that the system may give to another window.
+        ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+        form->hwnd_ = nullptr;
+        return ::DefWindowProcW(hwnd, message, wparam, lparam);
+    }
     // The guard of the message loop sits here: a C++ exception must not
     // unwind through the system's dispatch code, so every error that leaves
     // a handler is shown here, and the loop goes on with the next message.
@@ -237,15 +244,15 @@ bool TMainFrm::PreTranslateMessage(const MSG& msg) {
 
 void TMainFrm::FormCreate(HWND /*Sender*/) {
     m_CurDir = CurrentDirectory();
-    if (auto videos = VideosFolder()) SetWindowText(eTargetDirectory, *videos);
-    SetWindowText(MainFrm->hwnd_, WindowText(MainFrm->hwnd_) + u" v" + GetAppVersionStr());
+    if (auto videos = VideosFolder()) SetText(eTargetDirectory, *videos);
+    SetText(MainFrm->hwnd_, WindowText(MainFrm->hwnd_) + u" v" + GetAppVersionStr());
 }
 
 void TMainFrm::Button1Click(HWND /*Sender*/) {
     {
         FolderPicker picker;
         if (auto folder = picker.Show(hwnd_)) {
-            SetWindowText(eSourceDirectory, *folder);
+            SetText(eSourceDirectory, *folder);
             WaitCursor busy;
             std::vector<std::u16string> myFiles;
             FindFiles(myFiles, *folder, u"*.mp4");
@@ -258,7 +265,7 @@ void TMainFrm::Button1Click(HWND /*Sender*/) {
 
 void TMainFrm::Button2Click(HWND /*Sender*/) {
     FolderPicker picker;
-    if (auto folder = picker.Show(hwnd_)) SetWindowText(eTargetDirectory, *folder);
+    if (auto folder = picker.Show(hwnd_)) SetText(eTargetDirectory, *folder);
 }
 
 void TMainFrm::Button3Click(HWND /*Sender*/) { DoConvert(); }

@@ -11,7 +11,7 @@ std::u16string WindowText(HWND hwnd) {
     return FromWide({text.data(), static_cast<std::size_t>(copied)});
 }
 
-void SetWindowText(HWND hwnd, const std::u16string& text) { ::SetWindowTextW(hwnd, AsWide(text)); }
+void SetText(HWND hwnd, const std::u16string& text) { ::SetWindowTextW(hwnd, AsWide(text)); }
 
 std::u16string SelectedComboText(HWND combo) {
     LRESULT index = ::SendMessageW(combo, CB_GETCURSEL, 0, 0);

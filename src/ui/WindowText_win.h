@@ -7,7 +7,7 @@
 namespace orvalen {
 
 std::u16string WindowText(HWND hwnd);
-void SetWindowText(HWND hwnd, const std::u16string& text);
+void SetText(HWND hwnd, const std::u16string& text);
 
 // The text of the selected item of a drop-down list; empty when none is selected.
 std::u16string SelectedComboText(HWND combo);
