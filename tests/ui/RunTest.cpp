@@ -61,3 +61,31 @@ TEST(Run, AltROverAnEmptyListLaunchesTheCleanUpScriptAndCloses) {
     EXPECT_EQ(ReadFileBytes(temp + L"\\qv_veyo_int.bat"), "del \"" + narrow_temp + "\\qv_*.txt\"\r\n");
     EXPECT_TRUE(WaitUntil([&] { return !FileExists(temp + L"\\qv_left_over.txt"); })) << "the merge script did not run";
 }
+
+// Run reads the listed clips, the selected offset, the target field, TEMP and
+// the folder that was current at start, even after both pickers have run.
+TEST(Run, TheScriptUsesTheInputsOfTheWindowAndTheStartFolder) {
+    std::wstring cwd = FreshFolder(L"run-inputs-cwd");
+    std::wstring temp = FreshFolder(L"run-inputs-temp");
+    std::wstring source = FreshFolder(L"run-inputs-source");
+    std::wstring target = FreshFolder(L"run-inputs-target");
+    MakeFile(source + L"\\Porch\\2019Y01M01D02H\\00M00S.mp4");
+    OrvalenProcess orvalen(cwd, temp);
+    BrowseSource(orvalen, source);
+    ClickButton(orvalen.Control(kIdButton2));
+    ConfirmFolder(orvalen.WaitForFolderDialog(), target);
+    ASSERT_TRUE(WaitUntil([&] { return Text(orvalen.Control(kIdTargetDirectory)) == target; }));
+    HWND offsets = orvalen.Control(kIdTimezone);
+    ::SendMessageW(offsets, CB_SETCURSEL, 17, 0);
+    ASSERT_EQ(ComboSelectedText(offsets), L"-5");
+
+    ClickButton(orvalen.Control(kIdButton3));
+    DWORD exit_code = 1;
+    ASSERT_TRUE(orvalen.WaitForExit(exit_code));
+    EXPECT_EQ(exit_code, 0u);
+    auto narrow = [](const std::wstring& text) { return std::string(text.begin(), text.end()); };
+    EXPECT_EQ(ReadFileBytes(temp + L"\\qv_veyo_int.bat"),
+              "\"" + narrow(cwd) + "\\ffmpeg.exe\" -f concat -safe 0 -i \"" + narrow(temp) +
+                  "\\qv_Porch_2018_12_31_210000.txt\" -c copy \"" + narrow(target) +
+                  "\\Porch_2018_12_31_210000.mp4\"\r\n" + "del \"" + narrow(temp) + "\\qv_*.txt\"\r\n");
+}
