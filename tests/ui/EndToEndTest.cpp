@@ -45,10 +45,13 @@ TEST(EndToEnd, MergesACameraFolderWithTheRealFfmpeg) {
     RECT window{};
     ::GetWindowRect(orvalen.Main(), &window);
     {
-        std::ofstream wanted(std::filesystem::path(e2e + L"\\shot-wanted"));
+        std::ofstream wanted(std::filesystem::path(e2e + L"\\shot-wanted.part"));
         wanted << window.left << ' ' << window.top << ' ' << window.right - window.left << ' '
                << window.bottom - window.top << '\n';
     }
+    // Renamed when complete, so that the script never reads half of it.
+    std::filesystem::rename(std::filesystem::path(e2e + L"\\shot-wanted.part"),
+                            std::filesystem::path(e2e + L"\\shot-wanted"));
     ASSERT_TRUE(WaitUntil([&] { return FileExists(e2e + L"\\shot-done"); })) << "no screenshot was taken";
 
     ClickButton(orvalen.Control(kIdButton3));
