@@ -16,8 +16,6 @@ std::u16string ListBoxItems::Item(int index) const {
     return FromWide({text.data(), static_cast<std::size_t>(copied)});
 }
 
-void ListBoxItems::Delete(int index) { ::SendMessageW(list_box_, LB_DELETESTRING, index, 0); }
-
 std::vector<std::u16string> ListBoxItems::All() const {
     std::vector<std::u16string> items;
     int count = Count();

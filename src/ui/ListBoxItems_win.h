@@ -1,6 +1,7 @@
 #pragma once
 // The items of a list box, seen as the ordered list of texts that the clip
-// filter and the merge run work on.
+// filter and the merge run work on. The filter works on a copy and puts the
+// result back whole (see TMainFrm::ValidateFileStructures).
 #include <windows.h>
 
 #include <string>
@@ -14,7 +15,6 @@ public:
 
     int Count() const;
     std::u16string Item(int index) const;
-    void Delete(int index);
 
     std::vector<std::u16string> All() const;
     // Puts `items` in place of all present items, in their order. Redrawing is
