@@ -18,11 +18,11 @@ int RunCollectBench(const std::u16string& root, bool listing) {
     const auto took = std::chrono::steady_clock::now() - start;
 
     if (listing) {
-        for (const std::u16string& file : files) std::printf("%s\n", ToUtf8(file).c_str());
+        for (const std::u16string& file : files)
+            std::printf("%s\n", ToUtf8(file).c_str());
     }
     std::printf("%zu\n", files.size());
-    std::fprintf(stderr, "search and filter: %.1f ms\n",
-                 std::chrono::duration<double, std::milli>(took).count());
+    std::fprintf(stderr, "search and filter: %.1f ms\n", std::chrono::duration<double, std::milli>(took).count());
     return 0;
 }
 

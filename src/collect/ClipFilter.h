@@ -13,8 +13,7 @@ namespace orvalen {
 // std::u16string_view, and void Delete(int). The walk runs from the last
 // item to the first, so a deletion never moves an item still to be looked
 // at, and the list is changed in place without a copy.
-template <class ItemList>
-void ValidateFileStructures(ItemList& items) {
+template <class ItemList> void ValidateFileStructures(ItemList& items) {
     for (int i = items.Count() - 1; i >= 0; --i) {
         if (!IsClipPath(items.Item(i))) items.Delete(i);
     }

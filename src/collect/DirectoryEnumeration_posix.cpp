@@ -19,10 +19,36 @@ struct DirCloser {
 };
 using UniqueDir = std::unique_ptr<DIR, DirCloser>;
 
-struct Entry {
-    std::u16string name;
-    bool isFolder;
-    bool isLink;
+// A folder's entries; the names lie one after another in one text, which
+// spares an allocation per entry.
+struct Listing {
+    struct Entry {
+        std::size_t first;
+        std::size_t length;
+        bool isFolder;
+        bool isLink;
+    };
+    std::u16string names;
+    std::vector<Entry> entries;
+
+    std::u16string_view Name(const Entry& entry) const {
+        return std::u16string_view(names).substr(entry.first, entry.length);
+    }
+
+    void Add(const char* name, bool isFolder, bool isLink) {
+        const std::size_t first = names.size();
+        // Most names are ASCII, which widens without decoding.
+        const char* end = name;
+        bool ascii = true;
+        for (; *end; ++end)
+            ascii = ascii && static_cast<unsigned char>(*end) < 0x80;
+        if (ascii) {
+            names.append(name, end);
+        } else {
+            names += FromUtf8(std::string_view(name, static_cast<std::size_t>(end - name)));
+        }
+        entries.push_back({first, names.size() - first, isFolder, isLink});
+    }
 };
 
 // A link counts as a folder when it leads to one, as a link to a folder does
@@ -34,13 +60,22 @@ bool IsFolder(DIR* dir, const dirent& entry) {
     return ::fstatat(::dirfd(dir), entry.d_name, &info, 0) == 0 && S_ISDIR(info.st_mode);
 }
 
+char16_t Folded(char16_t c) {
+    if (c < 0x80) return (c >= u'a' && c <= u'z') ? char16_t(c - 0x20) : c;
+    return FoldCase(c);
+}
+
 // By name without regard to case, as Windows file systems deliver them; the
 // exact code units break ties, so the order is total.
-bool ComesBefore(const Entry& a, const Entry& b) {
-    const auto folded = [](char16_t x, char16_t y) { return FoldCase(x) < FoldCase(y); };
-    if (std::lexicographical_compare(a.name.begin(), a.name.end(), b.name.begin(), b.name.end(), folded)) return true;
-    if (std::lexicographical_compare(b.name.begin(), b.name.end(), a.name.begin(), a.name.end(), folded)) return false;
-    return a.name < b.name;
+bool ComesBefore(std::u16string_view a, std::u16string_view b) {
+    const std::size_t common = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < common; ++i) {
+        const char16_t x = Folded(a[i]);
+        const char16_t y = Folded(b[i]);
+        if (x != y) return x < y;
+    }
+    if (a.size() != b.size()) return a.size() < b.size();
+    return a < b;
 }
 
 } // namespace
@@ -56,12 +91,17 @@ std::optional<FolderId> IdentifyFolder(const std::u16string& folder, std::option
 bool EnumerateFolder(const std::u16string& folder, const FolderEntrySink& sink) {
     UniqueDir dir(::opendir(ToHostPath(folder).c_str()));
     if (!dir) return false;
-    std::vector<Entry> entries;
+    Listing listing;
     while (const dirent* entry = ::readdir(dir.get())) {
-        entries.push_back({FromUtf8(entry->d_name), IsFolder(dir.get(), *entry), entry->d_type == DT_LNK});
+        listing.Add(entry->d_name, IsFolder(dir.get(), *entry), entry->d_type == DT_LNK);
     }
-    std::sort(entries.begin(), entries.end(), ComesBefore);
-    for (const Entry& entry : entries) sink({entry.name, entry.isFolder, entry.isLink});
+    dir.reset();
+    std::sort(listing.entries.begin(), listing.entries.end(), [&](const Listing::Entry& a, const Listing::Entry& b) {
+        return ComesBefore(listing.Name(a), listing.Name(b));
+    });
+    for (const Listing::Entry& entry : listing.entries) {
+        sink({listing.Name(entry), entry.isFolder, entry.isLink});
+    }
     return true;
 }
 

@@ -30,7 +30,8 @@ bool MatchesWholeName(std::u16string_view name, std::u16string_view mask) {
             return false;
         }
     }
-    while (m < mask.size() && mask[m] == u'*') ++m;
+    while (m < mask.size() && mask[m] == u'*')
+        ++m;
     return m == mask.size();
 }
 
@@ -38,11 +39,11 @@ bool MatchesWholeName(std::u16string_view name, std::u16string_view mask) {
 
 char16_t FoldCase(char16_t c) {
     if (c < 0x80) return (c >= u'a' && c <= u'z') ? char16_t(c - 0x20) : c;
-    if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return char16_t(c - 0x20); // Latin-1 small letters
-    if (c == 0xFF) return 0x178;                                            // y with diaeresis
+    if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return char16_t(c - 0x20);    // Latin-1 small letters
+    if (c == 0xFF) return 0x178;                                           // y with diaeresis
     if (c >= 0x3B1 && c <= 0x3C9 && c != 0x3C2) return char16_t(c - 0x20); // Greek small letters
-    if (c >= 0x430 && c <= 0x44F) return char16_t(c - 0x20);                // Cyrillic small letters
-    if (c >= 0x450 && c <= 0x45F) return char16_t(c - 0x50);                // Cyrillic with marks
+    if (c >= 0x430 && c <= 0x44F) return char16_t(c - 0x20);               // Cyrillic small letters
+    if (c >= 0x450 && c <= 0x45F) return char16_t(c - 0x50);               // Cyrillic with marks
     return c;
 }
 

@@ -34,17 +34,17 @@ TEST(FindFilesWin, HiddenAndSystemFilesAndFoldersAreSearched) {
     tree.File(u"2019Y07M18D10H\\00M00S.mp4");
     SetAttributes(tree.Path(u"2019Y07M18D08H\\38M00S.mp4"), FILE_ATTRIBUTE_HIDDEN);
     SetAttributes(tree.Path(u"2019Y07M18D08H\\39M00S.mp4"), FILE_ATTRIBUTE_SYSTEM);
-    SetAttributes(tree.Path(u"2019Y07M18D08H\\40M00S.mp4"), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
-                                                                 FILE_ATTRIBUTE_READONLY);
+    SetAttributes(tree.Path(u"2019Y07M18D08H\\40M00S.mp4"),
+                  FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_READONLY);
     SetAttributes(tree.Path(u"2019Y07M18D09H"), FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN);
-    SetAttributes(tree.Path(u"2019Y07M18D10H"), FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN |
-                                                    FILE_ATTRIBUTE_SYSTEM);
+    SetAttributes(tree.Path(u"2019Y07M18D10H"),
+                  FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
 
     Paths found;
     FindFiles(found, tree.Root(), u"*.mp4");
-    const Paths expected = tree.Paths({u"2019Y07M18D08H\\38M00S.mp4", u"2019Y07M18D08H\\39M00S.mp4",
-                                       u"2019Y07M18D08H\\40M00S.mp4", u"2019Y07M18D09H\\00M00S.mp4",
-                                       u"2019Y07M18D10H\\00M00S.mp4"});
+    const Paths expected =
+        tree.Paths({u"2019Y07M18D08H\\38M00S.mp4", u"2019Y07M18D08H\\39M00S.mp4", u"2019Y07M18D08H\\40M00S.mp4",
+                    u"2019Y07M18D09H\\00M00S.mp4", u"2019Y07M18D10H\\00M00S.mp4"});
     EXPECT_EQ(found, expected);
     ::SetFileAttributesW(AsWide(tree.Path(u"2019Y07M18D08H\\40M00S.mp4")), FILE_ATTRIBUTE_NORMAL);
 }

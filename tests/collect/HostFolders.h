@@ -13,8 +13,7 @@ bool MakeFolderLink(const std::u16string& link, const std::u16string& target);
 // Below `base`, `depth` folders named `segment`, each inside the one before
 // and each holding an empty file named `file`. Built step by step from the
 // folder before, so the chain can go past the host's path limit.
-void MakeFolderChain(const std::u16string& base, const std::u16string& segment, int depth,
-                     const std::u16string& file);
+void MakeFolderChain(const std::u16string& base, const std::u16string& segment, int depth, const std::u16string& file);
 
 // Removes the folder and everything in it, however deep; links are removed,
 // not followed.

@@ -37,8 +37,7 @@ bool MakeFolderLink(const std::u16string& link, const std::u16string& target) {
     return ::symlink(ToHostPath(target).c_str(), ToHostPath(link).c_str()) == 0;
 }
 
-void MakeFolderChain(const std::u16string& base, const std::u16string& segment, int depth,
-                     const std::u16string& file) {
+void MakeFolderChain(const std::u16string& base, const std::u16string& segment, int depth, const std::u16string& file) {
     const std::string name = ToUtf8(segment);
     const std::string fileName = ToUtf8(file);
     // Every call is relative to the folder before, so no call sees the

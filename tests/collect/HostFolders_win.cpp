@@ -35,7 +35,8 @@ std::string LinuxPathOf(const std::u16string& path) {
 // for the program's effect instead.
 void StartLinuxProgram(const std::u16string& program, const std::vector<std::string>& args) {
     std::u16string commandLine = u"\"" + program + u"\"";
-    for (const std::string& arg : args) commandLine += u" \"" + FromUtf8(arg) + u"\"";
+    for (const std::string& arg : args)
+        commandLine += u" \"" + FromUtf8(arg) + u"\"";
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
@@ -49,8 +50,7 @@ void StartLinuxProgram(const std::u16string& program, const std::vector<std::str
 }
 
 // Polls for the effect of a Linux program; gives up after half a minute.
-template <class Done>
-bool WaitUntil(Done done) {
+template <class Done> bool WaitUntil(Done done) {
     for (int tries = 0; tries < 3000; ++tries) {
         if (done()) return true;
         ::Sleep(10);
@@ -74,8 +74,7 @@ bool MakeFolderLink(const std::u16string& link, const std::u16string& target) {
                                  SYMBOLIC_LINK_FLAG_DIRECTORY | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) != 0;
 }
 
-void MakeFolderChain(const std::u16string& base, const std::u16string& segment, int depth,
-                     const std::u16string& file) {
+void MakeFolderChain(const std::u16string& base, const std::u16string& segment, int depth, const std::u16string& file) {
     if (UnderWine()) {
         // Wine itself takes Windows paths of any length; the limit it hits
         // is Linux's PATH_MAX, so the chain is built from the Linux side,
@@ -87,7 +86,7 @@ void MakeFolderChain(const std::u16string& base, const std::u16string& segment, 
                              "chdir $ARGV[1] or die; open(my $f, q(>), $ARGV[3]) or die; close $f; } "
                              "open(my $m, q(>), $ARGV[4]) or die; close $m;";
         StartLinuxProgram(u"Z:\\usr\\bin\\perl", {"-e", script, LinuxPathOf(base), ToUtf8(segment),
-                                                    std::to_string(depth), ToUtf8(file), LinuxPathOf(marker)});
+                                                  std::to_string(depth), ToUtf8(file), LinuxPathOf(marker)});
         if (!WaitUntil([&] { return Exists(marker); })) throw std::runtime_error("cannot build the folder chain");
         ::DeleteFileW(AsWide(marker));
         return;

@@ -54,7 +54,8 @@ std::u16string TestTree::Path(std::u16string_view relative) const {
 
 std::vector<std::u16string> TestTree::Paths(const std::vector<std::u16string>& relatives) const {
     std::vector<std::u16string> paths;
-    for (const std::u16string& relative : relatives) paths.push_back(Path(relative));
+    for (const std::u16string& relative : relatives)
+        paths.push_back(Path(relative));
     return paths;
 }
 
