@@ -60,6 +60,8 @@ measure_native() {
 measure_wine() {
   echo "== Wine: collect_bench.exe vs cmd /c dir /s /b /a-d <root>\\*.mp4 (mean of $runs runs)"
   source scripts/wine-env.sh "$win_build"
+  # hyperfine -N splits its commands like a shell: the single quotes keep
+  # the backslashes of the Windows paths.
   printf '%-6s %8s %10s %10s %7s %12s %16s\n' days clips bench_s dir_s ratio us_per_file in_process_ms
   for days in $days_list; do
     tree=$trees/d$days
@@ -68,7 +70,7 @@ measure_wine() {
     clips=$(wine "$win_exe" "$wtree" 2>/dev/null | tr -d '\r')
     inproc=$(wine "$win_exe" "$wtree" 2>&1 >/dev/null | tr -d '\r' | awk '{print $4}')
     hyperfine -N -w 1 -r "$runs" --export-json "$trees/wine$days.json" \
-      "wine $win_exe $wtree" "wine cmd /c dir /s /b /a-d $wtree\\*.mp4" >/dev/null
+      "wine $win_exe '$wtree'" "wine cmd /c dir /s /b /a-d '$wtree\\*.mp4'" >/dev/null
     read -r bench_s dir_s < <(mean_of "$trees/wine$days.json")
     printf '%-6s %8s %10s %10s %7.3f %12.2f %16s\n' "$days" "$clips" "$bench_s" "$dir_s" \
       "$(bc -l <<<"$bench_s / $dir_s")" "$(bc -l <<<"$bench_s * 1000000 / $files")" "$inproc"
