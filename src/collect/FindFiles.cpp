@@ -16,11 +16,57 @@ std::u16string Joined(const std::u16string& folder, std::u16string_view name) {
     return path;
 }
 
-// A folder still to search, with the volume of the folder that holds it
-// when it is on the same one.
+// A folder still to search; the volume of the folder that holds it, when
+// known and when this one is no link and so lies on the same volume.
 struct PendingFolder {
     std::u16string path;
-    std::optional<std::uint64_t> volume;
+    bool isLink = false;
+    std::optional<std::uint64_t> parentVolume;
+};
+
+// The folders one search has entered, so that none is entered twice, also
+// where links form a cycle. Folders are told apart by volume and file id,
+// which costs a system call per folder (under Wine a round trip to its
+// server, a fifth of the whole search). Without links a folder tree is a
+// tree and reaches no folder twice, so the ids are asked for only from the
+// first link on: then the folders entered before it are identified too.
+class EnteredFolders {
+public:
+    // False when the folder was entered before. Gives the folder's volume,
+    // when known, for its sub-folders.
+    bool Enter(const PendingFolder& folder, std::optional<std::uint64_t>& volume) {
+        volume.reset();
+        if (!identifying_) {
+            if (!folder.isLink) {
+                before_.push_back(folder.path);
+                return true;
+            }
+            IdentifyTheFoldersBefore();
+        }
+        const std::optional<FolderId> id = IdentifyFolder(folder.path, folder.parentVolume);
+        if (!id) return true;
+        volume = id->volume;
+        return ids_.insert(*id).second;
+    }
+
+private:
+    // None of them was reached through a link, so all lie on the volume of
+    // the first, the folder the search started in.
+    void IdentifyTheFoldersBefore() {
+        identifying_ = true;
+        std::optional<std::uint64_t> volume;
+        for (const std::u16string& path : before_) {
+            if (const std::optional<FolderId> id = IdentifyFolder(path, volume)) {
+                volume = id->volume;
+                ids_.insert(*id);
+            }
+        }
+        before_ = {};
+    }
+
+    bool identifying_ = false;
+    std::vector<std::u16string> before_;
+    std::set<FolderId> ids_;
 };
 
 } // namespace
@@ -34,9 +80,9 @@ void FindFiles(std::vector<std::u16string>& FilesList, const std::u16string& Sta
     // go on in reverse, so the first of them is searched next and the
     // order is depth-first pre-order, as a recursive walk gives it, without
     // a call depth that grows with the depth of the tree.
-    std::vector<PendingFolder> pending{{StartDir, std::nullopt}};
+    std::vector<PendingFolder> pending{{StartDir}};
     std::vector<PendingFolder> DirList;
-    std::set<FolderId> searched;
+    EnteredFolders entered;
     while (!pending.empty()) {
         PendingFolder next = std::move(pending.back());
         pending.pop_back();
@@ -46,9 +92,8 @@ void FindFiles(std::vector<std::u16string>& FilesList, const std::u16string& Sta
 
         // Links to folders are searched like folders, but a folder reached a
         // second time, through whatever path, is not searched again.
-        const std::optional<FolderId> id = IdentifyFolder(folder, next.volume);
-        if (id && !searched.insert(*id).second) continue;
-        const std::optional<std::uint64_t> volume = id ? std::optional(id->volume) : std::nullopt;
+        std::optional<std::uint64_t> volume;
+        if (!entered.Enter(next, volume)) continue;
 
         // One pass yields both the matching files, in delivery order, and
         // the sub-folders; a folder whose name matches the mask is searched,
@@ -59,7 +104,7 @@ void FindFiles(std::vector<std::u16string>& FilesList, const std::u16string& Sta
                 // Skips "." and "..", and every folder whose name begins with a dot.
                 if (entry.name.empty() || entry.name.front() == u'.') return;
                 // A link may lead to another volume.
-                DirList.push_back({Joined(folder, entry.name), entry.isLink ? std::nullopt : volume});
+                DirList.push_back({Joined(folder, entry.name), entry.isLink, entry.isLink ? std::nullopt : volume});
             } else if (MatchesWildcard(entry.name, FileMask)) {
                 FilesList.push_back(Joined(folder, entry.name));
             }

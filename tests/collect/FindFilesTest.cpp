@@ -199,6 +199,21 @@ TEST(FindFiles, LinkCycleEndsWithEveryClipOnce) {
               tree.Paths({u"a\\2019Y07M18D08H\\39M00S.mp4", u"a\\to_b\\2019Y07M18D09H\\00M00S.mp4"}));
 }
 
+TEST(FindFiles, LinkToAFolderSearchedBeforeIsNotSearchedAgain) {
+    TestTree tree;
+    tree.File(u"a\\2019Y07M18D08H\\39M00S.mp4");
+    tree.File(u"b\\2019Y07M18D09H\\00M00S.mp4");
+    // z_to_a comes after a, the folder it leads to; b_to_b leads to the
+    // folder that holds it, after that folder's other sub-folders.
+    if (!MakeFolderLink(tree.Path(u"z_to_a"), tree.Path(u"a")) ||
+        !MakeFolderLink(tree.Path(u"b\\to_b"), tree.Path(u"b"))) {
+        GTEST_SKIP() << "the host makes no folder links";
+    }
+    tree.File(u"c\\2019Y07M18D10H\\00M00S.mp4");
+    EXPECT_EQ(Found(tree.Root()), tree.Paths({u"a\\2019Y07M18D08H\\39M00S.mp4", u"b\\2019Y07M18D09H\\00M00S.mp4",
+                                              u"c\\2019Y07M18D10H\\00M00S.mp4"}));
+}
+
 TEST(FindFiles, LinkToItsOwnFolderEnds) {
     TestTree tree;
     tree.File(u"Porch\\2019Y07M18D08H\\39M00S.mp4");
