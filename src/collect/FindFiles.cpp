@@ -80,7 +80,7 @@ void FindFiles(std::vector<std::u16string>& FilesList, const std::u16string& Sta
     // go on in reverse, so the first of them is searched next and the
     // order is depth-first pre-order, as a recursive walk gives it, without
     // a call depth that grows with the depth of the tree.
-    std::vector<PendingFolder> pending{{StartDir}};
+    std::vector<PendingFolder> pending{{StartDir, false, std::nullopt}};
     std::vector<PendingFolder> DirList;
     EnteredFolders entered;
     while (!pending.empty()) {

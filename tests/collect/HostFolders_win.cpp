@@ -23,10 +23,10 @@ std::string LinuxPathOf(const std::u16string& path) {
     using Convert = char*(__cdecl*)(const wchar_t*);
     const auto convert =
         reinterpret_cast<Convert>(::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name"));
-    char* linux = convert ? convert(AsWide(path)) : nullptr;
-    if (!linux) throw std::runtime_error("no Linux path for " + ToUtf8(path));
-    std::string result(linux);
-    ::HeapFree(::GetProcessHeap(), 0, linux);
+    char* unixPath = convert ? convert(AsWide(path)) : nullptr;
+    if (!unixPath) throw std::runtime_error("no Linux path for " + ToUtf8(path));
+    std::string result(unixPath);
+    ::HeapFree(::GetProcessHeap(), 0, unixPath);
     return result;
 }
 
