@@ -21,8 +21,9 @@ bool UnderWine() { return ::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "wi
 // one whose last component does not exist yet.
 std::string LinuxPathOf(const std::u16string& path) {
     using Convert = char*(__cdecl*)(const wchar_t*);
-    const auto convert =
-        reinterpret_cast<Convert>(::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name"));
+    // Through void(*)(): the cast GCC accepts between function pointer types.
+    const FARPROC found = ::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name");
+    const auto convert = reinterpret_cast<Convert>(reinterpret_cast<void (*)()>(found));
     char* unixPath = convert ? convert(AsWide(path)) : nullptr;
     if (!unixPath) throw std::runtime_error("no Linux path for " + ToUtf8(path));
     std::string result(unixPath);
