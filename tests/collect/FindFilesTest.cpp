@@ -11,6 +11,13 @@
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
 namespace orvalen {
 namespace {
 
@@ -141,6 +148,29 @@ TEST(FindFiles, VanishedFolderAmongSiblingsCountsAsEmpty) {
     EXPECT_EQ(Found(tree.Root()), tree.Paths({u"a\\2019Y07M18D08H\\39M00S.mp4", u"c\\2019Y07M18D09H\\00M00S.mp4"}));
 }
 
+#ifndef _WIN32
+// Root opens every folder, whatever its permissions. A child process that
+// gives up the capabilities that override them reads folders by their
+// permissions like anybody else; it reports through its exit code whether
+// the search found `expected`.
+bool SearchWithoutAccessOverride(const std::u16string& root, const Paths& expected) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+        __user_cap_data_struct data[2] = {};
+        if (::syscall(SYS_capget, &header, data) != 0) ::_exit(2);
+        data[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+        if (::syscall(SYS_capset, &header, data) != 0) ::_exit(2);
+        ::_exit(Found(root) == expected ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status)) << "the search crashed";
+    EXPECT_NE(WEXITSTATUS(status), 2) << "could not give up the access override";
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+#endif
+
 TEST(FindFiles, UnreadableFolderAmongSiblingsCountsAsEmpty) {
     namespace fs = std::filesystem;
     TestTree tree;
@@ -152,9 +182,16 @@ TEST(FindFiles, UnreadableFolderAmongSiblingsCountsAsEmpty) {
     const std::u16string closed = tree.Path(u"b\\");
     std::error_code error;
     fs::permissions(HostPathOf(closed), fs::perms::none, error);
-    if (error || EnumerateFolder(closed, [](const FolderEntry&) {})) {
+    ASSERT_FALSE(error) << error.message();
+    if (EnumerateFolder(closed, [](const FolderEntry&) {})) {
+#ifndef _WIN32
+        EXPECT_TRUE(SearchWithoutAccessOverride(tree.Root(), expected));
+        fs::permissions(HostPathOf(closed), fs::perms::owner_all, error);
+        return;
+#else
         fs::permissions(HostPathOf(closed), fs::perms::owner_all, error);
         GTEST_SKIP() << "this process reads every folder (administrator or root)";
+#endif
     }
     const Paths found = Found(tree.Root());
     fs::permissions(HostPathOf(closed), fs::perms::owner_all, error);
