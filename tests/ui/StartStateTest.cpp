@@ -161,6 +161,36 @@ TEST(Dpi, ScalesTheLayoutToTheDpiOfItsMonitor) {
     ExpectLayoutAt(orvalen, 144);
 }
 
+// Moved to a monitor of another DPI, the window takes the rect that the
+// system suggests and scales its layout and fonts again, and back.
+// WM_DPICHANGED carries a pointer into the window's own process, so the
+// suggested rect is written there first.
+TEST(Dpi, ScalesAgainWhenItsMonitorChangesDpi) {
+    OrvalenProcess orvalen(FreshFolder(L"dpi-change-cwd"), FreshFolder(L"dpi-change-temp"));
+    ExpectLayoutAt(orvalen, 96);
+    const HWND main = orvalen.Main();
+    HANDLE process = ::OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_WRITE, FALSE, orvalen.ProcessId());
+    ASSERT_NE(process, nullptr);
+    void* remote = ::VirtualAllocEx(process, nullptr, sizeof(RECT), MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+    ASSERT_NE(remote, nullptr);
+    for (int dpi : {144, 96}) {
+        SCOPED_TRACE(dpi);
+        RECT suggested{0, 0, ::MulDiv(482, dpi, 96), ::MulDiv(347, dpi, 96)};
+        ::AdjustWindowRectEx(&suggested, static_cast<DWORD>(::GetWindowLongPtrW(main, GWL_STYLE)), FALSE,
+                             static_cast<DWORD>(::GetWindowLongPtrW(main, GWL_EXSTYLE)));
+        ::OffsetRect(&suggested, -suggested.left, -suggested.top);
+        ASSERT_TRUE(::WriteProcessMemory(process, remote, &suggested, sizeof suggested, nullptr));
+        constexpr UINT kDpiChanged = 0x02E0; // WM_DPICHANGED
+        ::SendMessageW(main, kDpiChanged, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(remote));
+        RECT window{};
+        ::GetWindowRect(main, &window);
+        EXPECT_TRUE(::EqualRect(&window, &suggested));
+        ExpectLayoutAt(orvalen, dpi);
+    }
+    ::VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+    ::CloseHandle(process);
+}
+
 TEST_F(StartState, TabWalksTheControlsInTheirOrder) {
     const std::array<int, 7> order = {kIdSourceDirectory, kIdButton1, kIdSourceFiles, kIdTimezone,
                                       kIdTargetDirectory, kIdButton2, kIdButton3};
