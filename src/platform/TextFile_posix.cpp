@@ -2,32 +2,16 @@
 
 #include "AppError.h"
 #include "HostPath.h"
+#include "UniqueFd_posix.h"
 #include "Utf.h"
 
 #include <fcntl.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 
 namespace orvalen {
-namespace {
-
-class UniqueFd {
-public:
-    explicit UniqueFd(int fd) : fd_(fd) {}
-    UniqueFd(const UniqueFd&) = delete;
-    UniqueFd& operator=(const UniqueFd&) = delete;
-    ~UniqueFd() { ::close(fd_); }
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
-} // namespace
-
 void SaveFileBytes(const std::u16string& path, std::string_view bytes) {
     std::string host = ToHostPath(path);
     int fd = ::open(host.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);

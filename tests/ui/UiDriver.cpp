@@ -199,31 +199,28 @@ std::wstring Text(HWND hwnd) {
     return text;
 }
 
-std::vector<std::wstring> ListItems(HWND list_box) {
+namespace {
+
+// The items of a list box or a combo box, which answer the same questions
+// under different message numbers.
+std::vector<std::wstring> Items(HWND control, UINT get_count, UINT get_length, UINT get_text) {
     std::vector<std::wstring> items;
-    auto count = Send(list_box, LB_GETCOUNT, 0, 0);
+    auto count = Send(control, get_count, 0, 0);
     for (LRESULT i = 0; i < count; ++i) {
-        auto length = static_cast<std::size_t>(Send(list_box, LB_GETTEXTLEN, i, 0));
+        auto length = static_cast<std::size_t>(Send(control, get_length, i, 0));
         std::wstring text(length + 1, L'\0');
-        auto copied = static_cast<std::size_t>(Send(list_box, LB_GETTEXT, i, reinterpret_cast<LPARAM>(text.data())));
+        auto copied = static_cast<std::size_t>(Send(control, get_text, i, reinterpret_cast<LPARAM>(text.data())));
         text.resize(copied);
         items.push_back(text);
     }
     return items;
 }
 
-std::vector<std::wstring> ComboItems(HWND combo) {
-    std::vector<std::wstring> items;
-    auto count = Send(combo, CB_GETCOUNT, 0, 0);
-    for (LRESULT i = 0; i < count; ++i) {
-        auto length = static_cast<std::size_t>(Send(combo, CB_GETLBTEXTLEN, i, 0));
-        std::wstring text(length + 1, L'\0');
-        auto copied = static_cast<std::size_t>(Send(combo, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text.data())));
-        text.resize(copied);
-        items.push_back(text);
-    }
-    return items;
-}
+} // namespace
+
+std::vector<std::wstring> ListItems(HWND list_box) { return Items(list_box, LB_GETCOUNT, LB_GETTEXTLEN, LB_GETTEXT); }
+
+std::vector<std::wstring> ComboItems(HWND combo) { return Items(combo, CB_GETCOUNT, CB_GETLBTEXTLEN, CB_GETLBTEXT); }
 
 std::wstring ComboSelectedText(HWND combo) {
     auto index = Send(combo, CB_GETCURSEL, 0, 0);
