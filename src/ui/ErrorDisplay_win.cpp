@@ -1,6 +1,7 @@
 #include "ErrorDisplay_win.h"
 
 #include "AppError.h"
+#include "ExecutablePath.h"
 #include "Utf.h"
 #include "WideText.h"
 
@@ -10,17 +11,7 @@
 namespace orvalen {
 
 std::u16string ProgramTitle() {
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-        DWORD length = ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-        if (length == 0) return {};
-        if (length < path.size()) {
-            path.resize(length);
-            break;
-        }
-        path.resize(path.size() * 2);
-    }
-    std::u16string name = FromWide(path);
+    std::u16string name = ExecutablePath();
     name.erase(0, name.find_last_of(u"\\/") + 1);
     name.erase(std::min(name.find(u'.'), name.size()));
     if (name.size() > 1)
