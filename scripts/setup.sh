@@ -20,7 +20,8 @@ if ((${#missing[@]})); then
   echo "setup: installing ${missing[*]}"
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -qq
-  apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  # With recommends: Wine brings its own fonts (Tahoma among them) that way.
+  apt-get install -y -qq "${missing[@]}" >/dev/null
 fi
 
 # A real ffmpeg.exe for the end-to-end tests; it lives in the build folder
