@@ -8,7 +8,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 packages=(
   cmake make g++ googletest libgtest-dev libbenchmark-dev
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix binutils-mingw-w64-x86-64
-  wine wine64 xvfb x11-utils imagemagick ffmpeg hyperfine locales
+  wine wine64 xvfb x11-utils imagemagick ffmpeg hyperfine locales python3
 )
 missing=()
 for p in "${packages[@]}"; do
