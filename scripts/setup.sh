@@ -29,8 +29,8 @@ fi
 tools=$root/build/tools
 if [[ ! -x $tools/ffmpeg.exe ]]; then
   mkdir -p "$tools"
-  (cd "$tools" && npm pack --silent @ffmpeg-installer/win32-x64@4.1.0 >/dev/null \
+  (cd "$tools" && npm pack --loglevel=error @ffmpeg-installer/win32-x64@4.1.0 >/dev/null \
      && tar xzf ffmpeg-installer-win32-x64-4.1.0.tgz package/ffmpeg.exe \
      && mv package/ffmpeg.exe . && rm -rf package ffmpeg-installer-win32-x64-4.1.0.tgz \
-     && chmod +x ffmpeg.exe)
+     && chmod +x ffmpeg.exe) || { echo "setup: could not fetch ffmpeg.exe from the npm registry" >&2; exit 1; }
 fi
