@@ -16,5 +16,9 @@ done
 ctest --preset native -j "$jobs"
 ctest --preset native-asan -j "$jobs"
 
+# Wine spells Windows names in the host's locale: non-ASCII names need a
+# UTF-8 one, and the tests expect the code pages that C.UTF-8 gives
+# (ANSI 1252, OEM 437); the Russian run sets its own.
+export LANG=C.UTF-8 LC_ALL=C.UTF-8
 source "$root/scripts/wine-env.sh" "$root/build/win64"
 ctest --preset win64
