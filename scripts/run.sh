@@ -11,6 +11,9 @@ if [[ ! -f $exe ]]; then
   echo "run: the window is not built yet; the core and its tests are (scripts/test.sh)"
   exit 0
 fi
+# Wine spells Windows names in the host's locale; without one, non-ASCII
+# folder names cannot be opened.
+export LANG=${LANG:-C.UTF-8}
 source "$root/scripts/wine-env.sh" "$root/build/win64"
 # ffmpeg.exe is looked for in the folder that is current at start.
 cd "$root/build/tools"
