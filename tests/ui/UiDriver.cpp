@@ -24,42 +24,33 @@ std::wstring ClassName(HWND hwnd) {
     return name;
 }
 
-struct DialogSearch {
-    DWORD process_id;
-    int child_id;
-    HWND found;
-};
-
-BOOL CALLBACK FindDialogWindow(HWND hwnd, LPARAM param) {
-    auto& search = *reinterpret_cast<DialogSearch*>(param);
-    DWORD pid = 0;
-    ::GetWindowThreadProcessId(hwnd, &pid);
-    if (pid != search.process_id || !::IsWindowVisible(hwnd) || ClassName(hwnd) != L"#32770") return TRUE;
-    if (!::GetDlgItem(hwnd, search.child_id)) return TRUE;
-    search.found = hwnd;
-    return FALSE;
-}
-
-HWND FindDialog(DWORD process_id, int child_id) {
-    DialogSearch search{process_id, child_id, nullptr};
-    ::EnumWindows(&FindDialogWindow, reinterpret_cast<LPARAM>(&search));
+// The first visible top-level window of the process, of the given class,
+// that passes `accept`.
+HWND FindTopLevel(DWORD process_id, const std::wstring& class_name, const std::function<bool(HWND)>& accept) {
+    struct Search {
+        DWORD process_id;
+        const std::wstring& class_name;
+        const std::function<bool(HWND)>& accept;
+        HWND found;
+    } search{process_id, class_name, accept, nullptr};
+    ::EnumWindows(
+        [](HWND hwnd, LPARAM param) -> BOOL {
+            auto& search = *reinterpret_cast<Search*>(param);
+            DWORD pid = 0;
+            ::GetWindowThreadProcessId(hwnd, &pid);
+            if (pid != search.process_id || !::IsWindowVisible(hwnd) || ClassName(hwnd) != search.class_name)
+                return TRUE;
+            if (!search.accept(hwnd)) return TRUE;
+            search.found = hwnd;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
     return search.found;
 }
 
-struct MainSearch {
-    DWORD process_id;
-    HWND found;
-};
-
-BOOL CALLBACK FindMainWindow(HWND hwnd, LPARAM param) {
-    auto& search = *reinterpret_cast<MainSearch*>(param);
-    DWORD pid = 0;
-    ::GetWindowThreadProcessId(hwnd, &pid);
-    if (pid != search.process_id || !::IsWindowVisible(hwnd) || ClassName(hwnd) != orvalen::kMainWindowClass) {
-        return TRUE;
-    }
-    search.found = hwnd;
-    return FALSE;
+HWND FindDialog(DWORD process_id, int child_id) {
+    return FindTopLevel(process_id, L"#32770",
+                        [child_id](HWND hwnd) { return ::GetDlgItem(hwnd, child_id) != nullptr; });
 }
 
 LRESULT Send(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -124,13 +115,13 @@ OrvalenProcess::OrvalenProcess(const std::wstring& current_dir, const std::wstri
         throw std::runtime_error("Orvalen.exe does not start");
     }
     process_id_ = info_.dwProcessId;
-    MainSearch search{process_id_, nullptr};
+    HWND found = nullptr;
     bool shown = WaitUntil([&] {
-        ::EnumWindows(&FindMainWindow, reinterpret_cast<LPARAM>(&search));
-        return search.found != nullptr || HasExited();
+        found = FindTopLevel(process_id_, orvalen::kMainWindowClass, [](HWND) { return true; });
+        return found != nullptr || HasExited();
     });
-    if (!shown || !search.found) throw std::runtime_error("Orvalen's window does not appear");
-    main_ = search.found;
+    if (!shown || !found) throw std::runtime_error("Orvalen's window does not appear");
+    main_ = found;
     thread_id_ = ::GetWindowThreadProcessId(main_, nullptr);
 }
 
