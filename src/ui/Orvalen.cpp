@@ -1,6 +1,7 @@
 // Start-up: the application object's steps, in order, and the message loop.
 #include "ErrorDisplay_win.h"
 #include "MainRtn.h"
+#include "SystemLibrary_win.h"
 #include "UiHandles_win.h"
 
 #include <windows.h>
@@ -35,6 +36,9 @@ void RunApplication(orvalen::TMainFrm& form) {
 } // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+    // First of all: COM, the folder picker and the shell load DLLs by name,
+    // and none of them may come from the folder the program was started from.
+    orvalen::RestrictDllSearchToSystemFolder();
     orvalen::ComApartment com;
     InitializeApplication();
     // MainFormOnTaskBar: the main window is top-level and unowned, with

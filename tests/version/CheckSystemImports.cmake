@@ -1,12 +1,24 @@
-# Fails when a Windows program imports a DLL that is not part of the system.
+# Fails when a Windows program could take a DLL from its own folder.
 cmake_minimum_required(VERSION 3.25)
 #   cmake -DOBJDUMP=<objdump> -DPROGRAM=<exe> -P CheckSystemImports.cmake
-# The program must run from its own folder on Windows Vista to 10, so it may
-# import only DLLs that ship with Vista; the toolchain's runtime DLLs
-# (libstdc++, libgcc, libwinpthread) must be linked in statically.
-set(system_dlls
-  advapi32.dll comctl32.dll comdlg32.dll gdi32.dll kernel32.dll msvcrt.dll
-  ntdll.dll ole32.dll oleaut32.dll shell32.dll shlwapi.dll user32.dll uxtheme.dll version.dll)
+# The program runs from wherever it was unpacked, often a Downloads folder,
+# and Windows looks for a DLL in the program's folder first unless it is one
+# of the system's known DLLs, which are always mapped from the system folder.
+# The toolchain's runtime DLLs (libstdc++, libgcc, libwinpthread) must be
+# linked in statically.
+
+# Known DLLs on every Windows from Vista to 10.
+set(known_dlls
+  advapi32.dll comdlg32.dll gdi32.dll kernel32.dll msvcrt.dll ole32.dll oleaut32.dll shell32.dll shlwapi.dll
+  user32.dll)
+# The kernel maps ntdll.dll into every process before anything is searched.
+set(always_loaded ntdll.dll)
+# The manifest binds comctl32.dll to the side-by-side common controls 6,
+# which the loader takes from the system's assembly store.
+set(side_by_side comctl32.dll)
+# DLLs that the program loads at run time from the system folder only
+# (LoadSystemLibrary), never by the search order.
+set(system_folder_loads version.dll)
 
 execute_process(COMMAND ${OBJDUMP} -p ${PROGRAM}
   OUTPUT_VARIABLE dump ERROR_VARIABLE errors RESULT_VARIABLE result)
@@ -18,16 +30,51 @@ string(REGEX MATCHALL "DLL Name: [^\r\n]+" lines "${dump}")
 if(NOT lines)
   message(FATAL_ERROR "no imported DLL found in ${PROGRAM}: the objdump output changed?")
 endif()
-set(foreign "")
+set(imports "")
+set(unsafe "")
 foreach(line IN LISTS lines)
   string(REGEX REPLACE "^DLL Name: *" "" dll "${line}")
   string(STRIP "${dll}" dll)
   string(TOLOWER "${dll}" dll)
-  message(STATUS "imports ${dll}")
-  if(NOT dll IN_LIST system_dlls)
-    list(APPEND foreign ${dll})
+  list(APPEND imports ${dll})
+  if(dll IN_LIST known_dlls)
+    message(STATUS "imports ${dll}: a known DLL")
+  elseif(dll IN_LIST always_loaded)
+    message(STATUS "imports ${dll}: mapped into every process first")
+  elseif(dll IN_LIST side_by_side)
+    message(STATUS "imports ${dll}: the side-by-side assembly of the manifest")
+  else()
+    list(APPEND unsafe ${dll})
   endif()
 endforeach()
-if(foreign)
-  message(FATAL_ERROR "${PROGRAM} imports DLLs outside the system: ${foreign}")
+if(unsafe)
+  message(FATAL_ERROR "${PROGRAM} imports DLLs that Windows looks for in the program's folder first: ${unsafe}")
+endif()
+
+# Every DLL name in the program's text, ANSI or UTF-16, is a name that it, or
+# the runtime linked into it, may hand to LoadLibrary or GetModuleHandle.
+file(STRINGS ${PROGRAM} ansi_names REGEX "[A-Za-z0-9_.-]+\\.[dD][lL][lL]")
+file(STRINGS ${PROGRAM} wide_names ENCODING UTF-16LE REGEX "[A-Za-z0-9_.-]+\\.[dD][lL][lL]")
+set(named "")
+foreach(text IN LISTS ansi_names wide_names)
+  string(REGEX MATCHALL "[A-Za-z0-9_.-]+\\.[dD][lL][lL]" names "${text}")
+  foreach(name IN LISTS names)
+    string(TOLOWER "${name}" name)
+    list(APPEND named ${name})
+  endforeach()
+endforeach()
+list(REMOVE_DUPLICATES named)
+foreach(dll IN LISTS named)
+  if(dll IN_LIST imports)
+    continue()
+  elseif(dll IN_LIST known_dlls OR dll IN_LIST always_loaded)
+    message(STATUS "names ${dll}: a known DLL, loaded from the system folder whatever the search order")
+  elseif(dll IN_LIST system_folder_loads)
+    message(STATUS "loads ${dll} at run time, from the system folder only")
+  else()
+    list(APPEND unsafe ${dll})
+  endif()
+endforeach()
+if(unsafe)
+  message(FATAL_ERROR "${PROGRAM} names DLLs that it may load at run time by the search order: ${unsafe}")
 endif()
