@@ -8,15 +8,15 @@ using AdjustWindowRectExForDpiFn = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT
 
 // Both calls live in user32 since Windows 10 version 1607; looked up once.
 struct DpiCalls {
-    GetDpiForWindowFn get_dpi_for_window = nullptr;
-    AdjustWindowRectExForDpiFn adjust_window_rect_ex_for_dpi = nullptr;
+    GetDpiForWindowFn getDpiForWindow = nullptr;
+    AdjustWindowRectExForDpiFn adjustWindowRectExForDpi = nullptr;
 
     DpiCalls() {
         HMODULE user32 = ::GetModuleHandleW(L"user32.dll");
         if (!user32) return;
-        get_dpi_for_window =
+        getDpiForWindow =
             reinterpret_cast<GetDpiForWindowFn>(reinterpret_cast<void*>(::GetProcAddress(user32, "GetDpiForWindow")));
-        adjust_window_rect_ex_for_dpi = reinterpret_cast<AdjustWindowRectExForDpiFn>(
+        adjustWindowRectExForDpi = reinterpret_cast<AdjustWindowRectExForDpiFn>(
             reinterpret_cast<void*>(::GetProcAddress(user32, "AdjustWindowRectExForDpi")));
     }
 };
@@ -37,19 +37,19 @@ UINT SystemDpi() {
 } // namespace
 
 UINT DpiForWindow(HWND hwnd) {
-    if (Calls().get_dpi_for_window) {
-        if (UINT dpi = Calls().get_dpi_for_window(hwnd)) return dpi;
+    if (Calls().getDpiForWindow) {
+        if (UINT dpi = Calls().getDpiForWindow(hwnd)) return dpi;
     }
     return SystemDpi();
 }
 
-RECT WindowRectForClient(RECT client, DWORD style, DWORD ex_style, UINT dpi) {
+RECT WindowRectForClient(RECT client, DWORD style, DWORD exStyle, UINT dpi) {
     RECT rect = client;
-    if (Calls().adjust_window_rect_ex_for_dpi) {
-        if (Calls().adjust_window_rect_ex_for_dpi(&rect, style, FALSE, ex_style, dpi)) return rect;
+    if (Calls().adjustWindowRectExForDpi) {
+        if (Calls().adjustWindowRectExForDpi(&rect, style, FALSE, exStyle, dpi)) return rect;
         rect = client;
     }
-    ::AdjustWindowRectEx(&rect, style, FALSE, ex_style);
+    ::AdjustWindowRectEx(&rect, style, FALSE, exStyle);
     return rect;
 }
 

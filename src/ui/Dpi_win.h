@@ -13,9 +13,9 @@ UINT DpiForWindow(HWND hwnd);
 
 // The window rectangle that gives `client` the client area, for the frame
 // drawn at `dpi` (AdjustWindowRectExForDpi, else AdjustWindowRectEx).
-RECT WindowRectForClient(RECT client, DWORD style, DWORD ex_style, UINT dpi);
+RECT WindowRectForClient(RECT client, DWORD style, DWORD exStyle, UINT dpi);
 
 // A length in design pixels (96 dpi) at `dpi`.
-inline int Scale(int design_pixels, UINT dpi) { return ::MulDiv(design_pixels, static_cast<int>(dpi), kDesignDpi); }
+inline int Scale(int designPixels, UINT dpi) { return ::MulDiv(designPixels, static_cast<int>(dpi), kDesignDpi); }
 
 } // namespace orvalen

@@ -6,13 +6,13 @@
 
 namespace orvalen {
 
-int ListBoxItems::Count() const { return static_cast<int>(::SendMessageW(list_box_, LB_GETCOUNT, 0, 0)); }
+int ListBoxItems::Count() const { return static_cast<int>(::SendMessageW(listBox_, LB_GETCOUNT, 0, 0)); }
 
 std::u16string ListBoxItems::Item(int index) const {
-    LRESULT length = ::SendMessageW(list_box_, LB_GETTEXTLEN, index, 0);
+    LRESULT length = ::SendMessageW(listBox_, LB_GETTEXTLEN, index, 0);
     if (length == LB_ERR) throw AppError(u"List index out of bounds (" + Ascii(std::to_string(index)) + u")");
     std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
-    LRESULT copied = ::SendMessageW(list_box_, LB_GETTEXT, index, reinterpret_cast<LPARAM>(text.data()));
+    LRESULT copied = ::SendMessageW(listBox_, LB_GETTEXT, index, reinterpret_cast<LPARAM>(text.data()));
     return FromWide({text.data(), static_cast<std::size_t>(copied)});
 }
 
@@ -26,14 +26,14 @@ std::vector<std::u16string> ListBoxItems::All() const {
 }
 
 void ListBoxItems::Replace(const std::vector<std::u16string>& items) {
-    RedrawSuspended quiet(list_box_);
-    ::SendMessageW(list_box_, LB_RESETCONTENT, 0, 0);
+    RedrawSuspended quiet(listBox_);
+    ::SendMessageW(listBox_, LB_RESETCONTENT, 0, 0);
     std::size_t bytes = 0;
     for (const auto& item : items)
         bytes += (item.size() + 1) * sizeof(wchar_t);
-    ::SendMessageW(list_box_, LB_INITSTORAGE, items.size(), static_cast<LPARAM>(bytes));
+    ::SendMessageW(listBox_, LB_INITSTORAGE, items.size(), static_cast<LPARAM>(bytes));
     for (const auto& item : items) {
-        LRESULT added = ::SendMessageW(list_box_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(AsWide(item)));
+        LRESULT added = ::SendMessageW(listBox_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(AsWide(item)));
         if (added == LB_ERR || added == LB_ERRSPACE) throw AppError(u"Out of system resources");
     }
 }

@@ -11,7 +11,7 @@ namespace orvalen {
 
 class ListBoxItems {
 public:
-    explicit ListBoxItems(HWND list_box) : list_box_(list_box) {}
+    explicit ListBoxItems(HWND listBox) : listBox_(listBox) {}
 
     int Count() const;
     std::u16string Item(int index) const;
@@ -23,7 +23,7 @@ public:
     void Replace(const std::vector<std::u16string>& items);
 
 private:
-    HWND list_box_;
+    HWND listBox_;
 };
 
 // Turns off a control's redrawing for a scope, and repaints it at the end.

@@ -44,15 +44,15 @@ int TextWidth(HWND control, HFONT font) {
 // reads back 2 more than was set), so the result is measured and the set
 // value corrected by what is still missing.
 void FitSelectionFieldHeight(HWND combo, int wanted) {
-    LRESULT item_height = ::SendMessageW(combo, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0);
-    if (item_height == CB_ERR) return;
+    LRESULT itemHeight = ::SendMessageW(combo, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0);
+    if (itemHeight == CB_ERR) return;
     for (int attempt = 0; attempt < 3; ++attempt) {
         RECT rect{};
         ::GetWindowRect(combo, &rect);
         int difference = wanted - (rect.bottom - rect.top);
-        if (difference == 0 || item_height + difference <= 0) return;
-        item_height += difference;
-        ::SendMessageW(combo, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), item_height);
+        if (difference == 0 || itemHeight + difference <= 0) return;
+        itemHeight += difference;
+        ::SendMessageW(combo, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), itemHeight);
     }
 }
 
@@ -87,7 +87,7 @@ const std::array<const wchar_t*, 25> kTimezoneOffsets = {
 void CreateControls(TMainFrm& form, HWND parent) {
     HINSTANCE instance = ::GetModuleHandleW(nullptr);
     for (const ControlLayout& layout : kMainLayout) {
-        HWND control = ::CreateWindowExW(layout.ex_style, layout.class_name, layout.text, layout.style, layout.left,
+        HWND control = ::CreateWindowExW(layout.exStyle, layout.className, layout.text, layout.style, layout.left,
                                          layout.top, layout.width, layout.height, parent,
                                          reinterpret_cast<HMENU>(static_cast<INT_PTR>(layout.id)), instance, nullptr);
         if (!control) throw AppError(SystemErrorText(::GetLastError()));
@@ -103,9 +103,9 @@ LayoutFonts ApplyLayout(const TMainFrm& form, UINT dpi) {
     LayoutFonts fonts{CreateTextFont(dpi, false), CreateTextFont(dpi, true)};
     for (const ControlLayout& layout : kMainLayout) {
         HWND control = form.*layout.control;
-        HFONT font = layout.link_font ? fonts.link.get() : fonts.text.get();
+        HFONT font = layout.linkFont ? fonts.link.get() : fonts.text.get();
         ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
-        int width = layout.fits_text ? TextWidth(control, font) : Scale(layout.width, dpi);
+        int width = layout.fitsText ? TextWidth(control, font) : Scale(layout.width, dpi);
         int height = Scale(layout.height, dpi);
         if (control == form.cbTimezone) {
             // The height given to a drop-down list is that of its open list.
@@ -124,8 +124,8 @@ LayoutFonts ApplyLayout(const TMainFrm& form, UINT dpi) {
 void SizeWindowToLayout(HWND hwnd, UINT dpi) {
     RECT client{0, 0, Scale(kClientWidth, dpi), Scale(kClientHeight, dpi)};
     auto style = static_cast<DWORD>(::GetWindowLongPtrW(hwnd, GWL_STYLE));
-    auto ex_style = static_cast<DWORD>(::GetWindowLongPtrW(hwnd, GWL_EXSTYLE));
-    RECT frame = WindowRectForClient(client, style, ex_style, dpi);
+    auto exStyle = static_cast<DWORD>(::GetWindowLongPtrW(hwnd, GWL_EXSTYLE));
+    RECT frame = WindowRectForClient(client, style, exStyle, dpi);
     ::SetWindowPos(hwnd, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
                    SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }

@@ -12,13 +12,13 @@ namespace orvalen {
 struct ControlLayout {
     HWND TMainFrm::*control;
     int id;
-    const wchar_t* class_name;
+    const wchar_t* className;
     const wchar_t* text;
     DWORD style;
-    DWORD ex_style;
+    DWORD exStyle;
     int left, top, width, height; // client pixels at 96 dpi
-    bool link_font;               // its own blue underlined font instead of the window's
-    bool fits_text;               // a label: its width follows its text
+    bool linkFont;                // its own blue underlined font instead of the window's
+    bool fitsText;                // a label: its width follows its text
 };
 
 // In the order in which the window holds the controls: the labels first,

@@ -43,9 +43,9 @@ constexpr DWORD kExStyle = WS_EX_DLGMODALFRAME | WS_EX_WINDOWEDGE | WS_EX_CONTRO
 constexpr wchar_t kLayoutCaption[] = L"Orvalen";
 
 bool IsPushButton(HWND control) {
-    wchar_t class_name[16] = {};
-    ::GetClassNameW(control, class_name, 16);
-    if (::lstrcmpiW(class_name, WC_BUTTONW) != 0) return false;
+    wchar_t className[16] = {};
+    ::GetClassNameW(control, className, 16);
+    if (::lstrcmpiW(className, WC_BUTTONW) != 0) return false;
     auto type = ::GetWindowLongPtrW(control, GWL_STYLE) & BS_TYPEMASK;
     return type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON;
 }
@@ -70,16 +70,16 @@ std::u16string GetAppVersionStr() {
 
 void TMainFrm::Create() {
     HINSTANCE instance = ::GetModuleHandleW(nullptr);
-    WNDCLASSEXW window_class{};
-    window_class.cbSize = sizeof(window_class);
-    if (!::GetClassInfoExW(instance, kMainWindowClass, &window_class)) {
-        window_class.lpfnWndProc = &TMainFrm::WindowProc;
-        window_class.hInstance = instance;
-        window_class.hIcon = ::LoadIconW(instance, MAKEINTRESOURCEW(IDI_APP));
-        window_class.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
-        window_class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-        window_class.lpszClassName = kMainWindowClass;
-        if (!::RegisterClassExW(&window_class)) throw AppError(SystemErrorText(::GetLastError()));
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof(windowClass);
+    if (!::GetClassInfoExW(instance, kMainWindowClass, &windowClass)) {
+        windowClass.lpfnWndProc = &TMainFrm::WindowProc;
+        windowClass.hInstance = instance;
+        windowClass.hIcon = ::LoadIconW(instance, MAKEINTRESOURCEW(IDI_APP));
+        windowClass.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
+        windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+        windowClass.lpszClassName = kMainWindowClass;
+        if (!::RegisterClassExW(&windowClass)) throw AppError(SystemErrorText(::GetLastError()));
     }
     hwnd_ = ::CreateWindowExW(kExStyle, kMainWindowClass, kLayoutCaption, kStyle, CW_USEDEFAULT, CW_USEDEFAULT, 0, 0,
                               nullptr, nullptr, instance, this);
@@ -106,7 +106,7 @@ void TMainFrm::ApplyDpi(UINT dpi) {
     LayoutFonts fonts = ApplyLayout(*this, dpi);
     // The controls use the new fonts now; the old ones can go.
     font_ = std::move(fonts.text);
-    link_font_ = std::move(fonts.link);
+    linkFont_ = std::move(fonts.link);
 }
 
 LRESULT CALLBACK TMainFrm::WindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {

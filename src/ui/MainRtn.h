@@ -68,7 +68,7 @@ private:
 
     HWND hwnd_ = nullptr;
     UniqueFont font_;
-    UniqueFont link_font_;
+    UniqueFont linkFont_;
     HWND focus_ = nullptr; // the control to give the focus back to on activation
 };
 

@@ -28,7 +28,7 @@ std::wstring Env(const wchar_t* name) {
 
 // The names to try, by the code page the interpreter will read them in.
 struct NameSet {
-    UINT oem_code_page;
+    UINT oemCodePage;
     std::u16string fragment;
 };
 
@@ -42,7 +42,7 @@ TEST(MergeScriptUnderCmd, JoinsClipsInFoldersWithConsoleCodePageNames) {
     const fs::path ffmpeg = Env(L"ORVALEN_FFMPEG");
     if (clips.empty() || !fs::exists(ffmpeg)) GTEST_SKIP() << "ORVALEN_CMD_CLIPS or ORVALEN_FFMPEG not set";
     const NameSet names = NamesForThisRun();
-    ASSERT_EQ(GetOEMCP(), names.oem_code_page);
+    ASSERT_EQ(GetOEMCP(), names.oemCodePage);
 
     ScratchFolder root;
     const std::u16string& f = names.fragment;

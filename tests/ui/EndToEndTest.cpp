@@ -55,9 +55,9 @@ TEST(EndToEnd, MergesACameraFolderWithTheRealFfmpeg) {
     ASSERT_TRUE(WaitUntil([&] { return FileExists(e2e + L"\\shot-done"); })) << "no screenshot was taken";
 
     ClickButton(orvalen.Control(kIdButton3));
-    DWORD exit_code = 1;
-    ASSERT_TRUE(orvalen.WaitForExit(exit_code));
-    EXPECT_EQ(exit_code, 0u);
+    DWORD exitCode = 1;
+    ASSERT_TRUE(orvalen.WaitForExit(exitCode));
+    EXPECT_EQ(exitCode, 0u);
     ASSERT_TRUE(FileExists(temp + L"\\qv_veyo_int.bat"));
     // The script's last line deletes the lists: once they are gone, it is done.
     EXPECT_TRUE(WaitUntil([&] { return !HasConcatLists(temp); }, std::chrono::seconds(300)))

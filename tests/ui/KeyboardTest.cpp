@@ -76,7 +76,7 @@ TEST_F(Keyboard, EnterAndEscDoNothingUnlessAButtonHasTheFocus) {
 
 TEST_F(Keyboard, AltF4ClosesTheWindowAndEndsTheProgram) {
     PressKey(VK_F4, {VK_MENU});
-    DWORD exit_code = 1;
-    ASSERT_TRUE(orvalen_.WaitForExit(exit_code));
-    EXPECT_EQ(exit_code, 0u);
+    DWORD exitCode = 1;
+    ASSERT_TRUE(orvalen_.WaitForExit(exitCode));
+    EXPECT_EQ(exitCode, 0u);
 }

@@ -54,11 +54,11 @@ TEST(Run, AltROverAnEmptyListLaunchesTheCleanUpScriptAndCloses) {
     orvalen.Activate();
     PressKey('R', {VK_MENU});
 
-    DWORD exit_code = 1;
-    ASSERT_TRUE(orvalen.WaitForExit(exit_code));
-    EXPECT_EQ(exit_code, 0u);
-    std::string narrow_temp(temp.begin(), temp.end());
-    EXPECT_EQ(ReadFileBytes(temp + L"\\qv_veyo_int.bat"), "del \"" + narrow_temp + "\\qv_*.txt\"\r\n");
+    DWORD exitCode = 1;
+    ASSERT_TRUE(orvalen.WaitForExit(exitCode));
+    EXPECT_EQ(exitCode, 0u);
+    std::string narrowTemp(temp.begin(), temp.end());
+    EXPECT_EQ(ReadFileBytes(temp + L"\\qv_veyo_int.bat"), "del \"" + narrowTemp + "\\qv_*.txt\"\r\n");
     EXPECT_TRUE(WaitUntil([&] { return !FileExists(temp + L"\\qv_left_over.txt"); })) << "the merge script did not run";
 }
 
@@ -80,9 +80,9 @@ TEST(Run, TheScriptUsesTheInputsOfTheWindowAndTheStartFolder) {
     ASSERT_EQ(ComboSelectedText(offsets), L"-5");
 
     ClickButton(orvalen.Control(kIdButton3));
-    DWORD exit_code = 1;
-    ASSERT_TRUE(orvalen.WaitForExit(exit_code));
-    EXPECT_EQ(exit_code, 0u);
+    DWORD exitCode = 1;
+    ASSERT_TRUE(orvalen.WaitForExit(exitCode));
+    EXPECT_EQ(exitCode, 0u);
     auto narrow = [](const std::wstring& text) { return std::string(text.begin(), text.end()); };
     EXPECT_EQ(ReadFileBytes(temp + L"\\qv_veyo_int.bat"),
               "\"" + narrow(cwd) + "\\ffmpeg.exe\" -f concat -safe 0 -i \"" + narrow(temp) +

@@ -30,9 +30,9 @@ std::wstring VideosFolder() {
 }
 
 // The width of a label's text in Tahoma of the given character height.
-int TextWidth(const std::wstring& text, int character_height) {
+int TextWidth(const std::wstring& text, int characterHeight) {
     HFONT font =
-        ::CreateFontW(-character_height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+        ::CreateFontW(-characterHeight, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
                       CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, L"Tahoma");
     HDC dc = ::CreateCompatibleDC(nullptr);
     HGDIOBJ previous = ::SelectObject(dc, font);
@@ -111,7 +111,7 @@ static void ExpectLayoutAt(const OrvalenProcess& orvalen, int dpi) {
     struct Expected {
         int id;
         int left, top, width, height;
-        bool fits_text;
+        bool fitsText;
     };
     const std::array<Expected, 13> layout = {{
         {kIdLabel1, 8, 0, 250, 13, true},
@@ -135,7 +135,7 @@ static void ExpectLayoutAt(const OrvalenProcess& orvalen, int dpi) {
         EXPECT_EQ(rect.left, scaled(control.left));
         EXPECT_EQ(rect.top, scaled(control.top));
         EXPECT_EQ(rect.bottom - rect.top, scaled(control.height));
-        int width = control.fits_text ? TextWidth(Text(hwnd), scaled(11)) : scaled(control.width);
+        int width = control.fitsText ? TextWidth(Text(hwnd), scaled(11)) : scaled(control.width);
         EXPECT_EQ(rect.right - rect.left, width);
     }
     EXPECT_EQ(::SendMessageW(orvalen.Control(kIdSourceFiles), LB_GETITEMHEIGHT, 0, 0), scaled(13));
