@@ -1,9 +1,9 @@
 // collect_bench <folder> [--list]
 #include "CollectBench.h"
 
+#include "PathSeparators.h"
 #include "Utf.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -14,7 +14,6 @@ int main(int argc, char** argv) {
     }
     const bool listing = argc > 2 && std::strcmp(argv[2], "--list") == 0;
     // The core spells paths with backslashes on every host.
-    std::u16string root = orvalen::FromUtf8(argv[1]);
-    std::replace(root.begin(), root.end(), u'/', u'\\');
+    const std::u16string root = orvalen::WithSeparators(orvalen::FromUtf8(argv[1]), u'\\');
     return orvalen::RunCollectBench(root, listing);
 }

@@ -1,5 +1,6 @@
 #include "Environment.h"
 
+#include "GrowingBuffer_win.h"
 #include "WideText.h"
 
 #include <windows.h>
@@ -7,15 +8,11 @@
 namespace orvalen {
 
 std::u16string GetEnvironmentText(std::u16string_view name) {
-    std::u16string key(name);
-    DWORD needed = ::GetEnvironmentVariableW(AsWide(key), nullptr, 0);
-    while (needed != 0) {
-        std::wstring buffer(needed, L'\0');
-        DWORD length = ::GetEnvironmentVariableW(AsWide(key), buffer.data(), needed);
-        if (length < needed) return FromWide({buffer.data(), length});
-        needed = length;
-    }
-    return {};
+    const std::u16string key(name);
+    // A variable that is not set and one set to the empty text both give 0.
+    return TextOfGrowingBuffer(
+               [&key](wchar_t* buffer, DWORD size) { return ::GetEnvironmentVariableW(AsWide(key), buffer, size); })
+        .value_or(std::u16string());
 }
 
 } // namespace orvalen

@@ -1,15 +1,10 @@
 #include "HostPath.h"
 
+#include "PathSeparators.h"
 #include "Utf.h"
 
 namespace orvalen {
 
-std::string ToHostPath(std::u16string_view path) {
-    std::string host = ToUtf8(path);
-    for (char& c : host) {
-        if (c == '\\') c = '/';
-    }
-    return host;
-}
+std::string ToHostPath(std::u16string_view path) { return ToUtf8(WithSeparators(std::u16string(path), u'/')); }
 
 } // namespace orvalen

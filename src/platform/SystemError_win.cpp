@@ -1,5 +1,6 @@
 #include "SystemError_win.h"
 
+#include "GrowingBuffer_win.h"
 #include "WideText.h"
 
 namespace orvalen {
@@ -18,14 +19,9 @@ std::u16string SystemErrorText(DWORD error) {
 }
 
 std::u16string FullPathName(const std::u16string& path) {
-    DWORD needed = ::GetFullPathNameW(AsWide(path), 0, nullptr, nullptr);
-    while (needed != 0) {
-        std::wstring buffer(needed, L'\0');
-        DWORD length = ::GetFullPathNameW(AsWide(path), needed, buffer.data(), nullptr);
-        if (length < needed) return FromWide({buffer.data(), length});
-        needed = length; // the path grew in between; ask again with the new size
-    }
-    return path;
+    return TextOfGrowingBuffer(
+               [&path](wchar_t* buffer, DWORD size) { return ::GetFullPathNameW(AsWide(path), size, buffer, nullptr); })
+        .value_or(path);
 }
 
 } // namespace orvalen

@@ -1,5 +1,8 @@
 #include "SystemLibrary_win.h"
 
+#include "GrowingBuffer_win.h"
+#include "WideText.h"
+
 #include <string>
 
 namespace orvalen {
@@ -22,12 +25,10 @@ void RestrictDllSearchToSystemFolder() {
 }
 
 UniqueModule LoadSystemLibrary(const wchar_t* name) {
-    std::wstring path(MAX_PATH, L'\0');
-    const UINT length = ::GetSystemDirectoryW(path.data(), static_cast<UINT>(path.size()));
-    if (length == 0 || length >= path.size()) return nullptr;
-    path.resize(length);
-    path += L'\\';
-    path += name;
+    const auto folder =
+        TextOfGrowingBuffer([](wchar_t* buffer, DWORD size) { return ::GetSystemDirectoryW(buffer, size); });
+    if (!folder) return nullptr;
+    const std::wstring path = AsWide(*folder) + std::wstring(L"\\") + name;
     // By its full path: a name alone would also match a module of the same
     // name that is already loaded, from wherever it came. The flags say where
     // the DLL's own imports come from: the system folder, before the program's.

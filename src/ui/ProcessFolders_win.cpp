@@ -1,6 +1,7 @@
 #include "ProcessFolders_win.h"
 
 #include "AppError.h"
+#include "GrowingBuffer_win.h"
 #include "SystemError_win.h"
 #include "WideText.h"
 
@@ -11,15 +12,10 @@
 namespace orvalen {
 
 std::u16string CurrentDirectory() {
-    DWORD needed = ::GetCurrentDirectoryW(0, nullptr);
-    while (needed != 0) {
-        std::wstring buffer(needed, L'\0');
-        DWORD length = ::GetCurrentDirectoryW(needed, buffer.data());
-        if (length == 0) break;
-        if (length < needed) return FromWide({buffer.data(), length});
-        needed = length;
-    }
-    throw AppError(SystemErrorText(::GetLastError()));
+    const auto directory =
+        TextOfGrowingBuffer([](wchar_t* buffer, DWORD size) { return ::GetCurrentDirectoryW(size, buffer); });
+    if (!directory) throw AppError(SystemErrorText(::GetLastError()));
+    return *directory;
 }
 
 std::optional<std::u16string> VideosFolder() {

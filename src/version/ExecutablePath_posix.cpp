@@ -1,6 +1,7 @@
 #include "ExecutablePath.h"
 
 #include "AppError.h"
+#include "PathSeparators.h"
 #include "Utf.h"
 
 #include <filesystem>
@@ -12,11 +13,7 @@ std::u16string ExecutablePath() {
     std::error_code error;
     const std::filesystem::path path = std::filesystem::read_symlink("/proc/self/exe", error);
     if (error) throw AppError(FromUtf8(error.message()));
-    std::u16string text = FromUtf8(path.native());
-    for (char16_t& c : text) {
-        if (c == u'/') c = u'\\';
-    }
-    return text;
+    return WithSeparators(FromUtf8(path.native()), u'\\');
 }
 
 } // namespace orvalen

@@ -1,8 +1,8 @@
 #include "TestTree.h"
 
 #include "HostFolders.h"
+#include "PathSeparators.h"
 
-#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -15,13 +15,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // The core spells paths with backslashes on every host.
-constexpr bool kHostUsesBackslash = fs::path::preferred_separator == '\\';
-
-std::u16string CorePathOf(const fs::path& path) {
-    std::u16string text = path.u16string();
-    if constexpr (!kHostUsesBackslash) std::replace(text.begin(), text.end(), u'/', u'\\');
-    return text;
-}
+std::u16string CorePathOf(const fs::path& path) { return WithSeparators(path.u16string(), u'\\'); }
 
 std::u16string UniqueName() {
     static std::atomic<int> counter{0};
@@ -33,8 +27,7 @@ std::u16string UniqueName() {
 } // namespace
 
 fs::path HostPathOf(std::u16string corePath) {
-    if constexpr (!kHostUsesBackslash) std::replace(corePath.begin(), corePath.end(), u'\\', u'/');
-    return fs::path(corePath);
+    return fs::path(WithSeparators(std::move(corePath), static_cast<char16_t>(fs::path::preferred_separator)));
 }
 
 TestTree::TestTree() {

@@ -2,6 +2,8 @@
 // A fresh folder under the system's temporary folder for one test, removed
 // with everything in it afterwards. Paths are handed out in the program's
 // own form (UTF-16, backslashes), as the file search would give them.
+#include "PathSeparators.h"
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -28,10 +30,7 @@ public:
     std::u16string Path() const { return ProgramPath(root_); }
 
     std::filesystem::path HostPath(std::u16string relative = u"") const {
-        for (char16_t& c : relative) {
-            if (c == u'\\') c = u'/';
-        }
-        return relative.empty() ? root_ : root_ / std::filesystem::path(relative);
+        return relative.empty() ? root_ : root_ / std::filesystem::path(WithSeparators(relative, u'/'));
     }
 
     std::u16string MakeFolder(const std::u16string& relative) const {
@@ -52,11 +51,7 @@ public:
 
 private:
     static std::u16string ProgramPath(const std::filesystem::path& path) {
-        std::u16string text = path.u16string();
-        for (char16_t& c : text) {
-            if (c == u'/') c = u'\\';
-        }
-        return text;
+        return WithSeparators(path.u16string(), u'\\');
     }
 
     std::filesystem::path root_;

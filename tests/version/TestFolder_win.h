@@ -1,6 +1,7 @@
 #pragma once
 // Where the tests find the files the build made for them.
 #include "ExecutablePath.h"
+#include "PathSeparators.h"
 #include "TestFiles.h"
 
 #include <string>
@@ -17,11 +18,7 @@ inline std::u16string TestFolder() {
 // Orvalen.exe, or the empty text when this build has none.
 inline std::u16string OrvalenPath() {
     if (kOrvalenRelativePath[0] == u'\0') return {};
-    std::u16string path = TestFolder() + kOrvalenRelativePath;
-    for (char16_t& c : path) {
-        if (c == u'/') c = u'\\';
-    }
-    return path;
+    return WithSeparators(TestFolder() + kOrvalenRelativePath, u'\\');
 }
 
 } // namespace orvalen

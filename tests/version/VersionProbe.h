@@ -1,6 +1,7 @@
 #pragma once
 // Test helpers: a reader that lets tests call ReadVersionInfo directly, and
 // the path form the core uses for files the tests make.
+#include "PathSeparators.h"
 #include "rsFileVersion.h"
 
 #include <gtest/gtest.h>
@@ -18,13 +19,7 @@ public:
 };
 
 // Backslash separators on every host, as the core's paths have them.
-inline std::u16string CorePath(const std::filesystem::path& path) {
-    std::u16string text = path.u16string();
-    for (char16_t& c : text) {
-        if (c == u'/') c = u'\\';
-    }
-    return text;
-}
+inline std::u16string CorePath(const std::filesystem::path& path) { return WithSeparators(path.u16string(), u'\\'); }
 
 inline void ExpectDefaults(const TrsFileVersion& reader) {
     EXPECT_EQ(reader.Version(), u"");

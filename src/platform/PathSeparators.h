@@ -1,0 +1,17 @@
+#pragma once
+// The program's paths use the backslash as separator on every host; the
+// native file system of the POSIX build uses "/". One conversion serves both
+// ways.
+#include <string>
+
+namespace orvalen {
+
+// `path` with every "/" and every "\" replaced by `separator`.
+inline std::u16string WithSeparators(std::u16string path, char16_t separator) {
+    for (char16_t& c : path) {
+        if (c == u'/' || c == u'\\') c = separator;
+    }
+    return path;
+}
+
+} // namespace orvalen
