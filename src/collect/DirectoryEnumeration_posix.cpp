@@ -1,6 +1,6 @@
 #include "DirectoryEnumeration.h"
 
-#include "HostPath.h"
+#include "HostPath_posix.h"
 #include "Utf.h"
 #include "WildcardMatch.h"
 

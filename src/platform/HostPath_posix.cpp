@@ -1,4 +1,4 @@
-#include "HostPath.h"
+#include "HostPath_posix.h"
 
 #include "PathSeparators.h"
 #include "Utf.h"

@@ -1,6 +1,5 @@
 #include "SystemError_win.h"
 
-#include "GrowingBuffer_win.h"
 #include "WideText.h"
 
 namespace orvalen {
@@ -16,12 +15,6 @@ std::u16string SystemErrorText(DWORD error) {
         text.pop_back();
     if (!text.empty() && text.back() == u'.') text.pop_back();
     return text;
-}
-
-std::u16string FullPathName(const std::u16string& path) {
-    return TextOfGrowingBuffer(
-               [&path](wchar_t* buffer, DWORD size) { return ::GetFullPathNameW(AsWide(path), size, buffer, nullptr); })
-        .value_or(path);
 }
 
 } // namespace orvalen

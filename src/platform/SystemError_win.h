@@ -9,8 +9,4 @@ namespace orvalen {
 // stop and line break that FormatMessageW puts at its end.
 std::u16string SystemErrorText(DWORD error);
 
-// The absolute form of a path, as GetFullPathNameW gives it; the path itself
-// when the system cannot form one.
-std::u16string FullPathName(const std::u16string& path);
-
 } // namespace orvalen

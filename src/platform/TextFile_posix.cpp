@@ -1,7 +1,7 @@
 #include "TextFile.h"
 
 #include "AppError.h"
-#include "HostPath.h"
+#include "HostPath_posix.h"
 #include "UniqueFd_posix.h"
 #include "Utf.h"
 

@@ -1,6 +1,6 @@
 #include "rsFileVersion.h"
 
-#include "HostPath.h"
+#include "HostPath_posix.h"
 #include "ProgramVersion.h"
 
 #include <filesystem>

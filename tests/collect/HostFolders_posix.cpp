@@ -1,6 +1,6 @@
 #include "HostFolders.h"
 
-#include "HostPath.h"
+#include "HostPath_posix.h"
 #include "UniqueFd_posix.h"
 #include "Utf.h"
 

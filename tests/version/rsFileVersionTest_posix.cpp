@@ -1,6 +1,6 @@
 // The native reader knows only the running executable's own numbers.
 #include "ExecutablePath.h"
-#include "HostPath.h"
+#include "HostPath_posix.h"
 #include "VersionProbe.h"
 
 #include <gtest/gtest.h>
