@@ -1,5 +1,7 @@
 #include "ClipFilter.h"
 
+#include "ClipPath.h"
+
 namespace orvalen {
 
 void ValidateFileStructures(std::vector<std::u16string>& items) {

@@ -25,6 +25,7 @@
 #include <commctrl.h>
 
 #include <cwctype>
+#include <optional>
 #include <vector>
 
 namespace orvalen {
@@ -249,18 +250,26 @@ void TMainFrm::FormCreate(HWND /*Sender*/) {
 }
 
 void TMainFrm::Button1Click(HWND /*Sender*/) {
+    std::optional<std::vector<std::u16string>> myFiles; // set when the user confirmed a folder
     {
         FolderPicker picker;
         if (auto folder = picker.Show(hwnd_)) {
             SetText(eSourceDirectory, *folder);
             WaitCursor busy;
-            std::vector<std::u16string> myFiles;
-            FindFiles(myFiles, *folder, u"*.mp4");
-            ListBoxItems(listSourceFiles).Replace(myFiles);
+            FindFiles(myFiles.emplace(), *folder, u"*.mp4");
         }
     } // the picker is freed here, before the filter runs
     WaitCursor busy;
-    ValidateFileStructures();
+    if (!myFiles) {
+        // Cancelled: the filter still runs over the list as it stands, which
+        // holds only clips already, and removes nothing.
+        ValidateFileStructures();
+        return;
+    }
+    // The found paths are filtered as they are and go into the list box once,
+    // already filtered, instead of being put in, read back and put in again.
+    ::orvalen::ValidateFileStructures(*myFiles);
+    ListBoxItems(listSourceFiles).Replace(*myFiles);
 }
 
 void TMainFrm::Button2Click(HWND /*Sender*/) {

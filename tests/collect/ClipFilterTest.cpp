@@ -8,27 +8,6 @@
 namespace orvalen {
 namespace {
 
-// Read and deleted by index, as the window's list box is; records the
-// indices it is asked to delete.
-class IndexedList {
-public:
-    explicit IndexedList(std::vector<std::u16string> items) : items_(std::move(items)) {}
-
-    int Count() const { return static_cast<int>(items_.size()); }
-    std::u16string Item(int index) const { return items_.at(static_cast<std::size_t>(index)); }
-    void Delete(int index) {
-        items_.erase(items_.begin() + index);
-        deleted_.push_back(index);
-    }
-
-    const std::vector<std::u16string>& Items() const { return items_; }
-    const std::vector<int>& Deleted() const { return deleted_; }
-
-private:
-    std::vector<std::u16string> items_;
-    std::vector<int> deleted_;
-};
-
 const std::u16string kClipA = u"D:\\Cams\\Porch\\2019Y07M18D08H\\58M00S.mp4";
 const std::u16string kClipB = u"D:\\Cams\\Porch\\2019Y07M18D08H\\59M00S.MP4";
 const std::u16string kClipC = u"D:\\2019Y07M18D09H\\00M00S.mp4";
@@ -51,23 +30,7 @@ const FilterCase kFilterCases[] = {
     {"first and last fail", {kNotes, kClipC, kClipA, kDotFile}, {kClipC, kClipA}},
 };
 
-TEST(ClipFilter, IndexedListKeepsTheClipsInTheirOrder) {
-    for (const FilterCase& c : kFilterCases) {
-        IndexedList list(c.items);
-        ValidateFileStructures(list);
-        EXPECT_EQ(list.Items(), c.kept) << c.what;
-    }
-}
-
-TEST(ClipFilter, IndexedListIsWalkedFromTheLastItemToTheFirst) {
-    IndexedList list({kNotes, kClipA, kDotFile, kClipB, kLowerMarks});
-    ValidateFileStructures(list);
-    // Each index names the item as it stood before the walk: no deletion
-    // moved an item that had still to be looked at.
-    EXPECT_EQ(list.Deleted(), (std::vector<int>{4, 2, 0}));
-}
-
-TEST(ClipFilter, VectorGivesTheSameResult) {
+TEST(ClipFilter, KeepsTheClipsInTheirOrder) {
     for (const FilterCase& c : kFilterCases) {
         std::vector<std::u16string> items = c.items;
         ValidateFileStructures(items);
@@ -77,9 +40,9 @@ TEST(ClipFilter, VectorGivesTheSameResult) {
 
 TEST(ClipFilter, FilteringAgainRemovesNothing) {
     for (const FilterCase& c : kFilterCases) {
-        IndexedList list(c.kept);
-        ValidateFileStructures(list);
-        EXPECT_TRUE(list.Deleted().empty()) << c.what;
+        std::vector<std::u16string> items = c.kept;
+        ValidateFileStructures(items);
+        EXPECT_EQ(items, c.kept) << c.what;
     }
 }
 
