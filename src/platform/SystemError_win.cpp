@@ -17,4 +17,8 @@ std::u16string SystemErrorText(DWORD error) {
     return text;
 }
 
+std::u16string FailedCallText(std::u16string_view operation, DWORD error) {
+    return std::u16string(operation) + u" failed: " + SystemErrorText(error);
+}
+
 } // namespace orvalen

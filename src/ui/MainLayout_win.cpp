@@ -5,8 +5,12 @@
 #include "Dpi_win.h"
 #include "MainControlIds.h"
 #include "SystemError_win.h"
+#include "Utf.h"
+#include "WideText.h"
 
 #include <commctrl.h>
+
+#include <string>
 
 namespace orvalen {
 namespace {
@@ -90,7 +94,12 @@ void CreateControls(TMainFrm& form, HWND parent) {
         HWND control = ::CreateWindowExW(layout.exStyle, layout.className, layout.text, layout.style, layout.left,
                                          layout.top, layout.width, layout.height, parent,
                                          reinterpret_cast<HMENU>(static_cast<INT_PTR>(layout.id)), instance, nullptr);
-        if (!control) throw AppError(SystemErrorText(::GetLastError()));
+        if (!control) {
+            const DWORD error = ::GetLastError();
+            throw AppError(FailedCallText(u"CreateWindowExW for the " + FromWide(layout.className) + u" control " +
+                                              Ascii(std::to_string(layout.id)),
+                                          error));
+        }
         form.*layout.control = control;
     }
     for (const wchar_t* offset : kTimezoneOffsets) {

@@ -15,7 +15,7 @@ std::u16string ExecutablePath() {
         const DWORD length = ::GetModuleFileNameW(nullptr, buffer, size);
         return length == size ? size * 2 : length;
     });
-    if (!path) throw AppError(SystemErrorText(::GetLastError()));
+    if (!path) throw AppError(FailedCallText(u"GetModuleFileNameW", ::GetLastError()));
     return *path;
 }
 
