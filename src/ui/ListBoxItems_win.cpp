@@ -9,10 +9,16 @@ namespace orvalen {
 int ListBoxItems::Count() const { return static_cast<int>(::SendMessageW(listBox_, LB_GETCOUNT, 0, 0)); }
 
 std::u16string ListBoxItems::Item(int index) const {
-    LRESULT length = ::SendMessageW(listBox_, LB_GETTEXTLEN, index, 0);
-    if (length == LB_ERR) throw AppError(u"List index out of bounds (" + Ascii(std::to_string(index)) + u")");
+    const auto outOfBounds = [index] {
+        return AppError(u"List index out of bounds (" + Ascii(std::to_string(index)) + u")");
+    };
+    const LRESULT length = ::SendMessageW(listBox_, LB_GETTEXTLEN, index, 0);
+    if (length == LB_ERR) throw outOfBounds();
     std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
-    LRESULT copied = ::SendMessageW(listBox_, LB_GETTEXT, index, reinterpret_cast<LPARAM>(text.data()));
+    const LRESULT copied = ::SendMessageW(listBox_, LB_GETTEXT, index, reinterpret_cast<LPARAM>(text.data()));
+    // LB_GETTEXT can fail where LB_GETTEXTLEN did not (the item went in
+    // between); its LB_ERR is no length.
+    if (copied == LB_ERR) throw outOfBounds();
     return FromWide({text.data(), static_cast<std::size_t>(copied)});
 }
 
