@@ -64,10 +64,12 @@ struct Watched {
 void Watch(DWORD uiThread, const std::atomic<bool>& returned, Watched& watched) {
     for (int polls = 0; polls < 3000 && !returned; ++polls, ::Sleep(20)) {
         if (HWND box = FindVisibleWindow(uiThread, L"#32770")) {
+            // The box may be visible a moment before its text is set.
             wchar_t text[512] = {};
-            ::GetWindowTextW(::GetDlgItem(box, 0xFFFF), text, 512);
-            watched.message = FromWide(text);
-            ::PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+            if (::GetWindowTextW(::GetDlgItem(box, 0xFFFF), text, 512) > 0) {
+                watched.message = FromWide(text);
+                ::PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+            }
         }
         if (HWND main = FindVisibleWindow(uiThread, kMainWindowClass)) {
             watched.mainWindowShown = true;
