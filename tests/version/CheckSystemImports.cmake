@@ -19,6 +19,10 @@ set(side_by_side comctl32.dll)
 # DLLs that the program loads at run time from the system folder only
 # (LoadSystemLibrary), never by the search order.
 set(system_folder_loads version.dll)
+# Names the 32-bit runtime's start-up code only looks up among the modules
+# already loaded (GetModuleHandle, and LoadLibrary only once that found one,
+# to hold it): a shared libgcc that some other DLL brought in.
+set(loaded_module_lookups libgcc_s_dw2-1.dll)
 
 execute_process(COMMAND ${OBJDUMP} -p ${PROGRAM}
   OUTPUT_VARIABLE dump ERROR_VARIABLE errors RESULT_VARIABLE result)
@@ -60,6 +64,19 @@ foreach(text IN LISTS ansi_names wide_names)
   string(REGEX MATCHALL "[A-Za-z0-9_.-]+\\.[dD][lL][lL]" names "${text}")
   foreach(name IN LISTS names)
     string(TOLOWER "${name}" name)
+    # A byte before a string can pass for a letter ("ekernel32.dll" in a
+    # 32-bit build): a name that ends in a listed one is that one.
+    foreach(listed IN LISTS known_dlls always_loaded system_folder_loads loaded_module_lookups)
+      string(LENGTH "${name}" name_length)
+      string(LENGTH "${listed}" listed_length)
+      if(name_length GREATER listed_length)
+        math(EXPR start "${name_length} - ${listed_length}")
+        string(SUBSTRING "${name}" ${start} -1 tail)
+        if(tail STREQUAL listed)
+          set(name ${listed})
+        endif()
+      endif()
+    endforeach()
     list(APPEND named ${name})
   endforeach()
 endforeach()
@@ -71,6 +88,8 @@ foreach(dll IN LISTS named)
     message(STATUS "names ${dll}: a known DLL, loaded from the system folder whatever the search order")
   elseif(dll IN_LIST system_folder_loads)
     message(STATUS "loads ${dll} at run time, from the system folder only")
+  elseif(dll IN_LIST loaded_module_lookups)
+    message(STATUS "names ${dll}: looked up among the loaded modules only, never searched for")
   else()
     list(APPEND unsafe ${dll})
   endif()
