@@ -286,7 +286,13 @@ TEST(MergeRunFiles, AWriteThatCannotCompleteIsAStreamWriteError) {
     } catch (const AppError& caught) {
         EXPECT_EQ(ToUtf8(caught.Message()), "Stream write error");
     }
-    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(folder + u"\\qv_veyo_int.bat")));
+    // The script the run would have written next, in the host's spelling.
+#ifdef _WIN32
+    const std::filesystem::path script(folder + u"\\qv_veyo_int.bat");
+#else
+    const std::filesystem::path script = temp.HostPath(u"qv_veyo_int.bat");
+#endif
+    EXPECT_FALSE(std::filesystem::exists(script)) << script;
 }
 
 } // namespace

@@ -24,6 +24,43 @@ TEST(MergeText, ConcatListsAreUtf8WithoutByteOrderMark) {
     EXPECT_EQ(EncodeConcatList({}), "");
 }
 
+// cmd expands %NAME% anywhere in a line, quotes or not, so each folder and
+// the group name write every percent sign twice.
+TEST(MergeText, ScriptLinesDoubleThePercentSignsOfEachFolderAndName) {
+    struct Case {
+        const char16_t* cur_dir;
+        const char16_t* tmp_dir;
+        const char16_t* group;
+        const char16_t* target;
+        const char* command;
+        const char* cleanup;
+    };
+    const Case cases[] = {
+        {u"C:\\Tools", u"C:\\Temp", u"Porch", u"D:\\Out",
+         R"("C:\Tools\ffmpeg.exe" -f concat -safe 0 -i "C:\Temp\qv_Porch.txt" -c copy "D:\Out\Porch.mp4")",
+         R"(del "C:\Temp\qv_*.txt")"},
+        // The start folder, where ffmpeg.exe is.
+        {u"C:\\Tools 100%", u"C:\\Temp", u"Porch", u"D:\\Out",
+         R"("C:\Tools 100%%\ffmpeg.exe" -f concat -safe 0 -i "C:\Temp\qv_Porch.txt" -c copy "D:\Out\Porch.mp4")",
+         R"(del "C:\Temp\qv_*.txt")"},
+        // TEMP, in the command and in the clean-up line.
+        {u"C:\\Tools", u"C:\\%USERNAME%\\Temp", u"Porch", u"D:\\Out",
+         R"("C:\Tools\ffmpeg.exe" -f concat -safe 0 -i "C:\%%USERNAME%%\Temp\qv_Porch.txt" -c copy "D:\Out\Porch.mp4")",
+         R"(del "C:\%%USERNAME%%\Temp\qv_*.txt")"},
+        {u"C:\\Tools", u"C:\\Temp", u"%Porch%", u"D:\\Out",
+         R"("C:\Tools\ffmpeg.exe" -f concat -safe 0 -i "C:\Temp\qv_%%Porch%%.txt" -c copy "D:\Out\%%Porch%%.mp4")",
+         R"(del "C:\Temp\qv_*.txt")"},
+        {u"C:\\Tools", u"C:\\Temp", u"Porch", u"D:\\Out 100%",
+         R"("C:\Tools\ffmpeg.exe" -f concat -safe 0 -i "C:\Temp\qv_Porch.txt" -c copy "D:\Out 100%%\Porch.mp4")",
+         R"(del "C:\Temp\qv_*.txt")"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        EXPECT_EQ(ToUtf8(GroupCommand(c.cur_dir, c.tmp_dir, c.group, c.target)), c.command);
+        EXPECT_EQ(ToUtf8(CleanupLine(c.tmp_dir)), c.cleanup);
+    }
+}
+
 TEST(MergeText, AnAsciiScriptIsWrittenAsItReads) {
     EXPECT_EQ(EncodeMergeScript({u"\"C:\\x\\ffmpeg.exe\" -i a", u"del \"C:\\T\\qv_*.txt\""}),
               "\"C:\\x\\ffmpeg.exe\" -i a\r\ndel \"C:\\T\\qv_*.txt\"\r\n");
