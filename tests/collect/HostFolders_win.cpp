@@ -156,6 +156,24 @@ void RemoveTree(const std::u16string& root) {
     std::filesystem::remove_all(std::filesystem::path(Verbatim(root)), ignored);
 }
 
+struct VanishingFolder::State {
+    UniqueHandle folder;
+};
+
+VanishingFolder::VanishingFolder(const std::u16string& folder, const std::u16string&) : state_(new State) {
+    // Opened with every sharing mode but delete, which the deletion needs.
+    const HANDLE opened = ::CreateFileW(AsWide(folder), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (opened == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot open " + ToUtf8(folder));
+    state_->folder.reset(opened);
+    FILE_DISPOSITION_INFO disposition{TRUE};
+    if (!::SetFileInformationByHandle(opened, FileDispositionInfo, &disposition, sizeof disposition)) {
+        throw std::runtime_error("cannot mark " + ToUtf8(folder) + " for deletion");
+    }
+}
+
+VanishingFolder::~VanishingFolder() = default;
+
 MappedDrive::MappedDrive(const std::u16string& folder) {
     const char* prefix = std::getenv("WINEPREFIX");
     if (!UnderWine() || !prefix) return;

@@ -67,15 +67,15 @@ TEST(MergeText, AnAsciiScriptIsWrittenAsItReads) {
 }
 
 #ifdef _WIN32
-// cmd reads batch files in the OEM code page; 437 is Wine's under C.UTF-8
-// and the US systems'.
+// cmd reads batch files in the OEM code page; 437 is Wine's under C.UTF-8,
+// the locale the tests are run in, and the US systems'.
 TEST(MergeText, ScriptsUseTheConsoleCodePageWhenItHoldsEveryCharacter) {
-    if (GetOEMCP() != 437) GTEST_SKIP() << "expects OEM code page 437, have " << GetOEMCP();
+    ASSERT_EQ(GetOEMCP(), 437u) << "the test runs in a locale with OEM code page 437 (LANG=C.UTF-8 under Wine)";
     EXPECT_EQ(EncodeMergeScript({u"del \"C:\\Caf\u00E9 \u00FC\\qv_*.txt\""}), "del \"C:\\Caf\x82 \x81\\qv_*.txt\"\r\n");
 }
 
 TEST(MergeText, ScriptsFallBackToUtf8WithChcpWithoutBestFitSubstitutes) {
-    if (GetOEMCP() != 437) GTEST_SKIP() << "expects OEM code page 437, have " << GetOEMCP();
+    ASSERT_EQ(GetOEMCP(), 437u) << "the test runs in a locale with OEM code page 437 (LANG=C.UTF-8 under Wine)";
     // Cyrillic is not in 437; "ā" would best-fit to "a" and so must not pass.
     EXPECT_EQ(EncodeMergeScript({u"del \"C:\\\u041A\u0430\u043C \u00E9\\qv_*.txt\""}),
               "@chcp 65001 >nul\r\ndel \"C:\\\xD0\x9A\xD0\xB0\xD0\xBC \xC3\xA9\\qv_*.txt\"\r\n");
