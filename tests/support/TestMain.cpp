@@ -53,7 +53,7 @@ void ReportSkips(const testing::UnitTest& unit, const std::string& program) {
               << " tests, none failed\n";
     if (const char* path = std::getenv("ORVALEN_SKIP_LOG"); path && *path) {
         // One write, so that test programs run at once do not mix lines.
-        std::ofstream(path, std::ios::app) << log.str() << std::flush;
+        std::ofstream(path, std::ios::app | std::ios::binary) << log.str() << std::flush;
     }
 }
 
