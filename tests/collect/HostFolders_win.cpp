@@ -161,7 +161,8 @@ struct VanishingFolder::State {
 };
 
 VanishingFolder::VanishingFolder(const std::u16string& folder, const std::u16string&) : state_(new State) {
-    // Opened with every sharing mode but delete, which the deletion needs.
+    // Only the right to delete is asked for, and every kind of sharing
+    // granted, so that the folder's parent can still be listed.
     const HANDLE opened = ::CreateFileW(AsWide(folder), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (opened == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot open " + ToUtf8(folder));
