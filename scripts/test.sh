@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds every configuration and runs every test: the portable core natively
 # (plain and with ASan+UBSan), the Windows build under Wine, and the 32-bit
-# Windows build, which is only compiled and linked.
+# Windows build, which is only compiled and linked. Ends with the list of
+# skipped tests and their reasons.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
@@ -13,12 +14,29 @@ for preset in native native-asan win64 win32; do
   cmake --build --preset "$preset" -j "$jobs"
 done
 
-ctest --preset native -j "$jobs"
-ctest --preset native-asan -j "$jobs"
+# Every test program adds the tests it skipped, with the reason, to this file.
+export ORVALEN_SKIP_LOG=$root/build/skipped-tests.txt
+: >"$ORVALEN_SKIP_LOG"
+failed=()
+ctest --preset native -j "$jobs" || failed+=(native)
+ctest --preset native-asan -j "$jobs" || failed+=(native-asan)
 
 # Wine spells Windows names in the host's locale: non-ASCII names need a
-# UTF-8 one, and the tests expect the code pages that C.UTF-8 gives
-# (ANSI 1252, OEM 437); the Russian run sets its own.
+# UTF-8 one. Each Windows test sets the locale it expects for itself.
 export LANG=C.UTF-8 LC_ALL=C.UTF-8
 source "$root/scripts/wine-env.sh" "$root/build/win64"
-ctest --preset win64
+ctest --preset win64 || failed+=(win64)
+
+echo
+if [[ -s $ORVALEN_SKIP_LOG ]]; then
+  echo "Skipped tests (program, test: reason):"
+  sort -u "$ORVALEN_SKIP_LOG" | while IFS=$'\t' read -r program test reason; do
+    echo "  $program, $test: $reason"
+  done
+else
+  echo "No test was skipped."
+fi
+if ((${#failed[@]})); then
+  echo "Failed: ${failed[*]}"
+  exit 1
+fi

@@ -141,11 +141,15 @@ TEST(FindFiles, MissingFolderAddsNothingAndRaisesNothing) {
 TEST(FindFiles, VanishedFolderAmongSiblingsCountsAsEmpty) {
     TestTree tree;
     tree.File(u"a\\2019Y07M18D08H\\39M00S.mp4");
-    tree.Folder(u"moved");
-    if (!MakeFolderLink(tree.Path(u"b"), tree.Path(u"moved"))) GTEST_SKIP() << "the host makes no folder links";
-    tree.Remove(u"moved");
+    tree.Folder(u"b");
     tree.File(u"c\\2019Y07M18D09H\\00M00S.mp4");
-    EXPECT_EQ(Found(tree.Root()), tree.Paths({u"a\\2019Y07M18D08H\\39M00S.mp4", u"c\\2019Y07M18D09H\\00M00S.mp4"}));
+    // b is listed with a and c, and gone when the search, done with a, opens it.
+    Paths found;
+    {
+        VanishingFolder vanishing(tree.Path(u"b"), tree.Path(u"a"));
+        found = Found(tree.Root());
+    }
+    EXPECT_EQ(found, tree.Paths({u"a\\2019Y07M18D08H\\39M00S.mp4", u"c\\2019Y07M18D09H\\00M00S.mp4"}));
 }
 
 #ifndef _WIN32

@@ -1,6 +1,8 @@
 #pragma once
 // Test set-up that needs the host's own calls: links to folders, folder
-// chains longer than the host's path limit, and removing such trees.
+// chains longer than the host's path limit, folders that vanish during a
+// search, and removing such trees.
+#include <memory>
 #include <string>
 
 namespace orvalen {
@@ -14,6 +16,26 @@ bool MakeFolderLink(const std::u16string& link, const std::u16string& target);
 // and each holding an empty file named `file`. Built step by step from the
 // folder before, so the chain can go past the host's path limit.
 void MakeFolderChain(const std::u16string& base, const std::u16string& segment, int depth, const std::u16string& file);
+
+// The empty folder `folder` stays listed in its parent, but is gone by the
+// time a search that lists it tries to open it. Natively it is removed at
+// the moment the search opens `before`, a folder it searches first (root
+// only: a listener that holds that open needs the right to); without that
+// right it is made unreadable instead. On Windows it is marked for deletion
+// and held open: such a folder is listed until its last handle closes, and
+// every new open fails.
+class VanishingFolder {
+public:
+    VanishingFolder(const std::u16string& folder, const std::u16string& before);
+    VanishingFolder(const VanishingFolder&) = delete;
+    VanishingFolder& operator=(const VanishingFolder&) = delete;
+    ~VanishingFolder();
+
+    struct State;
+
+private:
+    std::unique_ptr<State> state_;
+};
 
 // Removes the folder and everything in it, however deep; links are removed,
 // not followed.

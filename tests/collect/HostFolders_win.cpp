@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <vector>
 
@@ -31,13 +32,32 @@ std::string LinuxPathOf(const std::u16string& path) {
     return result;
 }
 
+// One argument of a command line, quoted so that the usual parsing of
+// command lines gives it back unchanged, quotes and backslashes included.
+std::u16string QuotedArgument(const std::u16string& arg) {
+    std::u16string quoted = u"\"";
+    std::size_t backslashes = 0;
+    for (char16_t c : arg) {
+        if (c == u'\\') {
+            ++backslashes;
+            continue;
+        }
+        // Backslashes in front of a quote are doubled, and the quote escaped.
+        quoted.append(c == u'"' ? 2 * backslashes + 1 : backslashes, u'\\');
+        backslashes = 0;
+        quoted += c;
+    }
+    quoted.append(2 * backslashes, u'\\'); // in front of the closing quote
+    return quoted + u"\"";
+}
+
 // Wine starts Linux programs through CreateProcessW, but its handle of such
 // a process neither waits for it nor gives its exit code: the caller waits
 // for the program's effect instead.
 void StartLinuxProgram(const std::u16string& program, const std::vector<std::string>& args) {
-    std::u16string commandLine = u"\"" + program + u"\"";
+    std::u16string commandLine = QuotedArgument(program);
     for (const std::string& arg : args)
-        commandLine += u" \"" + FromUtf8(arg) + u"\"";
+        commandLine += u" " + QuotedArgument(FromUtf8(arg));
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
@@ -61,6 +81,27 @@ template <class Done> bool WaitUntil(Done done) {
 
 bool Exists(const std::u16string& path) { return ::GetFileAttributesW(AsWide(path)) != INVALID_FILE_ATTRIBUTES; }
 
+// Runs a Linux program to its end and gives its exit status, which a shell
+// writes into a file that appears whole. A program that has not finished
+// after half a minute is a broken set-up, and so an error, not a reason to
+// skip a test.
+int RunLinuxProgram(const std::string& program, const std::vector<std::string>& args) {
+    static int runs = 0;
+    wchar_t temp[MAX_PATH + 1] = {};
+    ::GetTempPathW(MAX_PATH + 1, temp);
+    const std::u16string status = FromWide(temp) + u"orvalen-status-" +
+                                  FromUtf8(std::to_string(::GetCurrentProcessId()) + "-" + std::to_string(++runs));
+    std::vector<std::string> shellArgs{"-c", "s=$1; shift; \"$@\"; echo $? >\"$s.part\" && mv \"$s.part\" \"$s\"", "sh",
+                                       LinuxPathOf(status), program};
+    shellArgs.insert(shellArgs.end(), args.begin(), args.end());
+    StartLinuxProgram(u"Z:\\bin\\sh", shellArgs);
+    if (!WaitUntil([&] { return Exists(status); })) throw std::runtime_error(program + " did not finish in 30 s");
+    int code = -1;
+    std::ifstream(std::filesystem::path(AsWide(status))) >> code;
+    ::DeleteFileW(AsWide(status));
+    return code;
+}
+
 std::u16string Verbatim(const std::u16string& path) { return u"\\\\?\\" + path; }
 
 } // namespace
@@ -68,8 +109,9 @@ std::u16string Verbatim(const std::u16string& path) { return u"\\\\?\\" + path; 
 bool MakeFolderLink(const std::u16string& link, const std::u16string& target) {
     // Wine 8 reports success for CreateSymbolicLinkW but makes nothing.
     if (UnderWine()) {
-        StartLinuxProgram(u"Z:\\bin\\ln", {"-s", LinuxPathOf(target), LinuxPathOf(link)});
-        return WaitUntil([&] { return Exists(link); });
+        const int status = RunLinuxProgram("ln", {"-s", LinuxPathOf(target), LinuxPathOf(link)});
+        if (status != 0) throw std::runtime_error("ln -s failed with status " + std::to_string(status));
+        return true;
     }
     return ::CreateSymbolicLinkW(AsWide(link), AsWide(target),
                                  SYMBOLIC_LINK_FLAG_DIRECTORY | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) != 0;
@@ -114,6 +156,25 @@ void RemoveTree(const std::u16string& root) {
     std::filesystem::remove_all(std::filesystem::path(Verbatim(root)), ignored);
 }
 
+struct VanishingFolder::State {
+    UniqueHandle folder;
+};
+
+VanishingFolder::VanishingFolder(const std::u16string& folder, const std::u16string&) : state_(new State) {
+    // Only the right to delete is asked for, and every kind of sharing
+    // granted, so that the folder's parent can still be listed.
+    const HANDLE opened = ::CreateFileW(AsWide(folder), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (opened == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot open " + ToUtf8(folder));
+    state_->folder.reset(opened);
+    FILE_DISPOSITION_INFO disposition{TRUE};
+    if (!::SetFileInformationByHandle(opened, FileDispositionInfo, &disposition, sizeof disposition)) {
+        throw std::runtime_error("cannot mark " + ToUtf8(folder) + " for deletion");
+    }
+}
+
+VanishingFolder::~VanishingFolder() = default;
+
 MappedDrive::MappedDrive(const std::u16string& folder) {
     const char* prefix = std::getenv("WINEPREFIX");
     if (!UnderWine() || !prefix) return;
@@ -121,10 +182,15 @@ MappedDrive::MappedDrive(const std::u16string& folder) {
         const std::u16string root = {char16_t(letter - 0x20), u':', u'\\'};
         if (Exists(root)) continue;
         std::string link = std::string(prefix) + "/dosdevices/" + char(letter) + ":";
-        StartLinuxProgram(u"Z:\\bin\\ln", {"-s", LinuxPathOf(folder), link});
+        // A letter whose link is left over, dangling, from a run that was
+        // killed is not free.
+        if (RunLinuxProgram("ln", {"-s", LinuxPathOf(folder), link}) != 0) continue;
         // Wine's mount manager does not learn of the letter, but the file
         // calls find the link at once.
-        if (!WaitUntil([&] { return Exists(root); })) continue;
+        if (!Exists(root)) {
+            StartLinuxProgram(u"Z:\\bin\\rm", {"-f", "--", link});
+            throw std::runtime_error("Wine does not see the drive link " + link);
+        }
         link_ = link;
         root_ = root;
         return;

@@ -68,8 +68,22 @@ TEST(ClipPath, ReadsTheFieldsWithoutRangeTest) {
 }
 
 TEST(ClipPath, OnlyAsciiDigitsAreDigits) {
-    for (char16_t c = 0; c < 0xFFFF; ++c)
-        EXPECT_EQ(IsNum(c), c >= u'0' && c <= u'9') << int(c);
+    struct Case {
+        char16_t c;
+        bool digit;
+    };
+    // The ends of the ASCII digits, their neighbours, and digits of other scripts.
+    const Case cases[] = {
+        {u'0', true},       {u'1', true},       {u'5', true},       {u'9', true},       {u'/', false},
+        {u':', false},      {u'\0', false},     {u'O', false},      {u'\u00B2', false}, {u'\u0660', false},
+        {u'\u06F0', false}, {u'\u0966', false}, {u'\uFF10', false}, {u'\uFF19', false}, {u'\uFFFF', false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IsNum(c.c), c.digit) << "U+" << std::hex << int(c.c);
+    int digits = 0;
+    for (char32_t c = 0; c <= 0xFFFF; ++c)
+        digits += IsNum(static_cast<char16_t>(c)) ? 1 : 0;
+    EXPECT_EQ(digits, 10) << "code units taken as digits";
 }
 
 struct CameraCase {
@@ -95,7 +109,10 @@ INSTANTIATE_TEST_SUITE_P(
                     // Empty names: two backslashes in front of the tail, and a
                     // short path that begins with one.
                     CameraCase{u"D:\\Cams\\\\2019Y07M18D08H\\39M00S.mp4", u""},
-                    CameraCase{u"\\2019Y07M18D08H\\39M00S.mp4", u""}, CameraCase{u"", u""}));
+                    CameraCase{u"\\2019Y07M18D08H\\39M00S.mp4", u""}, CameraCase{u"", u""},
+                    // The scan reaches the path's first character, a backslash.
+                    CameraCase{u"\\Porch\\2019Y07M18D08H\\39M00S.mp4", u"Porch"},
+                    CameraCase{u"\\P\\2019Y07M18D08H\\39M00S.mp4", u"P"}));
 
 } // namespace
 } // namespace orvalen

@@ -1,6 +1,7 @@
 #include "DateTime.h"
 #include "AppError.h"
 #include "OffsetText.h"
+#include "RegionalSettings.h"
 #include "Utf.h"
 
 #include <gtest/gtest.h>
@@ -51,7 +52,16 @@ INSTANTIATE_TEST_SUITE_P(Examples, ShiftAndFormat,
                                          ShiftCase{9999, 12, 31, 11, 0, 0, 12 * 60, u"9999_12_31_230000"},
                                          ShiftCase{1, 1, 1, 12, 0, 0, -12 * 60, u"0001_01_01_000000"}));
 
+// The texts below are those of regional settings with "/", ":" and "."
+// (C.UTF-8 under Wine, en-US on Windows, always on POSIX).
+void AssertSeparatorsOfTheTestLocale() {
+    const DateTimeSeparators separators = UserDateTimeSeparators();
+    ASSERT_EQ(ToUtf8(separators.date + separators.time + separators.decimal), "/:.")
+        << "the test runs in a locale with these date, time and decimal separators";
+}
+
 TEST(DateTime, InvalidValuesNameThemselvesWithTheSeparators) {
+    ASSERT_NO_FATAL_FAILURE(AssertSeparatorsOfTheTestLocale());
     struct Case {
         int year, month, day, hour, minute, second;
         const char* message;
@@ -77,6 +87,7 @@ TEST(DateTime, InvalidValuesNameThemselvesWithTheSeparators) {
 }
 
 TEST(DateTime, ShiftOutsideTheYearsOneTo9999IsAnError) {
+    ASSERT_NO_FATAL_FAILURE(AssertSeparatorsOfTheTestLocale());
     EXPECT_EQ(MessageOf([] { IncMinute(EncodeDateTime(9999, 12, 31, 20, 0, 0, 0), 9 * 60); }),
               "'10000/1/1 5:0:0.0' is not a valid date and time");
     EXPECT_EQ(MessageOf([] { IncMinute(EncodeDateTime(1, 1, 1, 2, 30, 0, 0), -5 * 60); }),

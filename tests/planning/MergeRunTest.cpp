@@ -206,19 +206,11 @@ TEST_F(MergeRunTest, AnOffsetThatIsNoIntegerStopsAtTheFirstItem) {
 }
 
 #ifdef _WIN32
-// The system's own wording, less its closing full stop and line break.
-std::string SystemText(DWORD error) {
-    wchar_t buffer[512] = {};
-    DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, buffer,
-                                  512, nullptr);
-    std::string text = ToUtf8(std::u16string(reinterpret_cast<const char16_t*>(buffer), length));
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
-        text.pop_back();
-    if (!text.empty() && text.back() == '.') text.pop_back();
-    return text;
-}
-const std::string kMissingFolderText = SystemText(ERROR_PATH_NOT_FOUND);
-const std::string kFolderInTheWayText = SystemText(ERROR_ACCESS_DENIED);
+bool UnderWine() { return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr; }
+// The system's wording, which Wine words its own way, less the closing
+// full stop that the error display adds back.
+const std::string kMissingFolderText = UnderWine() ? "Path not found" : "The system cannot find the path specified";
+const std::string kFolderInTheWayText = UnderWine() ? "Access denied" : "Access is denied";
 #else
 const std::string kMissingFolderText = "No such file or directory";
 const std::string kFolderInTheWayText = "Is a directory";
@@ -286,7 +278,13 @@ TEST(MergeRunFiles, AWriteThatCannotCompleteIsAStreamWriteError) {
     } catch (const AppError& caught) {
         EXPECT_EQ(ToUtf8(caught.Message()), "Stream write error");
     }
-    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(folder + u"\\qv_veyo_int.bat")));
+    // The script the run would have written next, in the host's spelling.
+#ifdef _WIN32
+    const std::filesystem::path script(folder + u"\\qv_veyo_int.bat");
+#else
+    const std::filesystem::path script = temp.HostPath(u"qv_veyo_int.bat");
+#endif
+    EXPECT_FALSE(std::filesystem::exists(script)) << script;
 }
 
 } // namespace

@@ -46,12 +46,14 @@ TEST(MergeScriptUnderCmd, JoinsClipsInFoldersWithConsoleCodePageNames) {
 
     ScratchFolder root;
     const std::u16string& f = names.fragment;
-    const std::u16string tools = root.MakeFolder(f + u" tools");
+    // ffmpeg.exe sits in the folder that was current at start, whose percent
+    // sign cmd must read as a plain character.
+    const std::u16string tools = root.MakeFolder(f + u" tools 100%");
     const std::u16string temp = root.MakeFolder(f + u" temp 100%");
     const std::u16string target = root.MakeFolder(f + u" out");
     const std::u16string camera = f + u" cam's";
     root.MakeFolder(camera + u"\\2019Y07M18D08H");
-    fs::copy_file(ffmpeg, root.HostPath(f + u" tools\\ffmpeg.exe"));
+    fs::copy_file(ffmpeg, root.HostPath(f + u" tools 100%\\ffmpeg.exe"));
     fs::copy_file(clips / "a.mp4", root.HostPath(camera + u"\\2019Y07M18D08H\\39M00S.mp4"));
     fs::copy_file(clips / "b.mp4", root.HostPath(camera + u"\\2019Y07M18D08H\\40M00S.mp4"));
 

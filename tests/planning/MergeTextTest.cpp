@@ -24,21 +24,58 @@ TEST(MergeText, ConcatListsAreUtf8WithoutByteOrderMark) {
     EXPECT_EQ(EncodeConcatList({}), "");
 }
 
+// cmd expands %NAME% anywhere in a line, quotes or not, so each folder and
+// the group name write every percent sign twice.
+TEST(MergeText, ScriptLinesDoubleThePercentSignsOfEachFolderAndName) {
+    struct Case {
+        const char16_t* cur_dir;
+        const char16_t* tmp_dir;
+        const char16_t* group;
+        const char16_t* target;
+        const char* command;
+        const char* cleanup;
+    };
+    const Case cases[] = {
+        {u"C:\\Tools", u"C:\\Temp", u"Porch", u"D:\\Out",
+         R"("C:\Tools\ffmpeg.exe" -f concat -safe 0 -i "C:\Temp\qv_Porch.txt" -c copy "D:\Out\Porch.mp4")",
+         R"(del "C:\Temp\qv_*.txt")"},
+        // The start folder, where ffmpeg.exe is.
+        {u"C:\\Tools 100%", u"C:\\Temp", u"Porch", u"D:\\Out",
+         R"("C:\Tools 100%%\ffmpeg.exe" -f concat -safe 0 -i "C:\Temp\qv_Porch.txt" -c copy "D:\Out\Porch.mp4")",
+         R"(del "C:\Temp\qv_*.txt")"},
+        // TEMP, in the command and in the clean-up line.
+        {u"C:\\Tools", u"C:\\%USERNAME%\\Temp", u"Porch", u"D:\\Out",
+         R"("C:\Tools\ffmpeg.exe" -f concat -safe 0 -i "C:\%%USERNAME%%\Temp\qv_Porch.txt" -c copy "D:\Out\Porch.mp4")",
+         R"(del "C:\%%USERNAME%%\Temp\qv_*.txt")"},
+        {u"C:\\Tools", u"C:\\Temp", u"%Porch%", u"D:\\Out",
+         R"("C:\Tools\ffmpeg.exe" -f concat -safe 0 -i "C:\Temp\qv_%%Porch%%.txt" -c copy "D:\Out\%%Porch%%.mp4")",
+         R"(del "C:\Temp\qv_*.txt")"},
+        {u"C:\\Tools", u"C:\\Temp", u"Porch", u"D:\\Out 100%",
+         R"("C:\Tools\ffmpeg.exe" -f concat -safe 0 -i "C:\Temp\qv_Porch.txt" -c copy "D:\Out 100%%\Porch.mp4")",
+         R"(del "C:\Temp\qv_*.txt")"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        EXPECT_EQ(ToUtf8(GroupCommand(c.cur_dir, c.tmp_dir, c.group, c.target)), c.command);
+        EXPECT_EQ(ToUtf8(CleanupLine(c.tmp_dir)), c.cleanup);
+    }
+}
+
 TEST(MergeText, AnAsciiScriptIsWrittenAsItReads) {
     EXPECT_EQ(EncodeMergeScript({u"\"C:\\x\\ffmpeg.exe\" -i a", u"del \"C:\\T\\qv_*.txt\""}),
               "\"C:\\x\\ffmpeg.exe\" -i a\r\ndel \"C:\\T\\qv_*.txt\"\r\n");
 }
 
 #ifdef _WIN32
-// cmd reads batch files in the OEM code page; 437 is Wine's under C.UTF-8
-// and the US systems'.
+// cmd reads batch files in the OEM code page; 437 is Wine's under C.UTF-8,
+// the locale the tests are run in, and the US systems'.
 TEST(MergeText, ScriptsUseTheConsoleCodePageWhenItHoldsEveryCharacter) {
-    if (GetOEMCP() != 437) GTEST_SKIP() << "expects OEM code page 437, have " << GetOEMCP();
+    ASSERT_EQ(GetOEMCP(), 437u) << "the test runs in a locale with OEM code page 437 (LANG=C.UTF-8 under Wine)";
     EXPECT_EQ(EncodeMergeScript({u"del \"C:\\Caf\u00E9 \u00FC\\qv_*.txt\""}), "del \"C:\\Caf\x82 \x81\\qv_*.txt\"\r\n");
 }
 
 TEST(MergeText, ScriptsFallBackToUtf8WithChcpWithoutBestFitSubstitutes) {
-    if (GetOEMCP() != 437) GTEST_SKIP() << "expects OEM code page 437, have " << GetOEMCP();
+    ASSERT_EQ(GetOEMCP(), 437u) << "the test runs in a locale with OEM code page 437 (LANG=C.UTF-8 under Wine)";
     // Cyrillic is not in 437; "ā" would best-fit to "a" and so must not pass.
     EXPECT_EQ(EncodeMergeScript({u"del \"C:\\\u041A\u0430\u043C \u00E9\\qv_*.txt\""}),
               "@chcp 65001 >nul\r\ndel \"C:\\\xD0\x9A\xD0\xB0\xD0\xBC \xC3\xA9\\qv_*.txt\"\r\n");

@@ -41,13 +41,17 @@ TEST(EndToEnd, MergesACameraFolderWithTheRealFfmpeg) {
     ConfirmFolder(orvalen.WaitForFolderDialog(), target);
     ASSERT_TRUE(WaitUntil([&] { return Text(orvalen.Control(kIdTargetDirectory)) == target; }));
 
-    // The window as a user sees it before Run: end_to_end.sh takes the picture.
-    RECT window{};
-    ::GetWindowRect(orvalen.Main(), &window);
+    // The window's client area as a user sees it before Run: end_to_end.sh
+    // takes the picture. The title bar is left out: without a window manager
+    // Wine draws it itself, with a letter "r" where Windows shows the close
+    // box's cross.
+    RECT client{};
+    ::GetClientRect(orvalen.Main(), &client);
+    ::MapWindowPoints(orvalen.Main(), HWND_DESKTOP, reinterpret_cast<POINT*>(&client), 2);
     {
         std::ofstream wanted(std::filesystem::path(e2e + L"\\shot-wanted.part"));
-        wanted << window.left << ' ' << window.top << ' ' << window.right - window.left << ' '
-               << window.bottom - window.top << '\n';
+        wanted << client.left << ' ' << client.top << ' ' << client.right - client.left << ' '
+               << client.bottom - client.top << '\n';
     }
     // Renamed when complete, so that the script never reads half of it.
     std::filesystem::rename(std::filesystem::path(e2e + L"\\shot-wanted.part"),

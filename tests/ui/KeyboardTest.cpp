@@ -11,16 +11,20 @@ namespace {
 
 class Keyboard : public ::testing::Test {
 protected:
-    Keyboard() : orvalen_(FreshFolder(L"keys-cwd"), FreshFolder(L"keys-temp")) {
+    Keyboard() : orvalen_(FreshFolder(L"keys-cwd"), FreshFolder(L"keys-temp")) {}
+    void SetUp() override {
         orvalen_.Activate();
-        WaitUntil([&] { return orvalen_.Focus() == Control(kIdSourceDirectory); });
+        ASSERT_TRUE(WaitUntil([&] { return orvalen_.Focus() == Control(kIdSourceDirectory); }))
+            << "the source field does not have the focus at start";
     }
     HWND Control(int id) { return orvalen_.Control(id); }
+    // Tabs forward until `id` has the focus, once round the tab order at most.
     void TabTo(int id) {
-        while (orvalen_.Focus() != Control(id)) {
+        for (int presses = 0; orvalen_.Focus() != Control(id); ++presses) {
+            ASSERT_LT(presses, 8) << "Tab does not reach control " << id;
             HWND before = orvalen_.Focus();
             PressKey(VK_TAB);
-            ASSERT_TRUE(WaitUntil([&] { return orvalen_.Focus() != before; }));
+            ASSERT_TRUE(WaitUntil([&] { return orvalen_.Focus() != before; })) << "Tab does not move the focus";
         }
     }
     OrvalenProcess orvalen_;
@@ -31,7 +35,7 @@ protected:
 TEST_F(Keyboard, AltBPressesSourceBrowseEvenWhenTargetBrowseHasTheFocus) {
     std::wstring folder = FreshFolder(L"keys-source");
     std::wstring target = Text(Control(kIdTargetDirectory));
-    TabTo(kIdButton2);
+    ASSERT_NO_FATAL_FAILURE(TabTo(kIdButton2));
 
     PressKey('B', {VK_MENU});
     ConfirmFolder(orvalen_.WaitForFolderDialog(), folder);
@@ -40,7 +44,7 @@ TEST_F(Keyboard, AltBPressesSourceBrowseEvenWhenTargetBrowseHasTheFocus) {
 
     // And from the first control as well, where the dialog manager would agree.
     orvalen_.Activate();
-    TabTo(kIdSourceDirectory);
+    ASSERT_NO_FATAL_FAILURE(TabTo(kIdSourceDirectory));
     PressKey('B', {VK_MENU});
     CancelDialog(orvalen_.WaitForFolderDialog());
     orvalen_.Sync();
@@ -52,7 +56,7 @@ TEST_F(Keyboard, EnterAndEscDoNothingUnlessAButtonHasTheFocus) {
     // The focus is in the source field: neither key presses a button or closes.
     PressKey(VK_RETURN);
     PressKey(VK_ESCAPE);
-    TabTo(kIdButton1); // keys are handled in order, so the two above are done
+    ASSERT_NO_FATAL_FAILURE(TabTo(kIdButton1)); // keys are handled in order, so the two above are done
     orvalen_.Sync();
     EXPECT_EQ(orvalen_.FindFolderDialog(), nullptr);
     EXPECT_EQ(orvalen_.FindMessageBox(), nullptr);
@@ -66,7 +70,7 @@ TEST_F(Keyboard, EnterAndEscDoNothingUnlessAButtonHasTheFocus) {
     EXPECT_EQ(orvalen_.FindFolderDialog(), nullptr);
     EXPECT_FALSE(orvalen_.HasExited());
 
-    TabTo(kIdButton2);
+    ASSERT_NO_FATAL_FAILURE(TabTo(kIdButton2));
     PressKey(VK_RETURN);
     CancelDialog(orvalen_.WaitForFolderDialog());
     orvalen_.Sync();

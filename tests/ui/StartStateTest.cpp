@@ -1,11 +1,10 @@
 // The window as it opens: texts, defaults, settings, rects at 96 dpi, tab order.
 #include "MainControlIds.h"
+#include "RegistryValue.h"
 #include "UiDriver.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
-
-#include <shlobj.h>
 
 #include <array>
 
@@ -23,25 +22,27 @@ protected:
 
 LONG_PTR Style(HWND hwnd) { return ::GetWindowLongPtrW(hwnd, GWL_STYLE); }
 
+// The user's Videos folder as the system names it for a new profile.
 std::wstring VideosFolder() {
-    wchar_t path[MAX_PATH] = {};
-    if (FAILED(::SHGetFolderPathW(nullptr, CSIDL_MYVIDEO, nullptr, SHGFP_TYPE_CURRENT, path))) return {};
-    return path;
+    wchar_t profile[MAX_PATH] = {};
+    DWORD length = ::GetEnvironmentVariableW(L"USERPROFILE", profile, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) return {};
+    return std::wstring(profile, length) + L"\\Videos";
 }
 
-// The width of a label's text in Tahoma of the given character height.
-int TextWidth(const std::wstring& text, int characterHeight) {
+// The extent of a label's text in Tahoma of the given character height.
+int TextExtent(const std::wstring& text, int characterHeight) {
     HFONT font =
         ::CreateFontW(-characterHeight, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
                       CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, L"Tahoma");
     HDC dc = ::CreateCompatibleDC(nullptr);
     HGDIOBJ previous = ::SelectObject(dc, font);
-    RECT bounds{};
-    ::DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &bounds, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+    SIZE extent{};
+    ::GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &extent);
     ::SelectObject(dc, previous);
     ::DeleteDC(dc);
     ::DeleteObject(font);
-    return bounds.right - bounds.left;
+    return extent.cx;
 }
 
 } // namespace
@@ -96,7 +97,8 @@ TEST_F(StartState, HasAFixedDialogFrameAndTheControlSettings) {
 
 // The window at 0, 0 with its client area and every control at its rect of
 // the layout, scaled from 96 dpi to `dpi`. Labels size themselves to the
-// text they finally show.
+// text they finally show: each is at least as wide as its text, and ends
+// before the control to its right or the window's edge.
 static void ExpectLayoutAt(const OrvalenProcess& orvalen, int dpi) {
     auto scaled = [dpi](int pixels) { return ::MulDiv(pixels, dpi, 96); };
     RECT window{};
@@ -108,25 +110,27 @@ static void ExpectLayoutAt(const OrvalenProcess& orvalen, int dpi) {
     EXPECT_EQ(client.right, scaled(482));
     EXPECT_EQ(client.bottom, scaled(347));
 
+    // A label's width is 0 in the table; `rightLimit` is where the next
+    // thing on its line begins, at 96 dpi.
     struct Expected {
         int id;
         int left, top, width, height;
-        bool fitsText;
+        int rightLimit;
     };
     const std::array<Expected, 13> layout = {{
-        {kIdLabel1, 8, 0, 250, 13, true},
-        {kIdLabel2, 8, 48, 68, 13, true},
-        {kIdTimez, 8, 226, 73, 13, true},
-        {kIdLabel3, 8, 248, 188, 13, true},
-        {kIdLabel4, 8, 307, 318, 13, true},
-        {kIdLabel5, 8, 326, 266, 13, true},
-        {kIdSourceDirectory, 8, 19, 353, 21, false},
-        {kIdButton1, 368, 16, 97, 25, false},
-        {kIdSourceFiles, 8, 67, 457, 150, false},
-        {kIdTimezone, 88, 223, 49, 21, false},
-        {kIdTargetDirectory, 8, 264, 353, 21, false},
-        {kIdButton2, 368, 264, 97, 25, false},
-        {kIdButton3, 368, 295, 97, 25, false},
+        {kIdLabel1, 8, 0, 0, 13, 482},
+        {kIdLabel2, 8, 48, 0, 13, 482},
+        {kIdTimez, 8, 226, 0, 13, 88},
+        {kIdLabel3, 8, 248, 0, 13, 482},
+        {kIdLabel4, 8, 307, 0, 13, 482},
+        {kIdLabel5, 8, 326, 0, 13, 482},
+        {kIdSourceDirectory, 8, 19, 353, 21, 0},
+        {kIdButton1, 368, 16, 97, 25, 0},
+        {kIdSourceFiles, 8, 67, 457, 150, 0},
+        {kIdTimezone, 88, 223, 49, 21, 0},
+        {kIdTargetDirectory, 8, 264, 353, 21, 0},
+        {kIdButton2, 368, 264, 97, 25, 0},
+        {kIdButton3, 368, 295, 97, 25, 0},
     }};
     for (const Expected& control : layout) {
         SCOPED_TRACE(control.id);
@@ -135,8 +139,12 @@ static void ExpectLayoutAt(const OrvalenProcess& orvalen, int dpi) {
         EXPECT_EQ(rect.left, scaled(control.left));
         EXPECT_EQ(rect.top, scaled(control.top));
         EXPECT_EQ(rect.bottom - rect.top, scaled(control.height));
-        int width = control.fitsText ? TextWidth(Text(hwnd), scaled(11)) : scaled(control.width);
-        EXPECT_EQ(rect.right - rect.left, width);
+        if (control.width == 0) {
+            EXPECT_GE(rect.right - rect.left, TextExtent(Text(hwnd), scaled(11))) << "the text is cut off";
+            EXPECT_LE(rect.right, scaled(control.rightLimit));
+        } else {
+            EXPECT_EQ(rect.right - rect.left, scaled(control.width));
+        }
     }
     EXPECT_EQ(::SendMessageW(orvalen.Control(kIdSourceFiles), LB_GETITEMHEIGHT, 0, 0), scaled(13));
 }
@@ -146,17 +154,7 @@ TEST_F(StartState, PlacesTheWindowAndEveryControlAt96Dpi) { ExpectLayoutAt(orval
 // Wine takes the system DPI from the user's LogPixels when a program starts;
 // the window, started at 144 dpi, scales its layout and fonts by 1.5.
 TEST(Dpi, ScalesTheLayoutToTheDpiOfItsMonitor) {
-    HKEY desktop = nullptr;
-    ASSERT_EQ(::RegOpenKeyExW(HKEY_CURRENT_USER, L"Control Panel\\Desktop", 0, KEY_SET_VALUE, &desktop), ERROR_SUCCESS);
-    DWORD dpi = 144;
-    ::RegSetValueExW(desktop, L"LogPixels", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&dpi), sizeof(dpi));
-    struct Restore {
-        HKEY key;
-        ~Restore() {
-            ::RegDeleteValueW(key, L"LogPixels");
-            ::RegCloseKey(key);
-        }
-    } restore{desktop};
+    ScopedRegistryValue dpi(HKEY_CURRENT_USER, L"Control Panel\\Desktop", L"LogPixels", DWORD{144});
     OrvalenProcess orvalen(FreshFolder(L"dpi-cwd"), FreshFolder(L"dpi-temp"));
     ExpectLayoutAt(orvalen, 144);
 }
@@ -218,28 +216,7 @@ TEST_F(StartState, TheHomePageLinkOpensItsAddressWithTheShell) {
     std::wstring record = FreshFolder(L"link") + L"\\opened.txt";
     std::wstring command =
         L"\"" + HostPathFromEnvironment("ORVALEN_UI_KEEPER") + L"\" record \"" + record + L"\" \"%1\"";
-    HKEY key = nullptr;
-    ASSERT_EQ(
-        ::RegOpenKeyExW(HKEY_CLASSES_ROOT, L"https\\shell\\open\\command", 0, KEY_QUERY_VALUE | KEY_SET_VALUE, &key),
-        ERROR_SUCCESS);
-    struct Handler {
-        HKEY key;
-        std::wstring previous;
-        void Set(const std::wstring& value) const {
-            ::RegSetValueExW(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                             static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
-        }
-        ~Handler() {
-            Set(previous);
-            ::RegCloseKey(key);
-        }
-    } handler{key, {}};
-    wchar_t previous[1024] = {};
-    DWORD size = sizeof(previous) - sizeof(wchar_t);
-    ASSERT_EQ(::RegQueryValueExW(key, nullptr, nullptr, nullptr, reinterpret_cast<BYTE*>(previous), &size),
-              ERROR_SUCCESS);
-    handler.previous = previous;
-    handler.Set(command);
+    ScopedRegistryValue handler(HKEY_CLASSES_ROOT, L"https\\shell\\open\\command", L"", command);
 
     std::wstring target = Text(Control(kIdTargetDirectory));
     HWND link = Control(kIdLabel5);

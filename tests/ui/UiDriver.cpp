@@ -53,6 +53,14 @@ HWND FindDialog(DWORD process_id, int child_id) {
                         [child_id](HWND hwnd) { return ::GetDlgItem(hwnd, child_id) != nullptr; });
 }
 
+std::string Utf8(const std::wstring& text) {
+    int size =
+        ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+    std::string utf8(static_cast<std::size_t>(size), '\0');
+    ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), utf8.data(), size, nullptr, nullptr);
+    return utf8;
+}
+
 LRESULT Send(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     DWORD_PTR result = 0;
     if (!::SendMessageTimeoutW(hwnd, message, wparam, lparam, SMTO_NORMAL, kSendLimitMs, &result)) {
@@ -84,7 +92,9 @@ std::wstring FreshFolder(const std::wstring& name) {
 void MakeFile(const std::wstring& path) {
     std::filesystem::path file(path);
     std::filesystem::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary).flush();
+    std::ofstream out(file, std::ios::binary);
+    out.close();
+    if (!out || !std::filesystem::is_regular_file(file)) throw std::runtime_error("cannot create " + Utf8(path));
 }
 
 std::string ReadFileBytes(const std::wstring& path) {
@@ -110,42 +120,62 @@ OrvalenProcess::OrvalenProcess(const std::wstring& current_dir, const std::wstri
     std::wstring command_line = L"\"" + exe + L"\"";
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
+    PROCESS_INFORMATION info{};
     if (!::CreateProcessW(exe.c_str(), command_line.data(), nullptr, nullptr, FALSE, 0, nullptr, current_dir.c_str(),
-                          &startup, &info_)) {
+                          &startup, &info)) {
         throw std::runtime_error("Orvalen.exe does not start");
     }
-    process_id_ = info_.dwProcessId;
+    process_.reset(info.hProcess);
+    orvalen::UniqueHandle thread(info.hThread);
+    process_id_ = info.dwProcessId;
     HWND found = nullptr;
     bool shown = WaitUntil([&] {
         found = FindTopLevel(process_id_, orvalen::kMainWindowClass, [](HWND) { return true; });
         return found != nullptr || HasExited();
     });
-    if (!shown || !found) throw std::runtime_error("Orvalen's window does not appear");
+    if (!shown || !found) {
+        // No destructor runs for a constructor that throws: the process is
+        // ended here, so that it does not stay on the shared display.
+        ::TerminateProcess(process_.get(), 1);
+        ::WaitForSingleObject(process_.get(), 30000);
+        throw std::runtime_error(shown ? "Orvalen.exe ended before its window appeared"
+                                       : "Orvalen's window does not appear");
+    }
     main_ = found;
     thread_id_ = ::GetWindowThreadProcessId(main_, nullptr);
 }
 
 OrvalenProcess::~OrvalenProcess() {
-    if (!HasExited()) {
-        // Close any dialog first, then the window; the last resort ends it.
-        for (HWND box; (box = FindMessageBox()) != nullptr;)
+    if (HasExited()) return;
+    // Close any dialog first, then the window; the last resort ends it.
+    try {
+        for (HWND box; (box = FindMessageBox()) != nullptr;) {
+            ADD_FAILURE() << "a message box was left open: \"" << Utf8(MessageBoxText(box)) << "\"";
             CloseMessageBox(box);
-        if (HWND dialog = FindFolderDialog()) CancelDialog(dialog);
-        ::PostMessageW(main_, WM_CLOSE, 0, 0);
-        if (::WaitForSingleObject(info_.hProcess, 30000) != WAIT_OBJECT_0) ::TerminateProcess(info_.hProcess, 1);
+        }
+        if (HWND dialog = FindFolderDialog()) {
+            ADD_FAILURE() << "a folder dialog was left open";
+            CancelDialog(dialog);
+        }
+    } catch (const std::exception& error) {
+        ADD_FAILURE() << "closing the dialogs: " << error.what();
     }
-    ::CloseHandle(info_.hThread);
-    ::CloseHandle(info_.hProcess);
+    ::PostMessageW(main_, WM_CLOSE, 0, 0);
+    if (::WaitForSingleObject(process_.get(), 30000) != WAIT_OBJECT_0) {
+        ADD_FAILURE() << "Orvalen.exe did not end when its window was closed, and was ended by force";
+        ::TerminateProcess(process_.get(), 1);
+        ::WaitForSingleObject(process_.get(), 30000);
+    }
 }
 
 HWND OrvalenProcess::Control(int id) const { return ::GetDlgItem(main_, id); }
 
 bool OrvalenProcess::WaitForExit(DWORD& exit_code) {
-    if (::WaitForSingleObject(info_.hProcess, 60000) != WAIT_OBJECT_0) return false;
-    return ::GetExitCodeProcess(info_.hProcess, &exit_code) != FALSE;
+    if (::WaitForSingleObject(process_.get(), 60000) != WAIT_OBJECT_0) return false;
+    return ::GetExitCodeProcess(process_.get(), &exit_code) != FALSE;
 }
 
-bool OrvalenProcess::HasExited() const { return ::WaitForSingleObject(info_.hProcess, 0) == WAIT_OBJECT_0; }
+bool OrvalenProcess::HasExited() const { return ::WaitForSingleObject(process_.get(), 0) == WAIT_OBJECT_0; }
 
 void OrvalenProcess::Sync() const { Send(main_, WM_NULL, 0, 0); }
 
@@ -262,7 +292,11 @@ void PressKey(WORD key, std::vector<WORD> modifiers) {
     add(key, true);
     for (auto it = modifiers.rbegin(); it != modifiers.rend(); ++it)
         add(*it, true);
-    ::SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+    UINT sent = ::SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+    if (sent != inputs.size()) {
+        throw std::runtime_error("SendInput took " + std::to_string(sent) + " of " + std::to_string(inputs.size()) +
+                                 " key events, error " + std::to_string(::GetLastError()));
+    }
 }
 
 void BrowseSource(const OrvalenProcess& orvalen, const std::wstring& folder) {

@@ -2,6 +2,8 @@
 // Drives the real Orvalen.exe from outside, as a user would: starts it, finds
 // its window, its controls and its dialogs, reads their texts and rects back
 // with messages, and presses keys and buttons.
+#include "Handles_win.h"
+
 #include <windows.h>
 
 #include <chrono>
@@ -21,7 +23,7 @@ std::wstring WorkFolder();
 // A fresh, empty folder below WorkFolder().
 std::wstring FreshFolder(const std::wstring& name);
 
-// Creates an empty file and the folders above it.
+// Creates an empty file and the folders above it; throws when it cannot.
 void MakeFile(const std::wstring& path);
 
 std::string ReadFileBytes(const std::wstring& path);
@@ -37,7 +39,9 @@ public:
     OrvalenProcess(const std::wstring& current_dir, const std::wstring& temp_dir);
     OrvalenProcess(const OrvalenProcess&) = delete;
     OrvalenProcess& operator=(const OrvalenProcess&) = delete;
-    // Closes a window that a test left open.
+    // Closes a window that a test left open. A message box or folder dialog
+    // still open, or a process that does not end when its window closes, is
+    // a failure of the test: the test closes what it expects.
     ~OrvalenProcess();
 
     HWND Main() const { return main_; }
@@ -66,7 +70,7 @@ public:
     HWND WaitForMessageBox() const;
 
 private:
-    PROCESS_INFORMATION info_{};
+    orvalen::UniqueHandle process_;
     DWORD process_id_ = 0;
     DWORD thread_id_ = 0;
     HWND main_ = nullptr;
@@ -91,7 +95,8 @@ std::wstring MessageBoxText(HWND box);
 // dialog and a sent message would wait for it to close.
 void ClickButton(HWND button);
 
-// Presses a key with the given modifier keys held down (VK_MENU, VK_SHIFT).
+// Presses a key with the given modifier keys held down (VK_MENU, VK_SHIFT);
+// throws when the system does not take the key events.
 void PressKey(WORD key, std::vector<WORD> modifiers = {});
 
 // Source Browse through the real dialog: click Button1, confirm `folder`, and

@@ -1,0 +1,25 @@
+# Fails when the window-test driver has a test suite that no CTest test runs.
+#   cmake -DEMULATOR=<wine-run.sh> -DDRIVER=<driver.exe> -DREGISTERED=<suites> -P CheckSuitesRegistered.cmake
+cmake_minimum_required(VERSION 3.25)
+execute_process(COMMAND ${EMULATOR} ${DRIVER} --gtest_list_tests
+  OUTPUT_VARIABLE listing ERROR_VARIABLE errors RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "${DRIVER} --gtest_list_tests failed (${result}): ${errors}")
+endif()
+# Suites start in the first column and end in "."; their cases are indented.
+string(REGEX MATCHALL "(^|\n)[A-Za-z_][A-Za-z0-9_/]*\\." lines "${listing}")
+if(NOT lines)
+  message(FATAL_ERROR "no test suite in the driver's listing:\n${listing}")
+endif()
+set(missing "")
+foreach(line IN LISTS lines)
+  string(STRIP "${line}" suite)
+  string(REGEX REPLACE "\\.$" "" suite "${suite}")
+  message(STATUS "suite ${suite}")
+  if(NOT suite IN_LIST REGISTERED)
+    list(APPEND missing ${suite})
+  endif()
+endforeach()
+if(missing)
+  message(FATAL_ERROR "suites that no CTest test runs: ${missing}; add them to ui_suites in tests/ui/CMakeLists.txt")
+endif()
