@@ -1,16 +1,22 @@
 #!/usr/bin/env bash
-# Runs every property check of tests/fuzz under libFuzzer for a while:
-#   scripts/fuzz.sh [seconds per check, default 600]
-# Two checks run at a time. New inputs and crashes go to build/fuzz/runs,
-# never into the committed corpus; a crash makes the script fail. To keep
-# new inputs, merge them into the corpus (the command is printed at the end).
+# Runs the property checks of tests/fuzz under libFuzzer for a while:
+#   scripts/fuzz.sh [seconds per check, default 600] [check...]
+# Every check when none is named; two checks run at a time. New inputs and
+# crashes go to build/fuzz/runs, never into the committed corpus; a crash
+# makes the script fail. To keep new inputs, merge them into the corpus
+# (the command is printed at the end).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-600}
-checks=(clip_path concat_entry script_line merge_run date_time)
+checks=("${@:2}")
+((${#checks[@]})) || checks=(clip_path concat_entry script_line merge_run date_time)
 cd "$root"
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "$(nproc)"
+
+# The whole-run check writes and removes a scratch folder for every input;
+# in memory that goes faster than on disk.
+[[ -d /dev/shm && -w /dev/shm ]] && export TMPDIR=/dev/shm
 
 runs=$root/build/fuzz/runs
 bin=$root/build/fuzz/tests/fuzz
@@ -18,7 +24,10 @@ mkdir -p "$runs"
 run_check() {
   local check=$1
   mkdir -p "$runs/$check"
-  "$bin/fuzz_$check" -max_total_time="$seconds" -print_final_stats=1 -artifact_prefix="$runs/$check-" \
+  # Inputs of any length up to 1 KiB from the start: a whole run needs
+  # many clips, which the fuzzer's slowly growing length limit holds back.
+  "$bin/fuzz_$check" -max_total_time="$seconds" -max_len=1024 -len_control=0 -print_final_stats=1 \
+    -artifact_prefix="$runs/$check-" \
     "$runs/$check" "$root/tests/fuzz/corpus/$check" >"$runs/$check.log" 2>&1
 }
 pids=()

@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         entries.push_back(ConcatEntry(paths.back()));
         const std::optional<std::u16string> parsed = ParseConcatFileLine(entries.back());
         Check(parsed == paths.back(), "the entry quotes its path for ffmpeg",
-              Show(paths.back()) + " as " + Show(entries.back()));
+              [&] { return Show(paths.back()) + " as " + Show(entries.back()); });
         has_line_break |= paths.back().find_first_of(u"\r\n") != std::u16string::npos;
     }
 
@@ -32,7 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::u16string expected;
     for (const std::u16string& entry : entries)
         expected += WithoutLoneSurrogates(entry) + u"\r\n";
-    Check(*decoded == expected, "a concat list decodes to its entries, each ended by CR LF", Show(*decoded));
+    Check(*decoded == expected, "a concat list decodes to its entries, each ended by CR LF",
+          [&] { return Show(*decoded); });
     // A path never holds a line break; without one every entry is a line
     // of its own.
     if (!has_line_break) {
@@ -40,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Check(lines && lines->size() == paths.size(), "a concat list has one line per entry");
         for (std::size_t i = 0; i < paths.size(); ++i) {
             Check(ParseConcatFileLine((*lines)[i]) == WithoutLoneSurrogates(paths[i]),
-                  "each line of a concat list names its path", Show(paths[i]));
+                  "each line of a concat list names its path", [&] { return Show(paths[i]); });
         }
     }
     return 0;

@@ -44,9 +44,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int minute = Field(input, 0, 59);
     const int second = Field(input, 0, 59);
     const int millisecond = Field(input, 0, 999);
-    const std::string values = std::to_string(year) + " " + std::to_string(month) + " " + std::to_string(day) + " " +
-                               std::to_string(hour) + " " + std::to_string(minute) + " " + std::to_string(second) +
-                               " " + std::to_string(millisecond);
+    const auto values = [&] {
+        return std::to_string(year) + " " + std::to_string(month) + " " + std::to_string(day) + " " +
+               std::to_string(hour) + " " + std::to_string(minute) + " " + std::to_string(second) + " " +
+               std::to_string(millisecond);
+    };
 
     DateTime start{};
     const std::optional<std::string> error =
@@ -54,10 +56,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!ReferenceIsValid(year, month, day, hour, minute, second, millisecond)) {
         Check(error == ReferenceInvalidText(year, month, day, hour, minute, second, millisecond),
               "EncodeDateTime refuses values outside the calendar, naming them",
-              values + " gave " + error.value_or("no error"));
+              [&] { return values() + " gave " + error.value_or("no error"); });
         return 0;
     }
-    Check(!error, "EncodeDateTime takes every date and time of the calendar", values + " gave " + error.value_or(""));
+    Check(!error, "EncodeDateTime takes every date and time of the calendar",
+          [&] { return values() + " gave " + error.value_or(""); });
     const std::int64_t start_ms = ReferenceMilliseconds(year, month, day, hour, minute, second, millisecond);
     Check(start.time_since_epoch().count() == start_ms, "EncodeDateTime counts days from the civil date", values);
     Check(FormatGroupTime(start) == ReferenceGroupTime(start_ms), "FormatGroupTime spells the date and time", values);
@@ -65,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Any 64-bit count of minutes, or, for half the bytes, one an hour
     // offset of 32 bits can give.
     const std::int64_t count = input.Byte() < 0x80 ? input.Int64() : std::int64_t{input.Int32()} * 60;
-    const std::string shift = values + " shifted by " + std::to_string(count) + " minutes";
+    const auto shift = [&] { return values() + " shifted by " + std::to_string(count) + " minutes"; };
     DateTime shifted{};
     const std::optional<std::string> shift_error = ErrorOf([&] { shifted = IncMinute(start, count); });
 
@@ -82,10 +85,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Check(shift_error == ReferenceInvalidText(date.year, date.month, date.day, minute_of_day / 60,
                                                   minute_of_day % 60, rest_ms / 1000, rest_ms % 1000),
               "IncMinute refuses a result outside the years 1 to 9999, naming it",
-              shift + " gave " + shift_error.value_or("no error"));
+              [&] { return shift() + " gave " + shift_error.value_or("no error"); });
         return 0;
     }
-    Check(!shift_error, "IncMinute shifts within the years 1 to 9999", shift + " gave " + shift_error.value_or(""));
+    Check(!shift_error, "IncMinute shifts within the years 1 to 9999",
+          [&] { return shift() + " gave " + shift_error.value_or(""); });
     const auto shifted_ms = static_cast<std::int64_t>(minutes * 60000 + rest_ms);
     Check(shifted.time_since_epoch().count() == shifted_ms, "IncMinute shifts by exact minutes", shift);
     Check(FormatGroupTime(shifted) == ReferenceGroupTime(shifted_ms), "FormatGroupTime spells the shifted time", shift);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 namespace orvalen::fuzz {
 
@@ -38,8 +39,16 @@ inline std::string& CurrentInputName() {
     std::abort();
 }
 
-inline void Check(bool holds, std::string_view property, const std::string& details = {}) {
-    if (!holds) Broken(property, details);
+// `details` is a text, or a function that makes it, which then runs only
+// when the property is broken: the checks run millions of times.
+template <typename Details = std::string>
+void Check(bool holds, std::string_view property, const Details& details = {}) {
+    if (holds) return;
+    if constexpr (std::is_invocable_v<Details>) {
+        Broken(property, details());
+    } else {
+        Broken(property, details);
+    }
 }
 
 } // namespace orvalen::fuzz

@@ -110,7 +110,8 @@ RunCase MakeCase(FuzzInput& input) {
                             u"D" + Digits(stamp[3], 2) + u"H\\" + Digits(stamp[4], 2) + u"M" + Digits(stamp[5], 2) +
                             u"S." + extension);
         run.stamps.push_back(stamp);
-        Check(ReferenceIsClipPath(run.items.back()), "the generator makes clip paths", Show(run.items.back()));
+        Check(ReferenceIsClipPath(run.items.back()), "the generator makes clip paths",
+              [&] { return Show(run.items.back()); });
     }
     return run;
 }
@@ -271,9 +272,10 @@ void CheckRun(const RunCase& run, const fs::path& folder) {
     }
     auto base = [&](std::size_t group) { return base_prefix + expected.group_times[group]; };
     std::map<std::u16string, std::string> files = FilesIn(folder);
-    const std::string context = "offset " + Show(run.offset) + " first item " +
-                                (run.items.empty() ? "none" : Show(run.items.front())) + " error " +
-                                (error ? Show(*error) : "none");
+    const auto context = [&] {
+        return "offset " + Show(run.offset) + " first item " + (run.items.empty() ? "none" : Show(run.items.front())) +
+               " error " + (error ? Show(*error) : "none");
+    };
 
     if (error) {
         Check(opened.empty(), "after an error nothing is opened", context);
@@ -282,14 +284,15 @@ void CheckRun(const RunCase& run, const fs::path& folder) {
         // this host) stops the run with the system's text.
         if (error->starts_with(u"Cannot create file \"")) return;
         Check(error == expected.error, "the run stops with the error of the first item that has one",
-              context + " expected " + Show(expected.error.value_or(u"none")));
+              [&] { return context() + " expected " + Show(expected.error.value_or(u"none")); });
         // Every group but the one that was open when the error came is on disk.
         const std::size_t saved = group_count == 0 ? 0 : group_count - 1;
         Check(files.size() == saved, "the lists of ended groups stay, no others", context);
         std::multiset<std::vector<std::u16string>> on_disk;
-        for (const auto& [name, bytes] : files) {
-            Check(name.find(u':') == std::u16string::npos, "group names hold no colon", Show(name));
-            on_disk.insert(ListedPaths(bytes).value_or(std::vector<std::u16string>{u"(no list)"}));
+        for (const auto& file : files) {
+            Check(file.first.find(u':') == std::u16string::npos, "group names hold no colon",
+                  [&] { return Show(file.first); });
+            on_disk.insert(ListedPaths(file.second).value_or(std::vector<std::u16string>{u"(no list)"}));
         }
         std::multiset<std::vector<std::u16string>> ended;
         for (std::size_t group = 0; group < saved; ++group)
@@ -299,7 +302,7 @@ void CheckRun(const RunCase& run, const fs::path& folder) {
     }
 
     Check(!expected.error, "the run raises the error of an item that has one",
-          context + " expected " + Show(expected.error.value_or(u"")));
+          [&] { return context() + " expected " + Show(expected.error.value_or(u"")); });
     Check(opened == std::vector<std::u16string>{script_path}, "the script is opened once", context);
     Check(files.size() == group_count + 1, "one list per group and the script, nothing else", context);
     const auto script = DecodeStrictUtf8(files[u"qv_veyo_int.bat"]);
@@ -314,24 +317,24 @@ void CheckRun(const RunCase& run, const fs::path& folder) {
     for (std::size_t group = 0; group < group_count; ++group) {
         const std::u16string& line = (*lines)[group];
         const auto tokens = SplitBatchLine(line);
-        Check(tokens && tokens->size() > 6, "a group command splits into words", Show(line));
+        Check(tokens && tokens->size() > 6, "a group command splits into words", [&] { return Show(line); });
         // The list's path names the group: "{tmp_dir}\qv_{group}.txt".
         const std::u16string list_word = (*tokens)[6].text;
         const std::u16string head = u"\"" + shown_tmp + u"\\qv_";
         Check(list_word.starts_with(head) && list_word.ends_with(u".txt\""), "the list lies in the temporary folder",
-              Show(line));
+              [&] { return Show(line); });
         const std::u16string name = list_word.substr(head.size(), list_word.size() - head.size() - 5);
         Check(tokens == ExpectedGroupCommand(WithoutLoneSurrogates(run.cur_dir), shown_tmp, name,
                                              WithoutLoneSurrogates(run.target)),
-              "each group command names its list and video", Show(line));
+              "each group command names its list and video", [&] { return Show(line); });
         Check(NameFits(name, base(group)), "the group is named after the camera and its shifted start",
-              Show(name) + " for " + Show(base(group)));
-        Check(name.find(u':') == std::u16string::npos, "group names hold no colon", Show(name));
-        Check(names.insert(name).second, "group names are unique", Show(name));
+              [&] { return Show(name) + " for " + Show(base(group)); });
+        Check(name.find(u':') == std::u16string::npos, "group names hold no colon", [&] { return Show(name); });
+        Check(names.insert(name).second, "group names are unique", [&] { return Show(name); });
         const auto file = files.find(u"qv_" + name + u".txt");
-        Check(file != files.end(), "the command's list is on disk", Show(name));
+        Check(file != files.end(), "the command's list is on disk", [&] { return Show(name); });
         Check(ListedPaths(file->second) == GroupPaths(run, expected, group),
-              "each list holds its group's clips, in list order", Show(name));
+              "each list holds its group's clips, in list order", [&] { return Show(name); });
     }
 }
 

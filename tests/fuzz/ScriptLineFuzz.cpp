@@ -41,19 +41,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::u16string tmp_dir = input.PathText();
     const std::u16string group = input.PathText();
     const std::u16string target = input.PathText();
-    const std::string context =
-        "cur_dir " + Show(cur_dir) + " tmp_dir " + Show(tmp_dir) + " group " + Show(group) + " target " + Show(target);
+    const auto context = [&] {
+        return "cur_dir " + Show(cur_dir) + " tmp_dir " + Show(tmp_dir) + " group " + Show(group) + " target " +
+               Show(target);
+    };
 
     const std::u16string command = GroupCommand(cur_dir, tmp_dir, group, target);
     const auto command_tokens = SplitBatchLine(command);
     Check(command_tokens == ExpectedGroupCommand(cur_dir, tmp_dir, group, target),
           "cmd reads a group command as the program, the options and the three paths",
-          context + "\nline " + Show(command) + "\nsplit" + ShowTokens(command_tokens));
+          [&] { return context() + "\nline " + Show(command) + "\nsplit" + ShowTokens(command_tokens); });
 
     const std::u16string cleanup = CleanupLine(tmp_dir);
     const auto cleanup_tokens = SplitBatchLine(cleanup);
     Check(cleanup_tokens == ExpectedCleanupLine(tmp_dir), "cmd reads the clean-up line as del and one path",
-          context + "\nline " + Show(cleanup) + "\nsplit" + ShowTokens(cleanup_tokens));
+          [&] { return context() + "\nline " + Show(cleanup) + "\nsplit" + ShowTokens(cleanup_tokens); });
 
     // Any further texts, lone surrogates included, as lines of a script.
     std::vector<std::u16string> lines{command, cleanup};
