@@ -14,10 +14,6 @@ cd "$root"
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "$(nproc)"
 
-# The whole-run check writes and removes a scratch folder for every input;
-# in memory that goes faster than on disk.
-[[ -d /dev/shm && -w /dev/shm ]] && export TMPDIR=/dev/shm
-
 runs=$root/build/fuzz/runs
 bin=$root/build/fuzz/tests/fuzz
 mkdir -p "$runs"

@@ -190,6 +190,15 @@ bool NameFits(std::u16string_view name, std::u16string_view base) {
     return std::all_of(suffix.begin() + 1, suffix.end(), [](char16_t c) { return c >= u'0' && c <= u'9'; });
 }
 
+// The bytes of a text without lone surrogates in UTF-8: a surrogate pair
+// takes four.
+std::size_t Utf8Size(std::u16string_view text) {
+    std::size_t size = 0;
+    for (char16_t c : text)
+        size += c < 0x80 ? 1 : c < 0x800 ? 2 : c >= 0xD800 && c <= 0xDFFF ? 2 : 3;
+    return size;
+}
+
 std::string ReadFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -280,9 +289,14 @@ void CheckRun(const RunCase& run, const fs::path& folder) {
     if (error) {
         Check(opened.empty(), "after an error nothing is opened", context);
         Check(!files.contains(u"qv_veyo_int.bat"), "after an error no script exists", context);
-        // A name the file system refuses (too long, or holding a "/" on
-        // this host) stops the run with the system's text.
-        if (error->starts_with(u"Cannot create file \"")) return;
+        // Only a name that the file system refuses, one holding a "/" on
+        // this host or too long for it, stops the run with the system's text.
+        if (error->starts_with(u"Cannot create file \"")) {
+            const bool slash = base_prefix.find(u'/') != std::u16string::npos;
+            Check(slash || Utf8Size(base_prefix) + 30 > 255, "only a name the file system refuses stops a run",
+                  context);
+            return;
+        }
         Check(error == expected.error, "the run stops with the error of the first item that has one",
               [&] { return context() + " expected " + Show(expected.error.value_or(u"none")); });
         // Every group but the one that was open when the error came is on disk.
