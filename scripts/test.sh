@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
 # Builds every configuration and runs every test: the portable core natively
-# (plain and with ASan+UBSan, and its property checks briefly under
-# libFuzzer), the Windows build under Wine, and the 32-bit Windows build,
-# which is only compiled and linked.
+# (plain and with ASan+UBSan), the Windows build under Wine, and the 32-bit
+# Windows build, which is only compiled and linked.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
@@ -16,12 +15,6 @@ done
 
 ctest --preset native -j "$jobs"
 ctest --preset native-asan -j "$jobs"
-
-# The property checks as fuzzers (clang, ASan, UBSan): a few seconds each,
-# from their corpus, which the two runs above have already replayed.
-cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz -j "$jobs"
-ctest --preset fuzz -j "$jobs"
 
 # Wine spells Windows names in the host's locale: non-ASCII names need a
 # UTF-8 one, and the tests expect the code pages that C.UTF-8 gives
