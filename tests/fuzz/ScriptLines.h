@@ -9,7 +9,8 @@
 namespace orvalen::fuzz {
 
 // The words that follow the output path of a group command; empty when
-// the command ends with that path.
+// the command ends with that path. For a command that ends in " || pause":
+//   {{BatchToken::Operator, u"||"}, BareWord(u"pause")}
 inline const std::vector<BatchToken> kWordsAfterPaths = {};
 
 // "{cur_dir}\ffmpeg.exe" -f concat -safe 0 -i "{tmp_dir}\qv_{group}.txt" -c copy "{target}\{group}.mp4"
