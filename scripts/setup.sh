@@ -9,6 +9,7 @@ packages=(
   cmake make g++ googletest libgtest-dev libbenchmark-dev
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix binutils-mingw-w64-x86-64
   wine wine64 xvfb x11-utils imagemagick ffmpeg hyperfine locales python3
+  clang libclang-rt-14-dev
 )
 missing=()
 for p in "${packages[@]}"; do

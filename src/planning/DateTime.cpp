@@ -39,39 +39,62 @@ struct Fields {
 // be told even for shifts of thousands of centuries.
 constexpr long long kDaysPer400Years = 146097;
 
-Fields Split(sys_time<milliseconds> value) {
-    const sys_days day = floor<days>(value);
-    long long count = day.time_since_epoch().count();
-    const long long cycles = count / kDaysPer400Years;
-    count -= cycles * kDaysPer400Years;
+// `day_number` counts days from 1970-01-01, any 64-bit value; `time_of_day`
+// lies within the day.
+Fields Split(long long day_number, milliseconds time_of_day) {
+    const long long cycles = day_number / kDaysPer400Years;
+    const long long count = day_number - cycles * kDaysPer400Years;
     const year_month_day date{sys_days(days(count))};
     return {static_cast<int>(date.year()) + cycles * 400, static_cast<unsigned>(date.month()),
-            static_cast<unsigned>(date.day()), hh_mm_ss<milliseconds>(value - day)};
+            static_cast<unsigned>(date.day()), hh_mm_ss<milliseconds>(time_of_day)};
+}
+
+Fields Split(sys_time<milliseconds> value) {
+    const sys_days day = floor<days>(value);
+    return Split(day.time_since_epoch().count(), value - day);
+}
+
+// For a year of 1 to 9999 and a month of 1 to 12.
+int DaysInMonth(int year, int month) {
+    const year_month_day_last last{std::chrono::year(year),
+                                   month_day_last(std::chrono::month(static_cast<unsigned>(month)))};
+    return static_cast<int>(static_cast<unsigned>(last.day()));
 }
 
 } // namespace
 
 DateTime EncodeDateTime(int year, int month, int day, int hour, int minute, int second, int millisecond) {
+    // std::chrono::month and day keep only the low byte of their value (a
+    // month 257 would read as January), so the ints are checked before any
+    // of them is built.
+    const bool valid_date = year >= kFirstYear && year <= kLastYear && month >= 1 && month <= 12 && day >= 1 &&
+                            day <= DaysInMonth(year, month);
+    const bool valid = valid_date && hour >= 0 && hour <= 23 && minute >= 0 && minute <= 59 && second >= 0 &&
+                       second <= 59 && millisecond >= 0 && millisecond <= 999;
+    if (!valid) ThrowInvalidDateTime(year, month, day, hour, minute, second, millisecond);
     const year_month_day date{std::chrono::year(year), std::chrono::month(static_cast<unsigned>(month)),
                               std::chrono::day(static_cast<unsigned>(day))};
-    const bool valid = year >= kFirstYear && year <= kLastYear && month >= 1 && day >= 1 && date.ok() && hour >= 0 &&
-                       hour <= 23 && minute >= 0 && minute <= 59 && second >= 0 && second <= 59 && millisecond >= 0 &&
-                       millisecond <= 999;
-    if (!valid) ThrowInvalidDateTime(year, month, day, hour, minute, second, millisecond);
     return sys_days(date) + hours(hour) + minutes(minute) + seconds(second) + milliseconds(millisecond);
 }
 
 DateTime IncMinute(DateTime value, std::int64_t count) {
-    // A 64-bit count of milliseconds spans about 292 million years, so any
-    // shift of a 32-bit hour offset fits; the range is checked on the result.
-    const DateTime shifted = value + duration<std::int64_t, std::ratio<60>>(count);
-    const Fields fields = Split(shifted);
+    // Whole days and the minutes left over are added apart: a count of
+    // minutes near the 64-bit limits would overflow as milliseconds, while
+    // the day number never does, and such a result is refused by its
+    // year anyway.
+    constexpr std::int64_t kMinutesPerDay = 24 * 60;
+    const sys_days day = floor<days>(value);
+    milliseconds time_of_day = value - day + minutes(count % kMinutesPerDay);
+    const days carry = floor<days>(time_of_day);
+    time_of_day -= carry;
+    const long long day_number = day.time_since_epoch().count() + count / kMinutesPerDay + carry.count();
+    const Fields fields = Split(day_number, time_of_day);
     if (fields.year < kFirstYear || fields.year > kLastYear) {
         ThrowInvalidDateTime(fields.year, fields.month, fields.day, fields.time.hours().count(),
                              fields.time.minutes().count(), fields.time.seconds().count(),
                              fields.time.subseconds().count());
     }
-    return shifted;
+    return sys_days(days(day_number)) + time_of_day;
 }
 
 std::u16string FormatGroupTime(DateTime value) {

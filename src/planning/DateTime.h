@@ -13,8 +13,9 @@ using DateTime = std::chrono::sys_time<std::chrono::milliseconds>;
 // calendar (month 13, 30 February, hour 24, year 0, ...).
 DateTime EncodeDateTime(int year, int month, int day, int hour, int minute, int second, int millisecond);
 
-// Exact calendar arithmetic. A result before the year 1 or after 9999 raises
-// the same error as EncodeDateTime, naming the shifted date and time.
+// Exact calendar arithmetic for any 64-bit count. A result before the year 1
+// or after 9999 raises the same error as EncodeDateTime, naming the shifted
+// date and time.
 DateTime IncMinute(DateTime value, std::int64_t minutes);
 
 // "yyyy_mm_dd_hhnnss", independent of regional settings.

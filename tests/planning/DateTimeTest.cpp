@@ -79,6 +79,10 @@ TEST(DateTime, InvalidValuesNameThemselvesWithTheSeparators) {
         {2019, 7, 18, 8, 39, 60, "'2019/7/18 8:39:60.0' is not a valid date and time"},
         {0, 7, 18, 8, 39, 0, "'0/7/18 8:39:0.0' is not a valid date and time"},
         {2019, 99, 99, 99, 99, 99, "'2019/99/99 99:99:99.0' is not a valid date and time"},
+        // Values that a byte-sized month or day would wrap into the calendar.
+        {2019, 257, 1, 0, 0, 0, "'2019/257/1 0:0:0.0' is not a valid date and time"},
+        {2019, 7, 274, 0, 0, 0, "'2019/7/274 0:0:0.0' is not a valid date and time"},
+        {2019, -255, 1, 0, 0, 0, "'2019/-255/1 0:0:0.0' is not a valid date and time"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(MessageOf([&] { EncodeDateTime(c.year, c.month, c.day, c.hour, c.minute, c.second, 0); }), c.message);
@@ -96,6 +100,14 @@ TEST(DateTime, ShiftOutsideTheYearsOneTo9999IsAnError) {
     const std::int64_t hours = std::numeric_limits<std::int32_t>::max();
     EXPECT_EQ(MessageOf([&] { IncMinute(EncodeDateTime(2019, 7, 18, 8, 39, 0, 0), hours * 60); }),
               "'247003/4/26 15:39:0.0' is not a valid date and time");
+    // Any 64-bit count of minutes is refused with the exact date it reaches,
+    // which in milliseconds would be out of range.
+    const std::int64_t most = std::numeric_limits<std::int64_t>::max();
+    const std::int64_t least = std::numeric_limits<std::int64_t>::min();
+    EXPECT_EQ(MessageOf([&] { IncMinute(EncodeDateTime(2019, 7, 18, 8, 39, 0, 0), most); }),
+              "'17536621479635/3/17 2:46:0.0' is not a valid date and time");
+    EXPECT_EQ(MessageOf([&] { IncMinute(EncodeDateTime(2019, 7, 18, 8, 39, 0, 0), least); }),
+              "'-17536621475597/11/18 14:31:0.0' is not a valid date and time");
 }
 
 TEST(OffsetText, ConvertsSignedIntegers) {
