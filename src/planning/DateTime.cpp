@@ -65,8 +65,13 @@ DateTime IncMinute(DateTime value, std::int64_t count) {
     // A 64-bit count of milliseconds spans about 292 million years, so any
     // shift of a 32-bit hour offset fits; the range is checked on the result.
     const DateTime shifted = value + duration<std::int64_t, std::ratio<60>>(count);
-    const Fields fields = Split(shifted);
-    if (fields.year < kFirstYear || fields.year > kLastYear) {
+    // The years 1 to 9999 are one stretch of the time line, so comparing
+    // with its ends decides; the calendar fields are needed for the message
+    // only, and every clip of a run is shifted.
+    constexpr DateTime kEarliest = sys_days(std::chrono::year(kFirstYear) / January / 1);
+    constexpr DateTime kPastLatest = sys_days(std::chrono::year(kLastYear + 1) / January / 1);
+    if (shifted < kEarliest || shifted >= kPastLatest) {
+        const Fields fields = Split(shifted);
         ThrowInvalidDateTime(fields.year, fields.month, fields.day, fields.time.hours().count(),
                              fields.time.minutes().count(), fields.time.seconds().count(),
                              fields.time.subseconds().count());

@@ -3,17 +3,50 @@
 #include "ConsoleCodePage.h"
 #include "Utf.h"
 
+#include <cstdint>
+
 namespace orvalen {
+namespace {
+
+// Counted in blocks with narrow counters, which the compiler turns into
+// vector instructions; a plain count over char16_t is not.
+std::size_t CountOf(std::u16string_view text, char16_t wanted) {
+    constexpr std::size_t kBlock = 32;
+    std::size_t count = 0;
+    std::size_t i = 0;
+    for (; i + kBlock <= text.size(); i += kBlock) {
+        std::uint16_t hits = 0;
+        for (std::size_t k = 0; k < kBlock; ++k)
+            hits += text[i + k] == wanted;
+        count += hits;
+    }
+    for (; i < text.size(); ++i)
+        count += text[i] == wanted;
+    return count;
+}
+
+} // namespace
 
 std::u16string ConcatEntry(std::u16string_view path) {
-    std::u16string entry = u"file '";
-    for (char16_t c : path) {
-        if (c == u'\'')
-            entry += u"'\\''";
-        else
-            entry += c;
+    constexpr std::u16string_view kOpening = u"file '";
+    constexpr std::u16string_view kEscapedApostrophe = u"'\\''";
+    const std::size_t apostrophes = CountOf(path, u'\'');
+    // One entry is made for every clip: sized once, and copied whole when
+    // there is nothing to escape, as in nearly every path.
+    std::u16string entry;
+    entry.reserve(kOpening.size() + path.size() + apostrophes * (kEscapedApostrophe.size() - 1) + 1);
+    entry += kOpening;
+    if (apostrophes == 0) {
+        entry += path;
+    } else {
+        for (char16_t c : path) {
+            if (c == u'\'')
+                entry += kEscapedApostrophe;
+            else
+                entry += c;
+        }
     }
-    entry += u"'";
+    entry += u'\'';
     return entry;
 }
 
@@ -41,7 +74,11 @@ std::u16string GroupCommand(std::u16string_view cur_dir, std::u16string_view tmp
 std::u16string CleanupLine(std::u16string_view tmp_dir) { return u"del \"" + DoublePercent(tmp_dir) + u"\\qv_*.txt\""; }
 
 std::u16string JoinLines(const std::vector<std::u16string>& lines) {
+    std::size_t length = 0;
+    for (const std::u16string& line : lines)
+        length += line.size() + 2;
     std::u16string text;
+    text.reserve(length);
     for (const std::u16string& line : lines) {
         text += line;
         text += u"\r\n";
@@ -49,7 +86,20 @@ std::u16string JoinLines(const std::vector<std::u16string>& lines) {
     return text;
 }
 
-std::string EncodeConcatList(const std::vector<std::u16string>& lines) { return ToUtf8(JoinLines(lines)); }
+std::string EncodeConcatList(const std::vector<std::u16string>& lines) {
+    // Line by line into one buffer, without a joined UTF-16 copy first; the
+    // size is exact for ASCII paths.
+    std::size_t length = 0;
+    for (const std::u16string& line : lines)
+        length += line.size() + 2;
+    std::string bytes;
+    bytes.reserve(length);
+    for (const std::u16string& line : lines) {
+        AppendUtf8(bytes, line);
+        bytes += "\r\n";
+    }
+    return bytes;
+}
 
 std::string EncodeMergeScript(const std::vector<std::u16string>& lines) {
     const std::u16string text = JoinLines(lines);
