@@ -24,6 +24,29 @@ TEST(MergeText, ConcatListsAreUtf8WithoutByteOrderMark) {
     EXPECT_EQ(EncodeConcatList({}), "");
 }
 
+// Apostrophes at either end, side by side and far into a long path; every
+// UTF-8 length, surrogate pairs and surrogates without their partner.
+TEST(MergeText, ConcatEntriesAndListsSpellEveryCharacter) {
+    const std::u16string kLong = u"D:\\Cameras at the back of the house\\Garden\\";
+    const std::string kLongUtf8 = "D:\\Cameras at the back of the house\\Garden\\";
+    struct Case {
+        std::u16string path;
+        std::string line;
+    };
+    const Case cases[] = {
+        {u"'D:\\a'", "file ''\\''D:\\a'\\'''"},
+        {u"D:\\Kid''s", "file 'D:\\Kid'\\'''\\''s'"},
+        {kLong + u"Kid's", "file '" + kLongUtf8 + "Kid'\\''s'"},
+        {kLong + u"\u00E9 \u20AC \U0001F600", "file '" + kLongUtf8 + "\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80'"},
+        {kLong + u"\xD83D", "file '" + kLongUtf8 + "\xEF\xBF\xBD'"},
+        {u"\xD83Dx\xDE00y\xDE00\xD83D", "file '\xEF\xBF\xBDx\xEF\xBF\xBDy\xEF\xBF\xBD\xEF\xBF\xBD'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(EncodeConcatList({ConcatEntry(c.path)}), c.line + "\r\n");
+    }
+}
+
 TEST(MergeText, AnAsciiScriptIsWrittenAsItReads) {
     EXPECT_EQ(EncodeMergeScript({u"\"C:\\x\\ffmpeg.exe\" -i a", u"del \"C:\\T\\qv_*.txt\""}),
               "\"C:\\x\\ffmpeg.exe\" -i a\r\ndel \"C:\\T\\qv_*.txt\"\r\n");
