@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <ctime>
 #include <stdexcept>
 
 namespace orvalen {
@@ -20,6 +21,12 @@ void PlainWriteFile(const std::filesystem::path& path, std::string_view bytes) {
         if (written <= 0) throw std::runtime_error("cannot write " + path.string());
         bytes.remove_prefix(static_cast<std::size_t>(written));
     }
+}
+
+double ProcessCpuSeconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
 std::uint64_t PeakResidentKiB() {

@@ -100,16 +100,27 @@ void WriteFloor(const std::vector<WrittenFile>& files) {
         PlainWriteFile(file.path, file.bytes);
 }
 
-template <typename Work> double Seconds(Work&& work) {
+struct Timing {
+    double wall = 0; // seconds on the clock
+    double cpu = 0;  // seconds of processor time, user and kernel
+};
+
+template <typename Work> Timing Measure(Work&& work) {
     const auto start = Clock::now();
+    const double cpu_start = ProcessCpuSeconds();
     work();
-    return std::chrono::duration<double>(Clock::now() - start).count();
+    return {std::chrono::duration<double>(Clock::now() - start).count(), ProcessCpuSeconds() - cpu_start};
 }
 
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const std::size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+// The machine is shared: the fastest of several runs is the one that other
+// processes disturbed least, for the planner and the floor alike.
+Timing Fastest(const std::vector<Timing>& runs) {
+    Timing fastest = runs.front();
+    for (const Timing& run : runs) {
+        fastest.wall = std::min(fastest.wall, run.wall);
+        fastest.cpu = std::min(fastest.cpu, run.cpu);
+    }
+    return fastest;
 }
 
 // A run normally finds no lists of its own name: the script of the last run
@@ -135,22 +146,23 @@ int RunPlanBench(const PlanBenchOptions& options) {
     RemoveWrittenFiles(options.folder);
     WriteFloor(files);
 
-    std::vector<double> plan_s;
-    std::vector<double> floor_s;
-    for (int run = 0; run < options.runs; ++run) {
+    std::vector<Timing> plan_runs;
+    std::vector<Timing> floor_runs;
+    for (int run = 0; run < std::max(options.runs, 1); ++run) {
         RemoveWrittenFiles(options.folder);
-        plan_s.push_back(Seconds([&] { PlanAndWrite(items, options.tmp_dir); }));
+        plan_runs.push_back(Measure([&] { PlanAndWrite(items, options.tmp_dir); }));
         RemoveWrittenFiles(options.folder);
-        floor_s.push_back(Seconds([&] { WriteFloor(files); }));
+        floor_runs.push_back(Measure([&] { WriteFloor(files); }));
     }
 
     std::size_t bytes = 0;
     for (const WrittenFile& file : files)
         bytes += file.bytes.size();
-    const double plan = Median(plan_s);
-    const double floor = Median(floor_s);
-    std::printf("%zu %zu %zu %.4f %.4f %.2f %.0f %llu %llu %016llx\n", options.clips, files.size(), bytes, plan, floor,
-                plan / floor, plan * 1e9 / static_cast<double>(std::max<std::size_t>(options.clips, 1)),
+    const Timing plan = Fastest(plan_runs);
+    const Timing floor = Fastest(floor_runs);
+    std::printf("%zu %zu %zu %.4f %.4f %.2f %.4f %.4f %.2f %.0f %llu %llu %016llx\n", options.clips, files.size(),
+                bytes, plan.wall, floor.wall, plan.wall / floor.wall, plan.cpu, floor.cpu, plan.cpu / floor.cpu,
+                plan.wall * 1e9 / static_cast<double>(std::max<std::size_t>(options.clips, 1)),
                 static_cast<unsigned long long>(input_kib), static_cast<unsigned long long>(plan_kib),
                 static_cast<unsigned long long>(Checksum(files)));
     return 0;
