@@ -3,6 +3,7 @@
 #include "ConsoleCodePage.h"
 #include "Utf.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace orvalen {
@@ -99,6 +100,32 @@ std::string EncodeConcatList(const std::vector<std::u16string>& lines) {
         bytes += "\r\n";
     }
     return bytes;
+}
+
+void ConcatList::Add(std::u16string_view path) {
+    // Nearly every path is ASCII and has no apostrophe. It is copied in one
+    // pass without branches, which the compiler turns into vector
+    // instructions, and checked afterwards; any other path is made again
+    // the long way.
+    constexpr std::string_view kOpening = "file '";
+    constexpr std::string_view kClosing = "'\r\n";
+    const std::size_t start = bytes_.size();
+    bytes_.resize(start + kOpening.size() + path.size() + kClosing.size());
+    char* next = std::copy(kOpening.begin(), kOpening.end(), bytes_.data() + start);
+    // Both checks in one mask: an apostrophe's code unit is made to look
+    // like a character outside ASCII.
+    char16_t bits = 0;
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        const char16_t c = path[i];
+        bits |= c == u'\'' ? 0x80 : c;
+        next[i] = static_cast<char>(c);
+    }
+    std::copy(kClosing.begin(), kClosing.end(), next + path.size());
+    if (bits < 0x80) return;
+
+    bytes_.resize(start);
+    AppendUtf8(bytes_, ConcatEntry(path));
+    bytes_ += "\r\n";
 }
 
 std::string EncodeMergeScript(const std::vector<std::u16string>& lines) {

@@ -25,7 +25,8 @@ TEST(MergeText, ConcatListsAreUtf8WithoutByteOrderMark) {
 }
 
 // Apostrophes at either end, side by side and far into a long path; every
-// UTF-8 length, surrogate pairs and surrogates without their partner.
+// UTF-8 length, surrogate pairs and surrogates without their partner; alone
+// and one after the other in a group's list.
 TEST(MergeText, ConcatEntriesAndListsSpellEveryCharacter) {
     const std::u16string kLong = u"D:\\Cameras at the back of the house\\Garden\\";
     const std::string kLongUtf8 = "D:\\Cameras at the back of the house\\Garden\\";
@@ -41,9 +42,14 @@ TEST(MergeText, ConcatEntriesAndListsSpellEveryCharacter) {
         {kLong + u"\xD83D", "file '" + kLongUtf8 + "\xEF\xBF\xBD'"},
         {u"\xD83Dx\xDE00y\xDE00\xD83D", "file '\xEF\xBF\xBDx\xEF\xBF\xBDy\xEF\xBF\xBD\xEF\xBF\xBD'"},
     };
+    ConcatList list;
+    std::string lines;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
         EXPECT_EQ(EncodeConcatList({ConcatEntry(c.path)}), c.line + "\r\n");
+        list.Add(c.path);
+        lines += c.line + "\r\n";
+        EXPECT_EQ(list.Bytes(), lines);
     }
 }
 
