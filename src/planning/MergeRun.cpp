@@ -74,17 +74,17 @@ public:
 private:
     void create_new_list(const std::u16string& new_filename) {
         myList.clear();
-        myList.push_back(ConcatEntry(new_filename));
+        myList.Add(new_filename);
         const std::u16string time = FormatGroupTime(myDate);
         const std::u16string prefix = GroupNamePrefix(cam_name);
         target_video_group = UniqueGroupName(prefix.empty() ? time : prefix + u"_" + time);
     }
 
-    void add_new_one(const std::u16string& new_filename) { myList.push_back(ConcatEntry(new_filename)); }
+    void add_new_one(const std::u16string& new_filename) { myList.Add(new_filename); }
 
     void save_the_previous_list() {
         if (myList.empty()) return;
-        SaveFileBytes(ConcatListPath(tmp_dir, target_video_group), EncodeConcatList(myList));
+        SaveFileBytes(ConcatListPath(tmp_dir, target_video_group), myList.Bytes());
         myBatch.push_back(GroupCommand(inputs_.cur_dir, tmp_dir, target_video_group, inputs_.target_dir));
     }
 
@@ -104,7 +104,7 @@ private:
     const MergeInputs& inputs_;
     std::unordered_set<std::u16string> used_names_;
 
-    std::vector<std::u16string> myList;
+    ConcatList myList;
     std::vector<std::u16string> myBatch;
     std::u16string cam_name;
     std::u16string tmp_dir;
