@@ -51,7 +51,10 @@ public:
             const std::u16string& item = inputs_.items[i];
             const ClipStamp stamp = ReadClipStamp(item);
             myDate = EncodeDateTime(stamp.year, stamp.month, stamp.day, stamp.hour, stamp.minute, stamp.second, 0);
-            myDate = IncMinute(myDate, std::int64_t{StrToInt(inputs_.offset_text)} * 60);
+            // The offset text is the same for every item: it is converted
+            // once, at the first item, where its error would first arise.
+            if (i == 0) offset_hours_ = StrToInt(inputs_.offset_text);
+            myDate = IncMinute(myDate, std::int64_t{offset_hours_} * 60);
             t1 = {stamp.hour, stamp.minute, stamp.second};
             if (i == 0) cam_name = GetCameraName(item);
             if (i == 0) {
@@ -112,6 +115,7 @@ private:
     DateTime myDate{};
     TMyTime t1;
     TMyTime t2;
+    std::int32_t offset_hours_ = 0;
 };
 
 } // namespace
