@@ -5,9 +5,11 @@
 # writes, in the same process and run:
 #   natively, plan_bench;
 #   under Wine, plan_bench.exe;
-# with the peak memory of each process. Wine counts processor time in steps
-# of 10 ms, so its cpu ratio is rough at 100,000 clips. The lists and scripts go to a folder
-# under the build folder, which is deleted at the end.
+# with the peak memory of each process. Each size prints the fastest run on
+# the clock and in processor time: on a shared machine the clock also counts
+# the time other processes held the processor. Wine counts processor time in
+# steps of 10 ms, which makes its cpu ratio rough at 100,000 clips. The lists
+# and scripts go to a folder under the build folder, deleted at the end.
 #   bench/plan-bench.sh            (builds what it needs first)
 # RUNS (default 5), SIZES (default "100000 1000000") and PARTS (default
 # "native wine") choose what is measured.
