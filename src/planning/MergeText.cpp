@@ -129,9 +129,21 @@ void ConcatList::Add(std::u16string_view path) {
 }
 
 std::string EncodeMergeScript(const std::vector<std::u16string>& lines) {
-    const std::u16string text = JoinLines(lines);
-    if (std::optional<std::string> console = EncodeForConsole(text)) return *console;
-    return "@chcp 65001 >nul\r\n" + ToUtf8(text);
+    // Line by line, without a joined copy of the whole script: console code
+    // pages carry no state from one character to the next and all spell
+    // CR LF alike, so the bytes are those of the whole text.
+    std::size_t length = 0;
+    for (const std::u16string& line : lines)
+        length += line.size() + 2;
+    std::string bytes;
+    bytes.reserve(length);
+    for (const std::u16string& line : lines) {
+        const std::optional<std::string> console = EncodeForConsole(line);
+        if (!console) return "@chcp 65001 >nul\r\n" + ToUtf8(JoinLines(lines));
+        bytes += *console;
+        bytes += "\r\n";
+    }
+    return bytes;
 }
 
 } // namespace orvalen

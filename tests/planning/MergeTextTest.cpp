@@ -64,6 +64,7 @@ TEST(MergeText, AnAsciiScriptIsWrittenAsItReads) {
 TEST(MergeText, ScriptsUseTheConsoleCodePageWhenItHoldsEveryCharacter) {
     if (GetOEMCP() != 437) GTEST_SKIP() << "expects OEM code page 437, have " << GetOEMCP();
     EXPECT_EQ(EncodeMergeScript({u"del \"C:\\Caf\u00E9 \u00FC\\qv_*.txt\""}), "del \"C:\\Caf\x82 \x81\\qv_*.txt\"\r\n");
+    EXPECT_EQ(EncodeMergeScript({u"rem \u00E9", u"rem \u00FC"}), "rem \x82\r\nrem \x81\r\n");
 }
 
 TEST(MergeText, ScriptsFallBackToUtf8WithChcpWithoutBestFitSubstitutes) {
@@ -73,6 +74,9 @@ TEST(MergeText, ScriptsFallBackToUtf8WithChcpWithoutBestFitSubstitutes) {
               "@chcp 65001 >nul\r\ndel \"C:\\\xD0\x9A\xD0\xB0\xD0\xBC \xC3\xA9\\qv_*.txt\"\r\n");
     EXPECT_EQ(EncodeMergeScript({u"del \"C:\\\u0101\\qv_*.txt\""}),
               "@chcp 65001 >nul\r\ndel \"C:\\\xC4\x81\\qv_*.txt\"\r\n");
+    // One line without a counterpart turns the whole script to UTF-8.
+    EXPECT_EQ(EncodeMergeScript({u"rem \u00E9", u"rem \u041A", u"rem \u00FC"}),
+              "@chcp 65001 >nul\r\nrem \xC3\xA9\r\nrem \xD0\x9A\r\nrem \xC3\xBC\r\n");
 }
 #else
 TEST(MergeText, ScriptsAreUtf8WithoutChcpWhereThereIsNoConsoleCodePage) {
