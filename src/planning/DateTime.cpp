@@ -88,8 +88,14 @@ DateTime IncMinute(DateTime value, std::int64_t count) {
     const days carry = floor<days>(time_of_day);
     time_of_day -= carry;
     const long long day_number = day.time_since_epoch().count() + count / kMinutesPerDay + carry.count();
-    const Fields fields = Split(day_number, time_of_day);
-    if (fields.year < kFirstYear || fields.year > kLastYear) {
+    // The years 1 to 9999 are one stretch of days, so comparing with its
+    // ends decides; the calendar fields are needed for the message only,
+    // and every clip of a run is shifted.
+    constexpr long long kFirstDay = sys_days(std::chrono::year(kFirstYear) / January / 1).time_since_epoch().count();
+    constexpr long long kPastLastDay =
+        sys_days(std::chrono::year(kLastYear + 1) / January / 1).time_since_epoch().count();
+    if (day_number < kFirstDay || day_number >= kPastLastDay) {
+        const Fields fields = Split(day_number, time_of_day);
         ThrowInvalidDateTime(fields.year, fields.month, fields.day, fields.time.hours().count(),
                              fields.time.minutes().count(), fields.time.seconds().count(),
                              fields.time.subseconds().count());

@@ -51,7 +51,10 @@ public:
             const std::u16string& item = inputs_.items[i];
             const ClipStamp stamp = ReadClipStamp(item);
             myDate = EncodeDateTime(stamp.year, stamp.month, stamp.day, stamp.hour, stamp.minute, stamp.second, 0);
-            myDate = IncMinute(myDate, std::int64_t{StrToInt(inputs_.offset_text)} * 60);
+            // The offset text is the same for every item: it is converted
+            // once, at the first item, where its error would first arise.
+            if (i == 0) offset_hours_ = StrToInt(inputs_.offset_text);
+            myDate = IncMinute(myDate, std::int64_t{offset_hours_} * 60);
             t1 = {stamp.hour, stamp.minute, stamp.second};
             if (i == 0) cam_name = GetCameraName(item);
             if (i == 0) {
@@ -74,17 +77,17 @@ public:
 private:
     void create_new_list(const std::u16string& new_filename) {
         myList.clear();
-        myList.push_back(ConcatEntry(new_filename));
+        myList.Add(new_filename);
         const std::u16string time = FormatGroupTime(myDate);
         const std::u16string prefix = GroupNamePrefix(cam_name);
         target_video_group = UniqueGroupName(prefix.empty() ? time : prefix + u"_" + time);
     }
 
-    void add_new_one(const std::u16string& new_filename) { myList.push_back(ConcatEntry(new_filename)); }
+    void add_new_one(const std::u16string& new_filename) { myList.Add(new_filename); }
 
     void save_the_previous_list() {
         if (myList.empty()) return;
-        SaveFileBytes(ConcatListPath(tmp_dir, target_video_group), EncodeConcatList(myList));
+        SaveFileBytes(ConcatListPath(tmp_dir, target_video_group), myList.Bytes());
         myBatch.push_back(GroupCommand(inputs_.cur_dir, tmp_dir, target_video_group, inputs_.target_dir));
     }
 
@@ -104,7 +107,7 @@ private:
     const MergeInputs& inputs_;
     std::unordered_set<std::u16string> used_names_;
 
-    std::vector<std::u16string> myList;
+    ConcatList myList;
     std::vector<std::u16string> myBatch;
     std::u16string cam_name;
     std::u16string tmp_dir;
@@ -112,6 +115,7 @@ private:
     DateTime myDate{};
     TMyTime t1;
     TMyTime t2;
+    std::int32_t offset_hours_ = 0;
 };
 
 } // namespace

@@ -3,17 +3,51 @@
 #include "ConsoleCodePage.h"
 #include "Utf.h"
 
+#include <algorithm>
+#include <cstdint>
+
 namespace orvalen {
+namespace {
+
+// Counted in blocks with narrow counters, which the compiler turns into
+// vector instructions; a plain count over char16_t is not.
+std::size_t CountOf(std::u16string_view text, char16_t wanted) {
+    constexpr std::size_t kBlock = 32;
+    std::size_t count = 0;
+    std::size_t i = 0;
+    for (; i + kBlock <= text.size(); i += kBlock) {
+        std::uint16_t hits = 0;
+        for (std::size_t k = 0; k < kBlock; ++k)
+            hits += text[i + k] == wanted;
+        count += hits;
+    }
+    for (; i < text.size(); ++i)
+        count += text[i] == wanted;
+    return count;
+}
+
+} // namespace
 
 std::u16string ConcatEntry(std::u16string_view path) {
-    std::u16string entry = u"file '";
-    for (char16_t c : path) {
-        if (c == u'\'')
-            entry += u"'\\''";
-        else
-            entry += c;
+    constexpr std::u16string_view kOpening = u"file '";
+    constexpr std::u16string_view kEscapedApostrophe = u"'\\''";
+    const std::size_t apostrophes = CountOf(path, u'\'');
+    // One entry is made for every clip: sized once, and copied whole when
+    // there is nothing to escape, as in nearly every path.
+    std::u16string entry;
+    entry.reserve(kOpening.size() + path.size() + apostrophes * (kEscapedApostrophe.size() - 1) + 1);
+    entry += kOpening;
+    if (apostrophes == 0) {
+        entry += path;
+    } else {
+        for (char16_t c : path) {
+            if (c == u'\'')
+                entry += kEscapedApostrophe;
+            else
+                entry += c;
+        }
     }
-    entry += u"'";
+    entry += u'\'';
     return entry;
 }
 
@@ -41,7 +75,11 @@ std::u16string GroupCommand(std::u16string_view cur_dir, std::u16string_view tmp
 std::u16string CleanupLine(std::u16string_view tmp_dir) { return u"del \"" + DoublePercent(tmp_dir) + u"\\qv_*.txt\""; }
 
 std::u16string JoinLines(const std::vector<std::u16string>& lines) {
+    std::size_t length = 0;
+    for (const std::u16string& line : lines)
+        length += line.size() + 2;
     std::u16string text;
+    text.reserve(length);
     for (const std::u16string& line : lines) {
         text += line;
         text += u"\r\n";
@@ -49,12 +87,63 @@ std::u16string JoinLines(const std::vector<std::u16string>& lines) {
     return text;
 }
 
-std::string EncodeConcatList(const std::vector<std::u16string>& lines) { return ToUtf8(JoinLines(lines)); }
+std::string EncodeConcatList(const std::vector<std::u16string>& lines) {
+    // Line by line into one buffer, without a joined UTF-16 copy first; the
+    // size is exact for ASCII paths.
+    std::size_t length = 0;
+    for (const std::u16string& line : lines)
+        length += line.size() + 2;
+    std::string bytes;
+    bytes.reserve(length);
+    for (const std::u16string& line : lines) {
+        AppendUtf8(bytes, line);
+        bytes += "\r\n";
+    }
+    return bytes;
+}
+
+void ConcatList::Add(std::u16string_view path) {
+    // Nearly every path is ASCII and has no apostrophe. It is copied in one
+    // pass without branches, which the compiler turns into vector
+    // instructions, and checked afterwards; any other path is made again
+    // the long way.
+    constexpr std::string_view kOpening = "file '";
+    constexpr std::string_view kClosing = "'\r\n";
+    const std::size_t start = bytes_.size();
+    bytes_.resize(start + kOpening.size() + path.size() + kClosing.size());
+    char* next = std::copy(kOpening.begin(), kOpening.end(), bytes_.data() + start);
+    // Both checks in one mask: an apostrophe's code unit is made to look
+    // like a character outside ASCII.
+    char16_t bits = 0;
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        const char16_t c = path[i];
+        bits |= c == u'\'' ? 0x80 : c;
+        next[i] = static_cast<char>(c);
+    }
+    std::copy(kClosing.begin(), kClosing.end(), next + path.size());
+    if (bits < 0x80) return;
+
+    bytes_.resize(start);
+    AppendUtf8(bytes_, ConcatEntry(path));
+    bytes_ += "\r\n";
+}
 
 std::string EncodeMergeScript(const std::vector<std::u16string>& lines) {
-    const std::u16string text = JoinLines(lines);
-    if (std::optional<std::string> console = EncodeForConsole(text)) return *console;
-    return "@chcp 65001 >nul\r\n" + ToUtf8(text);
+    // Line by line, without a joined copy of the whole script: console code
+    // pages carry no state from one character to the next and all spell
+    // CR LF alike, so the bytes are those of the whole text.
+    std::size_t length = 0;
+    for (const std::u16string& line : lines)
+        length += line.size() + 2;
+    std::string bytes;
+    bytes.reserve(length);
+    for (const std::u16string& line : lines) {
+        const std::optional<std::string> console = EncodeForConsole(line);
+        if (!console) return "@chcp 65001 >nul\r\n" + ToUtf8(JoinLines(lines));
+        bytes += *console;
+        bytes += "\r\n";
+    }
+    return bytes;
 }
 
 } // namespace orvalen

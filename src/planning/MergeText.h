@@ -30,6 +30,20 @@ std::u16string JoinLines(const std::vector<std::u16string>& lines);
 // neither is written any other way.
 std::string EncodeConcatList(const std::vector<std::u16string>& lines);
 
+// A group's concat list kept as the bytes that are saved, each entry encoded
+// as it is added: the same bytes as EncodeConcatList of the ConcatEntry of
+// every path, without a text of its own for every clip.
+class ConcatList {
+public:
+    void Add(std::u16string_view path);
+    void clear() { bytes_.clear(); } // keeps the buffer for the next group
+    bool empty() const { return bytes_.empty(); }
+    const std::string& Bytes() const { return bytes_; }
+
+private:
+    std::string bytes_;
+};
+
 // cmd reads a batch file in the console's code page. When some character of
 // the script has no exact counterpart there, the script is UTF-8 and first
 // switches the console to it.

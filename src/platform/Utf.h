@@ -11,6 +11,9 @@ namespace orvalen {
 // as the Windows conversion does.
 std::string ToUtf8(std::u16string_view text);
 
+// The same conversion, appended to `out`.
+void AppendUtf8(std::string& out, std::u16string_view text);
+
 // Invalid UTF-8 sequences become U+FFFD.
 std::u16string FromUtf8(std::string_view text);
 

@@ -110,6 +110,15 @@ TEST(DateTime, ShiftOutsideTheYearsOneTo9999IsAnError) {
               "'-17536621475597/11/18 14:31:0.0' is not a valid date and time");
 }
 
+TEST(DateTime, ShiftsReachTheFirstAndLastMinuteOfTheRangeExactly) {
+    EXPECT_EQ(FormatGroupTime(IncMinute(EncodeDateTime(9999, 12, 31, 22, 59, 0, 0), 60)), u"9999_12_31_235900");
+    EXPECT_EQ(FormatGroupTime(IncMinute(EncodeDateTime(1, 1, 1, 1, 0, 0, 0), -60)), u"0001_01_01_000000");
+    EXPECT_EQ(MessageOf([] { IncMinute(EncodeDateTime(9999, 12, 31, 23, 0, 0, 0), 60); }),
+              "'10000/1/1 0:0:0.0' is not a valid date and time");
+    EXPECT_EQ(MessageOf([] { IncMinute(EncodeDateTime(1, 1, 1, 0, 59, 0, 0), -60); }),
+              "'0/12/31 23:59:0.0' is not a valid date and time");
+}
+
 TEST(OffsetText, ConvertsSignedIntegers) {
     EXPECT_EQ(StrToInt(u"+9"), 9);
     EXPECT_EQ(StrToInt(u"-12"), -12);

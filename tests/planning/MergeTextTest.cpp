@@ -61,6 +61,35 @@ TEST(MergeText, ScriptLinesDoubleThePercentSignsOfEachFolderAndName) {
     }
 }
 
+// Apostrophes at either end, side by side and far into a long path; every
+// UTF-8 length, surrogate pairs and surrogates without their partner; alone
+// and one after the other in a group's list.
+TEST(MergeText, ConcatEntriesAndListsSpellEveryCharacter) {
+    const std::u16string kLong = u"D:\\Cameras at the back of the house\\Garden\\";
+    const std::string kLongUtf8 = "D:\\Cameras at the back of the house\\Garden\\";
+    struct Case {
+        std::u16string path;
+        std::string line;
+    };
+    const Case cases[] = {
+        {u"'D:\\a'", "file ''\\''D:\\a'\\'''"},
+        {u"D:\\Kid''s", "file 'D:\\Kid'\\'''\\''s'"},
+        {kLong + u"Kid's", "file '" + kLongUtf8 + "Kid'\\''s'"},
+        {kLong + u"\u00E9 \u20AC \U0001F600", "file '" + kLongUtf8 + "\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80'"},
+        {kLong + u"\xD83D", "file '" + kLongUtf8 + "\xEF\xBF\xBD'"},
+        {u"\xD83Dx\xDE00y\xDE00\xD83D", "file '\xEF\xBF\xBDx\xEF\xBF\xBDy\xEF\xBF\xBD\xEF\xBF\xBD'"},
+    };
+    ConcatList list;
+    std::string lines;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(EncodeConcatList({ConcatEntry(c.path)}), c.line + "\r\n");
+        list.Add(c.path);
+        lines += c.line + "\r\n";
+        EXPECT_EQ(list.Bytes(), lines);
+    }
+}
+
 TEST(MergeText, AnAsciiScriptIsWrittenAsItReads) {
     EXPECT_EQ(EncodeMergeScript({u"\"C:\\x\\ffmpeg.exe\" -i a", u"del \"C:\\T\\qv_*.txt\""}),
               "\"C:\\x\\ffmpeg.exe\" -i a\r\ndel \"C:\\T\\qv_*.txt\"\r\n");
@@ -72,6 +101,7 @@ TEST(MergeText, AnAsciiScriptIsWrittenAsItReads) {
 TEST(MergeText, ScriptsUseTheConsoleCodePageWhenItHoldsEveryCharacter) {
     ASSERT_EQ(GetOEMCP(), 437u) << "the test runs in a locale with OEM code page 437 (LANG=C.UTF-8 under Wine)";
     EXPECT_EQ(EncodeMergeScript({u"del \"C:\\Caf\u00E9 \u00FC\\qv_*.txt\""}), "del \"C:\\Caf\x82 \x81\\qv_*.txt\"\r\n");
+    EXPECT_EQ(EncodeMergeScript({u"rem \u00E9", u"rem \u00FC"}), "rem \x82\r\nrem \x81\r\n");
 }
 
 TEST(MergeText, ScriptsFallBackToUtf8WithChcpWithoutBestFitSubstitutes) {
@@ -81,6 +111,9 @@ TEST(MergeText, ScriptsFallBackToUtf8WithChcpWithoutBestFitSubstitutes) {
               "@chcp 65001 >nul\r\ndel \"C:\\\xD0\x9A\xD0\xB0\xD0\xBC \xC3\xA9\\qv_*.txt\"\r\n");
     EXPECT_EQ(EncodeMergeScript({u"del \"C:\\\u0101\\qv_*.txt\""}),
               "@chcp 65001 >nul\r\ndel \"C:\\\xC4\x81\\qv_*.txt\"\r\n");
+    // One line without a counterpart turns the whole script to UTF-8.
+    EXPECT_EQ(EncodeMergeScript({u"rem \u00E9", u"rem \u041A", u"rem \u00FC"}),
+              "@chcp 65001 >nul\r\nrem \xC3\xA9\r\nrem \xD0\x9A\r\nrem \xC3\xBC\r\n");
 }
 #else
 TEST(MergeText, ScriptsAreUtf8WithoutChcpWhereThereIsNoConsoleCodePage) {
