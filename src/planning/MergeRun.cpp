@@ -23,10 +23,11 @@ struct TMyTime {
 
 // The continuity rule, exactly as the camera's numbering is read: the dates
 // are not compared, and the seconds only on the step from minute 59 to 0.
-bool ContinuesGroup(const TMyTime& t2, const TMyTime& t1) {
-    const bool hour_test = t1.h == t2.h || t1.h - t2.h == 1 || (t2.h == 23 && t1.h == 0);
-    const bool minute_test = t1.m - t2.m == 1 || (t2.m == 59 && t1.m == 0 && t1.s == 0);
-    return hour_test && minute_test;
+bool ContinuesGroup(const TMyTime& previous, const TMyTime& current) {
+    const bool hourTest =
+        current.h == previous.h || current.h - previous.h == 1 || (previous.h == 23 && current.h == 0);
+    const bool minuteTest = current.m - previous.m == 1 || (previous.m == 59 && current.m == 0 && current.s == 0);
+    return hourTest && minuteTest;
 }
 
 // A camera folder straight in a drive's root is named like "D:". In a file
@@ -43,15 +44,15 @@ std::u16string GroupNamePrefix(std::u16string_view cam_name) {
 // The run state of one Run, and the steps that open, grow and end a group.
 class TMergeRun {
 public:
-    explicit TMergeRun(const MergeInputs& inputs) : inputs_(inputs), tmp_dir(inputs.tmp_dir) {}
+    explicit TMergeRun(const MergeInputs& inputs) : mergeInputs(inputs), tmp_dir(inputs.tmp_dir) {}
 
-    void Execute(const OpenScript& open_script) {
-        const std::size_t n = inputs_.items.size();
-        for (std::size_t i = 0; i < n; ++i) {
-            const std::u16string& item = inputs_.items[i];
+    void Execute(const OpenScript& openScript) {
+        const std::size_t count = mergeInputs.items.size();
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::u16string& item = mergeInputs.items[i];
             const ClipStamp stamp = ReadClipStamp(item);
             myDate = EncodeDateTime(stamp.year, stamp.month, stamp.day, stamp.hour, stamp.minute, stamp.second, 0);
-            myDate = IncMinute(myDate, std::int64_t{StrToInt(inputs_.offset_text)} * 60);
+            myDate = IncMinute(myDate, std::int64_t{StrToInt(mergeInputs.offset_text)} * 60);
             t1 = {stamp.hour, stamp.minute, stamp.second};
             if (i == 0) cam_name = GetCameraName(item);
             if (i == 0) {
@@ -68,7 +69,7 @@ public:
         myBatch.push_back(CleanupLine(tmp_dir));
         const std::u16string script = MergeScriptPath(tmp_dir);
         SaveFileBytes(script, EncodeMergeScript(myBatch));
-        open_script(script);
+        openScript(script);
     }
 
 private:
@@ -85,24 +86,25 @@ private:
     void save_the_previous_list() {
         if (myList.empty()) return;
         SaveFileBytes(ConcatListPath(tmp_dir, target_video_group), EncodeConcatList(myList));
-        myBatch.push_back(GroupCommand(inputs_.cur_dir, tmp_dir, target_video_group, inputs_.target_dir));
+        myBatch.push_back(GroupCommand(mergeInputs.cur_dir, tmp_dir, target_video_group, mergeInputs.target_dir));
     }
 
-    // Two groups may start at the same time (clips of two camera folders).
-    // Were they given the same name, the later list would replace the
-    // earlier one and those clips would never be merged; the later group
-    // gets the first free suffix "_2", "_3", ... instead.
+    // Every group takes the camera name of the first clip, so two groups
+    // that start at the same local time get the same name, such as clips of
+    // two cameras recorded at the same minutes. The later list would then
+    // replace the earlier one and those clips would never be merged; the
+    // later group gets the first free suffix "_2", "_3", ... instead.
     std::u16string UniqueGroupName(const std::u16string& name) {
         std::u16string unique = name;
-        for (int suffix = 2; used_names_.contains(unique); ++suffix) {
+        for (int suffix = 2; usedNames.contains(unique); ++suffix) {
             unique = name + u"_" + Ascii(std::to_string(suffix));
         }
-        used_names_.insert(unique);
+        usedNames.insert(unique);
         return unique;
     }
 
-    const MergeInputs& inputs_;
-    std::unordered_set<std::u16string> used_names_;
+    const MergeInputs& mergeInputs;
+    std::unordered_set<std::u16string> usedNames;
 
     std::vector<std::u16string> myList;
     std::vector<std::u16string> myBatch;
@@ -118,6 +120,6 @@ private:
 
 std::u16string MergeScriptPath(const std::u16string& tmp_dir) { return tmp_dir + u"\\qv_veyo_int.bat"; }
 
-void RunMerge(const MergeInputs& inputs, const OpenScript& open_script) { TMergeRun(inputs).Execute(open_script); }
+void RunMerge(const MergeInputs& inputs, const OpenScript& openScript) { TMergeRun(inputs).Execute(openScript); }
 
 } // namespace orvalen

@@ -28,4 +28,8 @@ std::u16string FullPathName(const std::u16string& path) {
     return path;
 }
 
+AppError CannotCreateFileError(const std::u16string& path, DWORD error) {
+    return AppError(u"Cannot create file \"" + FullPathName(path) + u"\". " + SystemErrorText(error));
+}
+
 } // namespace orvalen

@@ -15,7 +15,9 @@
 #include "MainLayout_win.h"
 #include "MergeRun.h"
 #include "ProcessFolders_win.h"
-#include "ShellOpen.h"
+#include "RunChecks.h"
+#include "RunFolder.h"
+#include "ShellOpen_win.h"
 #include "SystemError_win.h"
 #include "WaitCursor_win.h"
 #include "WideText.h"
@@ -270,6 +272,7 @@ void TMainFrm::Button2Click(HWND /*Sender*/) {
 
 void TMainFrm::Button3Click(HWND /*Sender*/) { DoConvert(); }
 
+// A home page that cannot be opened shows nothing of the program's own.
 void TMainFrm::Label5Click(HWND /*Sender*/) { ShellOpen(hwnd_, FromWide(kHomePageAddress)); }
 
 // The items are filtered as one list and put back only when the filter took
@@ -288,9 +291,14 @@ void TMainFrm::DoConvert() {
     {
         WaitCursor busy;
         std::vector<std::u16string> items = ListBoxItems(listSourceFiles).All();
-        MergeInputs inputs{items, SelectedComboText(cbTimezone), WindowText(eTargetDirectory),
-                           GetEnvironmentText(u"TEMP"), m_CurDir};
-        RunMerge(inputs, [this](const std::u16string& script_path) { ShellOpen(hwnd_, script_path); });
+        const std::u16string target = WindowText(eTargetDirectory);
+        if (!items.empty()) CheckWhatCommandsNeed(m_CurDir, target);
+        NewRunFolder runFolder(GetEnvironmentText(u"TEMP"), LocalTimeNow());
+        MergeInputs inputs{items, SelectedComboText(cbTimezone), target, runFolder.Path(), m_CurDir};
+        RunMerge(inputs, [&](const std::u16string& scriptPath) {
+            runFolder.Keep();
+            StartScript(hwnd_, scriptPath);
+        });
     }
     // The main window closing ends the program.
     ::SendMessageW(hwnd_, WM_CLOSE, 0, 0);

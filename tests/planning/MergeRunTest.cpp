@@ -50,7 +50,7 @@ protected:
     std::string Command(const std::string& group, const std::string& target = "D:\\Videos",
                         const std::string& cur_dir = "C:\\Tools\\Merger") const {
         return "\"" + cur_dir + "\\ffmpeg.exe\" -f concat -safe 0 -i \"" + Tmp() + "\\qv_" + group +
-               ".txt\" -c copy \"" + target + "\\" + group + ".mp4\"\r\n";
+               ".txt\" -c copy \"" + target + "\\" + group + ".mp4\" || pause\r\n";
     }
     std::string Cleanup() const { return "del \"" + Tmp() + "\\qv_*.txt\"\r\n"; }
 
@@ -149,7 +149,7 @@ TEST_F(MergeRunTest, QuotesApostrophesForFfmpegAndDoublesPercentSignsForCmd) {
               "file 'D:\\Cams\\Kid'\\''s room 100%\\2019Y07M18D08H\\39M00S.mp4'\r\n");
     EXPECT_EQ(Script(), "\"C:\\\\ffmpeg.exe\" -f concat -safe 0 -i \"" + Tmp() +
                             "\\qv_Kid's room 100%%_2019_07_18_173900.txt\" -c copy \"D:\\Videos "
-                            "100%%\\Kid's room 100%%_2019_07_18_173900.mp4\"\r\n" +
+                            "100%%\\Kid's room 100%%_2019_07_18_173900.mp4\" || pause\r\n" +
                             Cleanup());
 }
 

@@ -3,10 +3,11 @@
 // real clips, with folder names that need the console code page.
 #include "MergeRun.h"
 #include "ScratchFolder.h"
-#include "ShellOpen.h"
 #include "Utf.h"
 
 #include <windows.h>
+
+#include <shellapi.h>
 
 #include <gtest/gtest.h>
 
@@ -57,7 +58,10 @@ TEST(MergeScriptUnderCmd, JoinsClipsInFoldersWithConsoleCodePageNames) {
 
     const std::u16string hour = root.Path() + u"\\" + camera + u"\\2019Y07M18D08H";
     std::vector<std::u16string> items{hour + u"\\39M00S.mp4", hour + u"\\40M00S.mp4"};
-    RunMerge({items, u"+9", target, temp, tools}, [](const std::u16string& script) { ShellOpen(nullptr, script); });
+    RunMerge({items, u"+9", target, temp, tools}, [](const std::u16string& script) {
+        ::ShellExecuteW(nullptr, L"open", reinterpret_cast<const wchar_t*>(script.c_str()), nullptr, nullptr,
+                        SW_SHOWNORMAL);
+    });
 
     // Every name is in the console code page, so the script needs no chcp.
     const std::string script = root.ReadBytes(f + u" temp 100%\\qv_veyo_int.bat");
