@@ -85,6 +85,14 @@ TEST(ClipCheck, SoundOnlyWhenTheTopLevelBoxesTileTheFileWithAMovieBox) {
         {"4-byte box before a moov", BigEndian(4, 4) + BigEndian(12, 4) + "moov" + "pad!", ClipCondition::Damaged},
         {"64-bit size that wraps the offset round", WithLargeMdatSize(~std::uint64_t{0}), ClipCondition::Damaged},
         {"64-bit size cut off", CutAt(WithLargeMdatSize(mdatSize + 8), 44), ClipCondition::Damaged},
+        // The first read takes 48 bytes: these headers reach past it.
+        {"header across the end of the first read",
+         BigEndian(41, 4) + "ftyp" + std::string(33, 'x') + BigEndian(16, 4) + "moov" + std::string(8, 'x'),
+         ClipCondition::Sound},
+        {"64-bit size across the end of the first read",
+         BigEndian(36, 4) + "ftyp" + std::string(28, 'x') + BigEndian(1, 4) + "moov" + BigEndian(24, 8) +
+             std::string(8, 'x'),
+         ClipCondition::Sound},
         {"cut inside the first header", CutAt(clip, 7), ClipCondition::Damaged},
         {"cut after the first header", CutAt(clip, 8), ClipCondition::Damaged},
         {"cut after ftyp", CutAt(clip, 32), ClipCondition::Damaged},
