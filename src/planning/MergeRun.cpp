@@ -50,6 +50,7 @@ public:
         const std::size_t count = mergeInputs.items.size();
         for (std::size_t i = 0; i < count; ++i) {
             const std::u16string& item = mergeInputs.items[i];
+            itemLeftOut = i < mergeInputs.left_out.size() && mergeInputs.left_out[i];
             const ClipStamp stamp = ReadClipStamp(item);
             myDate = EncodeDateTime(stamp.year, stamp.month, stamp.day, stamp.hour, stamp.minute, stamp.second, 0);
             myDate = IncMinute(myDate, std::int64_t{StrToInt(mergeInputs.offset_text)} * 60);
@@ -75,13 +76,15 @@ public:
 private:
     void create_new_list(const std::u16string& new_filename) {
         myList.clear();
-        myList.push_back(ConcatEntry(new_filename));
+        if (!itemLeftOut) myList.push_back(ConcatEntry(new_filename));
         const std::u16string time = FormatGroupTime(myDate);
         const std::u16string prefix = GroupNamePrefix(cam_name);
         target_video_group = UniqueGroupName(prefix.empty() ? time : prefix + u"_" + time);
     }
 
-    void add_new_one(const std::u16string& new_filename) { myList.push_back(ConcatEntry(new_filename)); }
+    void add_new_one(const std::u16string& new_filename) {
+        if (!itemLeftOut) myList.push_back(ConcatEntry(new_filename));
+    }
 
     void save_the_previous_list() {
         if (myList.empty()) return;
@@ -105,6 +108,7 @@ private:
 
     const MergeInputs& mergeInputs;
     std::unordered_set<std::u16string> usedNames;
+    bool itemLeftOut = false; // the item at hand is not merged
 
     std::vector<std::u16string> myList;
     std::vector<std::u16string> myBatch;

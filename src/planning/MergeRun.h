@@ -6,6 +6,7 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace orvalen {
 
@@ -15,6 +16,12 @@ struct MergeInputs {
     std::u16string target_dir;             // where ffmpeg writes the videos
     std::u16string tmp_dir;                // the folder for the lists and the script, used unchanged
     std::u16string cur_dir;                // where the script expects ffmpeg.exe
+    // One flag per item: true for a clip that cannot be merged. Such a clip
+    // still takes its part in grouping and naming, so that groups and names
+    // are those of a run where every clip is sound, but it is left out of
+    // its group's list; a group left without clips gets no list and no
+    // command. Empty: every item is merged.
+    std::vector<bool> left_out = {};
 };
 
 using OpenScript = std::function<void(const std::u16string& scriptPath)>;

@@ -3,6 +3,7 @@
 #include "AppError.h"
 #include "AppInfo.h"
 #include "AppResources.h"
+#include "ClipCheck.h"
 #include "ClipFilter.h"
 #include "Dpi_win.h"
 #include "Environment.h"
@@ -288,13 +289,29 @@ void TMainFrm::ValidateFileStructures() {
 }
 
 void TMainFrm::DoConvert() {
+    std::vector<std::u16string> items = ListBoxItems(listSourceFiles).All();
+    const std::u16string target = WindowText(eTargetDirectory);
+    std::vector<bool> leftOutFlags(items.size(), false);
+    std::vector<LeftOutClip> leftOut;
     {
         WaitCursor busy;
-        std::vector<std::u16string> items = ListBoxItems(listSourceFiles).All();
-        const std::u16string target = WindowText(eTargetDirectory);
         if (!items.empty()) CheckWhatCommandsNeed(m_CurDir, target);
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            const ClipCondition condition = CheckClip(items[i]);
+            if (condition == ClipCondition::Sound) continue;
+            leftOutFlags[i] = true;
+            leftOut.push_back({items[i], condition});
+        }
+    }
+    // Asked before anything is written: Cancel leaves everything as it was.
+    if (!leftOut.empty() && ::MessageBoxW(hwnd_, AsWide(LeftOutMessage(leftOut, items.size())), AsWide(ProgramTitle()),
+                                          MB_ICONWARNING | MB_OKCANCEL) != IDOK) {
+        return;
+    }
+    {
+        WaitCursor busy;
         NewRunFolder runFolder(GetEnvironmentText(u"TEMP"), LocalTimeNow());
-        MergeInputs inputs{items, SelectedComboText(cbTimezone), target, runFolder.Path(), m_CurDir};
+        MergeInputs inputs{items, SelectedComboText(cbTimezone), target, runFolder.Path(), m_CurDir, leftOutFlags};
         RunMerge(inputs, [&](const std::u16string& scriptPath) {
             runFolder.Keep();
             StartScript(hwnd_, scriptPath);

@@ -159,10 +159,9 @@ TEST(MergeScriptUnderCmd, AFailedCommandWaitsForAKeyThenTheNextGroupAndTheCleanU
     const std::u16string temp = root.MakeFolder(u"temp");
     const std::u16string target = root.MakeFolder(u"out");
     root.MakeFolder(u"Porch\\2019Y07M18D08H");
-    fs::copy_file(clips / "a.mp4", root.HostPath(u"Porch\\2019Y07M18D08H\\39M00S.mp4"));
+    // The first group's only clip is gone by the time the script runs:
+    // ffmpeg finds no input and fails.
     fs::copy_file(clips / "b.mp4", root.HostPath(u"Porch\\2019Y07M18D08H\\45M00S.mp4"));
-    // A folder where the first group's video should go: ffmpeg fails there.
-    root.MakeFolder(u"out\\Porch_2019_07_18_173900.mp4");
     const std::u16string hour = root.Path() + u"\\Porch\\2019Y07M18D08H";
     std::vector<std::u16string> items{hour + u"\\39M00S.mp4", hour + u"\\45M00S.mp4"};
     std::u16string script;

@@ -152,3 +152,49 @@ TEST(EndToEnd, OverlappingRunsOfTwoCamerasKeepToTheirOwnFolders) {
     EXPECT_TRUE(FileExists(temp + L"\\Orvalen_20000101_000000\\qv_stopped.txt"));
     EXPECT_TRUE(FileExists(temp + L"\\Orvalen_old\\qv_veyo_int.bat"));
 }
+
+// Clips that would stop ffmpeg in the middle of a run: the user is asked
+// first, Cancel writes nothing, and after OK the videos hold the sound clips
+// under the names they would have had (end_to_end.sh measures them).
+TEST(EndToEnd, ClipsThatCannotBeMergedAreToldAndLeftOut) {
+    if (!std::getenv("ORVALEN_E2E_DIR")) GTEST_SKIP() << "run by end_to_end.sh, which makes the clips";
+    const std::wstring temp = L"V:\\damaged\\temp";
+    const std::wstring target = L"V:\\damaged\\Out";
+    const std::wstring hour = L"V:\\damaged\\Cam\\2019Y07M18D11H";
+    OrvalenProcess orvalen(HostPathFromEnvironment("ORVALEN_FFMPEG_DIR"), temp);
+    BrowseSource(orvalen, L"V:\\damaged\\Cam");
+    ASSERT_EQ(ListItems(orvalen.Control(kIdSourceFiles)).size(), 8u);
+    std::filesystem::remove(std::filesystem::path(hour + L"\\03M00S.mp4"));
+    ClickButton(orvalen.Control(kIdButton2));
+    ConfirmFolder(orvalen.WaitForFolderDialog(), target);
+    ASSERT_TRUE(WaitUntil([&] { return Text(orvalen.Control(kIdTargetDirectory)) == target; }));
+
+    const std::wstring question = L"4 of 8 clips cannot be merged and will be left out:\r\n\r\n" + hour +
+                                  L"\\01M00S.mp4 (empty)\r\n" + hour + L"\\02M00S.mp4 (damaged)\r\n" + hour +
+                                  L"\\03M00S.mp4 (missing)\r\n" + hour +
+                                  L"\\20M00S.mp4 (empty)\r\n\r\nPress OK to merge the other clips.";
+    ClickButton(orvalen.Control(kIdButton3));
+    HWND box = orvalen.WaitForMessageBox();
+    EXPECT_EQ(Text(box), L"Orvalen");
+    EXPECT_EQ(MessageBoxText(box), question);
+    ASSERT_NE(::GetDlgItem(box, IDCANCEL), nullptr);
+    CancelDialog(box);
+    orvalen.Sync();
+    EXPECT_FALSE(orvalen.HasExited());
+    EXPECT_TRUE(FolderEntries(temp).empty()) << "Cancel wrote something";
+
+    ClickButton(orvalen.Control(kIdButton3));
+    box = orvalen.WaitForMessageBox();
+    EXPECT_EQ(MessageBoxText(box), question);
+    ::PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(::GetDlgItem(box, IDOK)));
+    DWORD exit_code = 1;
+    ASSERT_TRUE(orvalen.WaitForExit(exit_code));
+    EXPECT_EQ(exit_code, 0u);
+    const std::wstring run = OnlyRunFolder(temp);
+    ASSERT_FALSE(run.empty());
+    // The group of the lone empty clip at 20 minutes has no list and no command.
+    const std::string script = ReadFileBytes(run + L"\\qv_veyo_int.bat");
+    EXPECT_EQ(script.find("Cam_2019_07_18_202000"), std::string::npos) << script;
+    EXPECT_TRUE(WaitUntil([&] { return !HasConcatLists(run); }, std::chrono::seconds(300)))
+        << "the merge script did not finish";
+}
