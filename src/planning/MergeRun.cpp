@@ -23,10 +23,11 @@ struct TMyTime {
 
 // The continuity rule, exactly as the camera's numbering is read: the dates
 // are not compared, and the seconds only on the step from minute 59 to 0.
-bool ContinuesGroup(const TMyTime& t2, const TMyTime& t1) {
-    const bool hour_test = t1.h == t2.h || t1.h - t2.h == 1 || (t2.h == 23 && t1.h == 0);
-    const bool minute_test = t1.m - t2.m == 1 || (t2.m == 59 && t1.m == 0 && t1.s == 0);
-    return hour_test && minute_test;
+bool ContinuesGroup(const TMyTime& previous, const TMyTime& current) {
+    const bool hourTest =
+        current.h == previous.h || current.h - previous.h == 1 || (previous.h == 23 && current.h == 0);
+    const bool minuteTest = current.m - previous.m == 1 || (previous.m == 59 && current.m == 0 && current.s == 0);
+    return hourTest && minuteTest;
 }
 
 // A camera folder straight in a drive's root is named like "D:". In a file
@@ -45,16 +46,17 @@ class TMergeRun {
 public:
     explicit TMergeRun(const MergeInputs& inputs) : inputs_(inputs), tmp_dir(inputs.tmp_dir) {}
 
-    void Execute(const OpenScript& open_script) {
-        const std::size_t n = inputs_.items.size();
-        for (std::size_t i = 0; i < n; ++i) {
+    void Execute(const OpenScript& openScript) {
+        const std::size_t count = inputs_.items.size();
+        for (std::size_t i = 0; i < count; ++i) {
             const std::u16string& item = inputs_.items[i];
+            itemLeftOut_ = i < inputs_.left_out.size() && inputs_.left_out[i];
             const ClipStamp stamp = ReadClipStamp(item);
             myDate = EncodeDateTime(stamp.year, stamp.month, stamp.day, stamp.hour, stamp.minute, stamp.second, 0);
             // The offset text is the same for every item: it is converted
             // once, at the first item, where its error would first arise.
-            if (i == 0) offset_hours_ = StrToInt(inputs_.offset_text);
-            myDate = IncMinute(myDate, std::int64_t{offset_hours_} * 60);
+            if (i == 0) offsetHours_ = StrToInt(inputs_.offset_text);
+            myDate = IncMinute(myDate, std::int64_t{offsetHours_} * 60);
             t1 = {stamp.hour, stamp.minute, stamp.second};
             if (i == 0) cam_name = GetCameraName(item);
             if (i == 0) {
@@ -71,19 +73,21 @@ public:
         myBatch.push_back(CleanupLine(tmp_dir));
         const std::u16string script = MergeScriptPath(tmp_dir);
         SaveFileBytes(script, EncodeMergeScript(myBatch));
-        open_script(script);
+        openScript(script);
     }
 
 private:
     void create_new_list(const std::u16string& new_filename) {
         myList.clear();
-        myList.Add(new_filename);
+        if (!itemLeftOut_) myList.Add(new_filename);
         const std::u16string time = FormatGroupTime(myDate);
         const std::u16string prefix = GroupNamePrefix(cam_name);
         target_video_group = UniqueGroupName(prefix.empty() ? time : prefix + u"_" + time);
     }
 
-    void add_new_one(const std::u16string& new_filename) { myList.Add(new_filename); }
+    void add_new_one(const std::u16string& new_filename) {
+        if (!itemLeftOut_) myList.Add(new_filename);
+    }
 
     void save_the_previous_list() {
         if (myList.empty()) return;
@@ -91,21 +95,23 @@ private:
         myBatch.push_back(GroupCommand(inputs_.cur_dir, tmp_dir, target_video_group, inputs_.target_dir));
     }
 
-    // Two groups may start at the same time (clips of two camera folders).
-    // Were they given the same name, the later list would replace the
-    // earlier one and those clips would never be merged; the later group
-    // gets the first free suffix "_2", "_3", ... instead.
+    // Every group takes the camera name of the first clip, so two groups
+    // that start at the same local time get the same name, such as clips of
+    // two cameras recorded at the same minutes. The later list would then
+    // replace the earlier one and those clips would never be merged; the
+    // later group gets the first free suffix "_2", "_3", ... instead.
     std::u16string UniqueGroupName(const std::u16string& name) {
         std::u16string unique = name;
-        for (int suffix = 2; used_names_.contains(unique); ++suffix) {
+        for (int suffix = 2; usedNames_.contains(unique); ++suffix) {
             unique = name + u"_" + Ascii(std::to_string(suffix));
         }
-        used_names_.insert(unique);
+        usedNames_.insert(unique);
         return unique;
     }
 
     const MergeInputs& inputs_;
-    std::unordered_set<std::u16string> used_names_;
+    std::unordered_set<std::u16string> usedNames_;
+    bool itemLeftOut_ = false; // the item at hand is not merged
 
     ConcatList myList;
     std::vector<std::u16string> myBatch;
@@ -115,13 +121,13 @@ private:
     DateTime myDate{};
     TMyTime t1;
     TMyTime t2;
-    std::int32_t offset_hours_ = 0;
+    std::int32_t offsetHours_ = 0;
 };
 
 } // namespace
 
 std::u16string MergeScriptPath(const std::u16string& tmp_dir) { return tmp_dir + u"\\qv_veyo_int.bat"; }
 
-void RunMerge(const MergeInputs& inputs, const OpenScript& open_script) { TMergeRun(inputs).Execute(open_script); }
+void RunMerge(const MergeInputs& inputs, const OpenScript& openScript) { TMergeRun(inputs).Execute(openScript); }
 
 } // namespace orvalen

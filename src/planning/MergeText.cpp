@@ -69,7 +69,7 @@ std::u16string GroupCommand(std::u16string_view cur_dir, std::u16string_view tmp
                             std::u16string_view target_dir) {
     const std::u16string list = ConcatListPath(DoublePercent(tmp_dir), DoublePercent(group));
     return u"\"" + DoublePercent(cur_dir) + u"\\ffmpeg.exe\" -f concat -safe 0 -i \"" + list + u"\" -c copy \"" +
-           DoublePercent(target_dir) + u"\\" + DoublePercent(group) + u".mp4\"";
+           DoublePercent(target_dir) + u"\\" + DoublePercent(group) + u".mp4\" || pause";
 }
 
 std::u16string CleanupLine(std::u16string_view tmp_dir) { return u"del \"" + DoublePercent(tmp_dir) + u"\\qv_*.txt\""; }

@@ -16,7 +16,10 @@ std::u16string DoublePercent(std::u16string_view text);
 // tmp_dir + "\qv_" + group + ".txt", the name on disk (single percent signs).
 std::u16string ConcatListPath(std::u16string_view tmp_dir, std::u16string_view group);
 
-// "{cur_dir}\ffmpeg.exe" -f concat -safe 0 -i "{tmp_dir}\qv_{group}.txt" -c copy "{target}\{group}.mp4"
+// "{cur_dir}\ffmpeg.exe" -f concat -safe 0 -i "{tmp_dir}\qv_{group}.txt" -c copy "{target}\{group}.mp4" || pause
+// When ffmpeg fails (target not writable, disk full, "N" to its overwrite
+// question), the console stops with ffmpeg's message on screen until a key
+// is pressed, then goes on with the next group.
 std::u16string GroupCommand(std::u16string_view cur_dir, std::u16string_view tmp_dir, std::u16string_view group,
                             std::u16string_view target_dir);
 

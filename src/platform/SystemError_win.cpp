@@ -21,4 +21,8 @@ std::u16string FailedCallText(std::u16string_view operation, DWORD error) {
     return std::u16string(operation) + u" failed: " + SystemErrorText(error);
 }
 
+AppError CannotCreateFileError(const std::u16string& path, DWORD error) {
+    return AppError(u"Cannot create file \"" + FullPathName(path) + u"\". " + SystemErrorText(error));
+}
+
 } // namespace orvalen

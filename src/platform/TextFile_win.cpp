@@ -25,8 +25,7 @@ void SaveFileBytes(const std::u16string& path, std::string_view bytes) {
     HANDLE raw = ::CreateFileW(AsWide(path), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
                                FILE_ATTRIBUTE_NORMAL, nullptr);
     if (raw == INVALID_HANDLE_VALUE) {
-        DWORD error = ::GetLastError();
-        throw AppError(u"Cannot create file \"" + FullPathName(path) + u"\". " + SystemErrorText(error));
+        throw CannotCreateFileError(path, ::GetLastError());
     }
     UniqueHandle file(raw);
     while (!bytes.empty()) {

@@ -3,6 +3,7 @@
 #include "AppError.h"
 #include "AppInfo.h"
 #include "AppResources.h"
+#include "ClipCheck.h"
 #include "ClipFilter.h"
 #include "Dpi_win.h"
 #include "Environment.h"
@@ -15,7 +16,9 @@
 #include "MainLayout_win.h"
 #include "MergeRun.h"
 #include "ProcessFolders_win.h"
-#include "ShellOpen.h"
+#include "RunChecks.h"
+#include "RunFolder.h"
+#include "ShellOpen_win.h"
 #include "SystemError_win.h"
 #include "WaitCursor_win.h"
 #include "WideText.h"
@@ -279,6 +282,7 @@ void TMainFrm::Button2Click(HWND /*Sender*/) {
 
 void TMainFrm::Button3Click(HWND /*Sender*/) { DoConvert(); }
 
+// A home page that cannot be opened shows nothing of the program's own.
 void TMainFrm::Label5Click(HWND /*Sender*/) { ShellOpen(hwnd_, FromWide(kHomePageAddress)); }
 
 // The items are filtered as one list and put back only when the filter took
@@ -294,12 +298,33 @@ void TMainFrm::ValidateFileStructures() {
 }
 
 void TMainFrm::DoConvert() {
+    std::vector<std::u16string> items = ListBoxItems(listSourceFiles).All();
+    const std::u16string target = WindowText(eTargetDirectory);
+    std::vector<bool> leftOutFlags(items.size(), false);
+    std::vector<LeftOutClip> leftOut;
     {
         WaitCursor busy;
-        std::vector<std::u16string> items = ListBoxItems(listSourceFiles).All();
-        MergeInputs inputs{items, SelectedComboText(cbTimezone), WindowText(eTargetDirectory),
-                           GetEnvironmentText(u"TEMP"), m_CurDir};
-        RunMerge(inputs, [this](const std::u16string& script_path) { ShellOpen(hwnd_, script_path); });
+        if (!items.empty()) CheckWhatCommandsNeed(m_CurDir, target);
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            const ClipCondition condition = CheckClip(items[i]);
+            if (condition == ClipCondition::Sound) continue;
+            leftOutFlags[i] = true;
+            leftOut.push_back({items[i], condition});
+        }
+    }
+    // Asked before anything is written: Cancel leaves everything as it was.
+    if (!leftOut.empty() && ::MessageBoxW(hwnd_, AsWide(LeftOutMessage(leftOut, items.size())), AsWide(ProgramTitle()),
+                                          MB_ICONWARNING | MB_OKCANCEL) != IDOK) {
+        return;
+    }
+    {
+        WaitCursor busy;
+        NewRunFolder runFolder(GetEnvironmentText(u"TEMP"), LocalTimeNow());
+        MergeInputs inputs{items, SelectedComboText(cbTimezone), target, runFolder.Path(), m_CurDir, leftOutFlags};
+        RunMerge(inputs, [&](const std::u16string& scriptPath) {
+            runFolder.Keep();
+            StartScript(hwnd_, scriptPath);
+        });
     }
     // The main window closing ends the program.
     ::SendMessageW(hwnd_, WM_CLOSE, 0, 0);

@@ -8,10 +8,9 @@
 
 namespace orvalen::fuzz {
 
-// The words that follow the output path of a group command; empty when
-// the command ends with that path. For a command that ends in " || pause":
-//   {{BatchToken::Operator, u"||"}, BareWord(u"pause")}
-inline const std::vector<BatchToken> kWordsAfterPaths = {};
+// The words that follow the output path of a group command: a failing
+// command keeps its console open at "|| pause".
+inline const std::vector<BatchToken> kWordsAfterPaths = {{BatchToken::Operator, u"||"}, BareWord(u"pause")};
 
 // "{cur_dir}\ffmpeg.exe" -f concat -safe 0 -i "{tmp_dir}\qv_{group}.txt" -c copy "{target}\{group}.mp4"
 // with every text as it is, before percent signs are doubled.

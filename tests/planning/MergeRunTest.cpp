@@ -50,7 +50,7 @@ protected:
     std::string Command(const std::string& group, const std::string& target = "D:\\Videos",
                         const std::string& cur_dir = "C:\\Tools\\Merger") const {
         return "\"" + cur_dir + "\\ffmpeg.exe\" -f concat -safe 0 -i \"" + Tmp() + "\\qv_" + group +
-               ".txt\" -c copy \"" + target + "\\" + group + ".mp4\"\r\n";
+               ".txt\" -c copy \"" + target + "\\" + group + ".mp4\" || pause\r\n";
     }
     std::string Cleanup() const { return "del \"" + Tmp() + "\\qv_*.txt\"\r\n"; }
 
@@ -149,7 +149,7 @@ TEST_F(MergeRunTest, QuotesApostrophesForFfmpegAndDoublesPercentSignsForCmd) {
               "file 'D:\\Cams\\Kid'\\''s room 100%\\2019Y07M18D08H\\39M00S.mp4'\r\n");
     EXPECT_EQ(Script(), "\"C:\\\\ffmpeg.exe\" -f concat -safe 0 -i \"" + Tmp() +
                             "\\qv_Kid's room 100%%_2019_07_18_173900.txt\" -c copy \"D:\\Videos "
-                            "100%%\\Kid's room 100%%_2019_07_18_173900.mp4\"\r\n" +
+                            "100%%\\Kid's room 100%%_2019_07_18_173900.mp4\" || pause\r\n" +
                             Cleanup());
 }
 
@@ -172,6 +172,27 @@ TEST_F(MergeRunTest, GroupsWithTheSameNameGetNumberedSuffixes) {
     EXPECT_EQ(List(u"Porch_2019_07_18_173900_4"), "file 'D:\\Cams\\Side\\2019Y07M18D08H\\39M00S.mp4'\r\n");
     EXPECT_EQ(Script(), Command("Porch_2019_07_18_173900") + Command("Porch_2019_07_18_173900_2") +
                             Command("Porch_2019_07_18_173900_3") + Command("Porch_2019_07_18_173900_4") + Cleanup());
+}
+
+TEST_F(MergeRunTest, LeftOutClipsKeepTheGroupsAndNamesOfTheWholeList) {
+    // Three groups at 17:39 (the second one "_2"), 17:45 and 17:39 again.
+    // Left out: the clip that opens the first group, the only clip of the
+    // 17:45 group, and the middle clip of the last group.
+    const std::vector<std::u16string> items{Clip(kPorch, u"2019Y07M18D08H", u"39M00S.mp4"),
+                                            Clip(kPorch, u"2019Y07M18D08H", u"40M00S.mp4"),
+                                            Clip(kPorch, u"2019Y07M18D08H", u"45M00S.mp4"),
+                                            Clip(u"D:\\Cams\\Yard", u"2019Y07M18D08H", u"39M00S.mp4"),
+                                            Clip(u"D:\\Cams\\Yard", u"2019Y07M18D08H", u"40M00S.mp4"),
+                                            Clip(u"D:\\Cams\\Yard", u"2019Y07M18D08H", u"41M00S.mp4")};
+    RunMerge({items, u"+9", u"D:\\Videos", temp.Path(), u"C:\\Tools\\Merger", {true, false, true, false, true, false}},
+             [this](const std::u16string& script) { launched.push_back(script); });
+
+    EXPECT_EQ(List(u"Porch_2019_07_18_173900"), "file 'D:\\Cams\\Porch\\2019Y07M18D08H\\40M00S.mp4'\r\n");
+    EXPECT_EQ(List(u"Porch_2019_07_18_173900_2"), "file 'D:\\Cams\\Yard\\2019Y07M18D08H\\39M00S.mp4'\r\n"
+                                                  "file 'D:\\Cams\\Yard\\2019Y07M18D08H\\41M00S.mp4'\r\n");
+    EXPECT_FALSE(temp.Exists(u"qv_Porch_2019_07_18_174500.txt"));
+    EXPECT_EQ(Script(), Command("Porch_2019_07_18_173900") + Command("Porch_2019_07_18_173900_2") + Cleanup());
+    EXPECT_EQ(temp.FileCount(), 3u);
 }
 
 TEST_F(MergeRunTest, ADriveRootCameraLeavesTheColonOutOfFileNames) {

@@ -37,21 +37,21 @@ TEST(MergeText, ScriptLinesDoubleThePercentSignsOfEachFolderAndName) {
     };
     const Case cases[] = {
         {u"C:\\Tools", u"C:\\Temp", u"Porch", u"D:\\Out",
-         R"("C:\Tools\ffmpeg.exe" -f concat -safe 0 -i "C:\Temp\qv_Porch.txt" -c copy "D:\Out\Porch.mp4")",
+         R"("C:\Tools\ffmpeg.exe" -f concat -safe 0 -i "C:\Temp\qv_Porch.txt" -c copy "D:\Out\Porch.mp4" || pause)",
          R"(del "C:\Temp\qv_*.txt")"},
         // The start folder, where ffmpeg.exe is.
         {u"C:\\Tools 100%", u"C:\\Temp", u"Porch", u"D:\\Out",
-         R"("C:\Tools 100%%\ffmpeg.exe" -f concat -safe 0 -i "C:\Temp\qv_Porch.txt" -c copy "D:\Out\Porch.mp4")",
+         R"("C:\Tools 100%%\ffmpeg.exe" -f concat -safe 0 -i "C:\Temp\qv_Porch.txt" -c copy "D:\Out\Porch.mp4" || pause)",
          R"(del "C:\Temp\qv_*.txt")"},
         // TEMP, in the command and in the clean-up line.
         {u"C:\\Tools", u"C:\\%USERNAME%\\Temp", u"Porch", u"D:\\Out",
-         R"("C:\Tools\ffmpeg.exe" -f concat -safe 0 -i "C:\%%USERNAME%%\Temp\qv_Porch.txt" -c copy "D:\Out\Porch.mp4")",
+         R"("C:\Tools\ffmpeg.exe" -f concat -safe 0 -i "C:\%%USERNAME%%\Temp\qv_Porch.txt" -c copy "D:\Out\Porch.mp4" || pause)",
          R"(del "C:\%%USERNAME%%\Temp\qv_*.txt")"},
         {u"C:\\Tools", u"C:\\Temp", u"%Porch%", u"D:\\Out",
-         R"("C:\Tools\ffmpeg.exe" -f concat -safe 0 -i "C:\Temp\qv_%%Porch%%.txt" -c copy "D:\Out\%%Porch%%.mp4")",
+         R"("C:\Tools\ffmpeg.exe" -f concat -safe 0 -i "C:\Temp\qv_%%Porch%%.txt" -c copy "D:\Out\%%Porch%%.mp4" || pause)",
          R"(del "C:\Temp\qv_*.txt")"},
         {u"C:\\Tools", u"C:\\Temp", u"Porch", u"D:\\Out 100%",
-         R"("C:\Tools\ffmpeg.exe" -f concat -safe 0 -i "C:\Temp\qv_Porch.txt" -c copy "D:\Out 100%%\Porch.mp4")",
+         R"("C:\Tools\ffmpeg.exe" -f concat -safe 0 -i "C:\Temp\qv_Porch.txt" -c copy "D:\Out 100%%\Porch.mp4" || pause)",
          R"(del "C:\Temp\qv_*.txt")"},
     };
     for (const Case& c : cases) {

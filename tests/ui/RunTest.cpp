@@ -1,22 +1,61 @@
-// Run: the error display on an invalid clip date, and a Run over an empty list.
+// Run: the error display on an invalid clip date and on what the commands
+// need, a Run over an empty list, and the shell refusing the script.
+#include "AppError.h"
 #include "MainControlIds.h"
+#include "ShellOpen_win.h"
+#include "SystemError_win.h"
 #include "UiDriver.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 using namespace uitest;
 using namespace orvalen;
+
+namespace {
+
+std::string Narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
+
+// A start folder whose ffmpeg.exe joins nothing and succeeds.
+std::wstring StartFolderWithStandIn(const std::wstring& name) {
+    std::wstring cwd = FreshFolder(name);
+    std::filesystem::copy_file(HostPathFromEnvironment("ORVALEN_FFMPEG_STANDIN"), cwd + L"\\ffmpeg.exe");
+    return cwd;
+}
+
+void ChooseTarget(const OrvalenProcess& orvalen, const std::wstring& target) {
+    ClickButton(orvalen.Control(kIdButton2));
+    ConfirmFolder(orvalen.WaitForFolderDialog(), target);
+    ASSERT_TRUE(WaitUntil([&] { return Text(orvalen.Control(kIdTargetDirectory)) == target; }));
+}
+
+// Presses Run and gives the text of the error box that it shows, which it closes.
+std::wstring RunError(const OrvalenProcess& orvalen) {
+    ClickButton(orvalen.Control(kIdButton3));
+    HWND box = orvalen.WaitForMessageBox();
+    EXPECT_EQ(Text(box), L"Orvalen");
+    EXPECT_NE(::GetDlgItem(box, IDOK), nullptr);
+    EXPECT_EQ(::GetDlgItem(box, IDCANCEL), nullptr);
+    std::wstring text = MessageBoxText(box);
+    CloseMessageBox(box);
+    orvalen.Sync();
+    return text;
+}
+
+} // namespace
 
 TEST(Run, AnInvalidDateShowsTheErrorAndTheWindowStaysUsable) {
     std::wstring temp = FreshFolder(L"run-error-temp");
     std::wstring source = FreshFolder(L"run-error-source");
     // A, then B which does not follow A, then C with 30 February: A's list is
     // written when B opens its group, then the run stops at C.
-    MakeFile(source + L"\\Porch\\2018Y07M18D08H\\39M00S.mp4");
-    MakeFile(source + L"\\Porch\\2018Y07M18D08H\\45M00S.mp4");
-    MakeFile(source + L"\\Porch\\2019Y02M30D08H\\39M00S.mp4");
-    OrvalenProcess orvalen(FreshFolder(L"run-error-cwd"), temp);
+    MakeClip(source + L"\\Porch\\2018Y07M18D08H\\39M00S.mp4");
+    MakeClip(source + L"\\Porch\\2018Y07M18D08H\\45M00S.mp4");
+    MakeClip(source + L"\\Porch\\2019Y02M30D08H\\39M00S.mp4");
+    OrvalenProcess orvalen(StartFolderWithStandIn(L"run-error-cwd"), temp);
     BrowseSource(orvalen, source);
+    ChooseTarget(orvalen, FreshFolder(L"run-error-target"));
     HWND list = orvalen.Control(kIdSourceFiles);
     auto items = ListItems(list);
     ASSERT_EQ(items.size(), 3u);
@@ -32,10 +71,9 @@ TEST(Run, AnInvalidDateShowsTheErrorAndTheWindowStaysUsable) {
 
     EXPECT_FALSE(orvalen.HasExited());
     EXPECT_EQ(ListItems(list), items);
-    EXPECT_EQ(ReadFileBytes(temp + L"\\qv_Porch_2018_07_18_173900.txt"),
-              "file '" + std::string(source.begin(), source.end()) + "\\Porch\\2018Y07M18D08H\\39M00S.mp4'\r\n");
-    EXPECT_FALSE(FileExists(temp + L"\\qv_Porch_2018_07_18_174500.txt"));
-    EXPECT_FALSE(FileExists(temp + L"\\qv_veyo_int.bat"));
+    // A's list was written into the run's folder; the failed run, whose
+    // script never starts, took the folder away again.
+    EXPECT_TRUE(FolderEntries(temp).empty());
 
     // Still usable: Run again meets the same error, and the offset can change.
     ClickButton(orvalen.Control(kIdButton3));
@@ -46,9 +84,10 @@ TEST(Run, AnInvalidDateShowsTheErrorAndTheWindowStaysUsable) {
     EXPECT_FALSE(orvalen.HasExited());
 }
 
+// Without clips nothing is checked: neither ffmpeg.exe nor the target are needed.
 TEST(Run, AltROverAnEmptyListLaunchesTheCleanUpScriptAndCloses) {
     std::wstring temp = FreshFolder(L"run-empty-temp");
-    // A list left by an earlier run: the launched script's clean-up line removes it.
+    // A list that is not this run's: its clean-up line leaves it alone.
     MakeFile(temp + L"\\qv_left_over.txt");
     OrvalenProcess orvalen(FreshFolder(L"run-empty-cwd"), temp);
     orvalen.Activate();
@@ -57,19 +96,21 @@ TEST(Run, AltROverAnEmptyListLaunchesTheCleanUpScriptAndCloses) {
     DWORD exitCode = 1;
     ASSERT_TRUE(orvalen.WaitForExit(exitCode));
     EXPECT_EQ(exitCode, 0u);
-    std::string narrowTemp(temp.begin(), temp.end());
-    EXPECT_EQ(ReadFileBytes(temp + L"\\qv_veyo_int.bat"), "del \"" + narrowTemp + "\\qv_*.txt\"\r\n");
-    EXPECT_TRUE(WaitUntil([&] { return !FileExists(temp + L"\\qv_left_over.txt"); })) << "the merge script did not run";
+    const std::wstring run = OnlyRunFolder(temp);
+    ASSERT_FALSE(run.empty());
+    EXPECT_EQ(FolderEntries(run), std::vector<std::wstring>{L"qv_veyo_int.bat"});
+    EXPECT_EQ(ReadFileBytes(run + L"\\qv_veyo_int.bat"), "del \"" + Narrow(run) + "\\qv_*.txt\"\r\n");
+    EXPECT_TRUE(FileExists(temp + L"\\qv_left_over.txt"));
 }
 
 // Run reads the listed clips, the selected offset, the target field, TEMP and
 // the folder that was current at start, even after both pickers have run.
 TEST(Run, TheScriptUsesTheInputsOfTheWindowAndTheStartFolder) {
-    std::wstring cwd = FreshFolder(L"run-inputs-cwd");
+    std::wstring cwd = StartFolderWithStandIn(L"run-inputs-cwd");
     std::wstring temp = FreshFolder(L"run-inputs-temp");
     std::wstring source = FreshFolder(L"run-inputs-source");
     std::wstring target = FreshFolder(L"run-inputs-target");
-    MakeFile(source + L"\\Porch\\2019Y01M01D02H\\00M00S.mp4");
+    MakeClip(source + L"\\Porch\\2019Y01M01D02H\\00M00S.mp4");
     OrvalenProcess orvalen(cwd, temp);
     BrowseSource(orvalen, source);
     ClickButton(orvalen.Control(kIdButton2));
@@ -83,9 +124,52 @@ TEST(Run, TheScriptUsesTheInputsOfTheWindowAndTheStartFolder) {
     DWORD exitCode = 1;
     ASSERT_TRUE(orvalen.WaitForExit(exitCode));
     EXPECT_EQ(exitCode, 0u);
-    auto narrow = [](const std::wstring& text) { return std::string(text.begin(), text.end()); };
-    EXPECT_EQ(ReadFileBytes(temp + L"\\qv_veyo_int.bat"),
-              "\"" + narrow(cwd) + "\\ffmpeg.exe\" -f concat -safe 0 -i \"" + narrow(temp) +
-                  "\\qv_Porch_2018_12_31_210000.txt\" -c copy \"" + narrow(target) +
-                  "\\Porch_2018_12_31_210000.mp4\"\r\n" + "del \"" + narrow(temp) + "\\qv_*.txt\"\r\n");
+    const std::wstring run = OnlyRunFolder(temp);
+    ASSERT_FALSE(run.empty());
+    EXPECT_EQ(ReadFileBytes(run + L"\\qv_veyo_int.bat"),
+              "\"" + Narrow(cwd) + "\\ffmpeg.exe\" -f concat -safe 0 -i \"" + Narrow(run) +
+                  "\\qv_Porch_2018_12_31_210000.txt\" -c copy \"" + Narrow(target) +
+                  "\\Porch_2018_12_31_210000.mp4\" || pause\r\n" + "del \"" + Narrow(run) + "\\qv_*.txt\"\r\n");
+}
+
+// ffmpeg.exe is checked first, then the target; each failure is shown by the
+// error display before anything is written, and Run works once it is mended.
+TEST(Run, AMissingFfmpegOrTargetIsToldBeforeAnythingIsWritten) {
+    std::wstring cwd = FreshFolder(L"run-checks-cwd");
+    std::wstring temp = FreshFolder(L"run-checks-temp");
+    std::wstring source = FreshFolder(L"run-checks-source");
+    std::wstring target = FreshFolder(L"run-checks-target") + L"\\not yet";
+    MakeClip(source + L"\\Porch\\2019Y01M01D02H\\00M00S.mp4");
+    OrvalenProcess orvalen(cwd, temp);
+    BrowseSource(orvalen, source);
+    ChooseTarget(orvalen, target);
+
+    EXPECT_EQ(RunError(orvalen), L"ffmpeg.exe was not found in \"" + cwd +
+                                     L"\". Copy ffmpeg.exe into that folder, or start Orvalen from the folder "
+                                     L"that holds it.");
+    EXPECT_TRUE(FolderEntries(temp).empty());
+    std::filesystem::copy_file(HostPathFromEnvironment("ORVALEN_FFMPEG_STANDIN"), cwd + L"\\ffmpeg.exe");
+    EXPECT_EQ(RunError(orvalen), L"The target folder \"" + target + L"\" does not exist.");
+    EXPECT_TRUE(FolderEntries(temp).empty());
+    EXPECT_FALSE(orvalen.HasExited());
+
+    std::filesystem::create_directory(target);
+    ClickButton(orvalen.Control(kIdButton3));
+    DWORD exitCode = 1;
+    ASSERT_TRUE(orvalen.WaitForExit(exitCode));
+    EXPECT_EQ(exitCode, 0u);
+    EXPECT_FALSE(OnlyRunFolder(temp).empty());
+}
+
+// The launcher that Run hands the script to: a script the shell cannot open
+// is an error with the system's reason, not a silent success.
+TEST(Run, AScriptTheShellRefusesIsAnErrorWithTheSystemText) {
+    const std::wstring script = FreshFolder(L"run-refused") + L"\\qv_veyo_int.bat";
+    const std::u16string path(script.begin(), script.end());
+    try {
+        StartScript(nullptr, path);
+        FAIL() << "no error";
+    } catch (const AppError& error) {
+        EXPECT_EQ(error.Message(), u"Cannot start \"" + path + u"\". " + SystemErrorText(ERROR_FILE_NOT_FOUND));
+    }
 }

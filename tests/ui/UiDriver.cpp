@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -103,6 +104,30 @@ std::string ReadFileBytes(const std::wstring& path) {
 }
 
 bool FileExists(const std::wstring& path) { return std::filesystem::exists(std::filesystem::path(path)); }
+
+void MakeClip(const std::wstring& path) {
+    std::filesystem::path file(path);
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << std::string("\0\0\0\x08moov", 8);
+}
+
+std::vector<std::wstring> FolderEntries(const std::wstring& folder) {
+    std::vector<std::wstring> names;
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(folder)))
+        names.push_back(entry.path().filename().wstring());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::wstring OnlyRunFolder(const std::wstring& temp) {
+    std::wstring found;
+    for (const std::wstring& name : FolderEntries(temp)) {
+        if (!name.starts_with(L"Orvalen_")) continue;
+        if (!found.empty()) return {};
+        found = temp + L"\\" + name;
+    }
+    return found;
+}
 
 bool WaitUntil(const std::function<bool()>& condition, std::chrono::seconds limit) {
     auto end = std::chrono::steady_clock::now() + limit;

@@ -29,6 +29,17 @@ void MakeFile(const std::wstring& path);
 std::string ReadFileBytes(const std::wstring& path);
 bool FileExists(const std::wstring& path);
 
+// The smallest file that reads as a sound clip (one empty "moov" box), for
+// runs whose script runs a stand-in ffmpeg.exe.
+void MakeClip(const std::wstring& path);
+
+// The names of the entries directly in `folder`, sorted.
+std::vector<std::wstring> FolderEntries(const std::wstring& folder);
+
+// The one folder a Run made in `temp` ("Orvalen_..."); empty when there is
+// none or more than one.
+std::wstring OnlyRunFolder(const std::wstring& temp);
+
 // Polls `condition` until it holds. The limit only keeps a broken program
 // from hanging the run; it is no measure of speed.
 bool WaitUntil(const std::function<bool()>& condition, std::chrono::seconds limit = std::chrono::seconds(60));

@@ -26,6 +26,25 @@ for name in 2019Y07M18D08H/58M00S 2019Y07M18D08H/59M00S 2019Y07M18D09H/00M00S \
 done
 clip_seconds=$(ffprobe -v error -show_entries format=duration -of csv=p=0 "$clip")
 
+# Two more cameras for the overlapping runs: Front has many groups, so that
+# its script is still joining when the Run for Back comes.
+front_groups=12
+mkdir -p "$e2e/overlap/temp" "$e2e/overlap/Out" "$e2e/overlap/Front/2019Y07M18D10H" "$e2e/overlap/Back/2019Y07M18D10H"
+for ((i = 0; i < front_groups; ++i)); do
+  cp "$clip" "$e2e/overlap/Front/2019Y07M18D10H/$(printf '%02d' $((2 * i)))M00S.mp4"
+done
+for name in 00M00S 01M00S 05M00S; do cp "$clip" "$e2e/overlap/Back/2019Y07M18D10H/$name.mp4"; done
+
+# Clips that cannot be merged inside runs: 01 empty, 02 cut to half its size
+# (no moov box, as after a power cut), 03 deleted by the test after Browse,
+# and a run of one empty clip at 20.
+damaged=$e2e/damaged/Cam/2019Y07M18D11H
+mkdir -p "$damaged" "$e2e/damaged/temp" "$e2e/damaged/Out"
+for name in 00M00S 02M00S 03M00S 04M00S 10M00S 11M00S; do cp "$clip" "$damaged/$name.mp4"; done
+: >"$damaged/01M00S.mp4"
+: >"$damaged/20M00S.mp4"
+truncate -s $(($(stat -c %s "$clip") / 2)) "$damaged/02M00S.mp4"
+
 # The test folder gets a drive letter of its own, as a camera card or a
 # second disk would have; the paths in the window are then short.
 build=$(dirname "$(readlink -f "$driver")")
@@ -69,9 +88,21 @@ check_video() {
 }
 check_video "$e2e/Out 100%/Kid's ü%é cam_2019_07_18_175800.mp4" 3
 check_video "$e2e/Out 100%/Kid's ü%é cam_2019_07_18_180500.mp4" 2
-if compgen -G "$e2e/temp/qv_*.txt" >/dev/null; then
-  echo "concat lists left in $e2e/temp" >&2
+for ((i = 0; i < front_groups; ++i)); do
+  check_video "$e2e/overlap/Out/Front_2019_07_18_19$(printf '%02d' $((2 * i)))00.mp4" 1
+done
+check_video "$e2e/overlap/Out/Back_2019_07_18_190000.mp4" 2
+check_video "$e2e/overlap/Out/Back_2019_07_18_190500.mp4" 1
+check_video "$e2e/damaged/Out/Cam_2019_07_18_200000.mp4" 2
+check_video "$e2e/damaged/Out/Cam_2019_07_18_201000.mp4" 2
+if compgen -G "$e2e/damaged/Out/Cam_2019_07_18_2020*" >/dev/null; then
+  echo "a video for the run of one empty clip" >&2
   status=1
 fi
-ls -l "$e2e/Out 100%"
+if compgen -G "$e2e/temp/*/qv_*.txt" >/dev/null || compgen -G "$e2e/overlap/temp/Orvalen_2019*/qv_*.txt" >/dev/null ||
+   compgen -G "$e2e/overlap/temp/Orvalen_202*/qv_*.txt" >/dev/null || compgen -G "$e2e/damaged/temp/*/qv_*.txt" >/dev/null; then
+  echo "concat lists left in a run folder" >&2
+  status=1
+fi
+ls -l "$e2e/Out 100%" "$e2e/overlap/Out" "$e2e/damaged/Out"
 exit $status

@@ -1,0 +1,17 @@
+// clipcheck_bench.exe <folder> <scratch folder> [runs]
+#include "ClipCheckBench.h"
+
+#include "WideText.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cwchar>
+
+int wmain(int argc, wchar_t** argv) {
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: clipcheck_bench <folder> <scratch folder> [runs]\n");
+        return 2;
+    }
+    const int runs = argc > 3 ? std::max(1, static_cast<int>(std::wcstol(argv[3], nullptr, 10))) : 5;
+    return orvalen::RunClipCheckBench(orvalen::FromWide(argv[1]), orvalen::FromWide(argv[2]), runs);
+}

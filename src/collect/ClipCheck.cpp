@@ -1,0 +1,51 @@
+#include "ClipCheck.h"
+
+#include "Utf.h"
+
+#include <algorithm>
+#include <string>
+
+namespace orvalen {
+namespace {
+
+// The message lists this many clips by name; a card with hundreds of
+// damaged clips would otherwise give a box taller than the screen.
+constexpr std::size_t kListedClips = 10;
+
+constexpr std::u16string_view kLineBreak = u"\r\n";
+
+std::u16string Number(std::size_t value) { return Ascii(std::to_string(value)); }
+
+} // namespace
+
+std::u16string_view ReasonWord(ClipCondition condition) {
+    switch (condition) {
+    case ClipCondition::Sound:
+        return u"sound";
+    case ClipCondition::Missing:
+        return u"missing";
+    case ClipCondition::Empty:
+        return u"empty";
+    case ClipCondition::Unreadable:
+        return u"unreadable";
+    case ClipCondition::Damaged:
+        return u"damaged";
+    }
+    return u"";
+}
+
+std::u16string LeftOutMessage(const std::vector<LeftOutClip>& leftOut, std::size_t total) {
+    std::u16string text = Number(leftOut.size()) + u" of " + Number(total) +
+                          u" clips cannot be merged and will be left out:" + std::u16string(kLineBreak);
+    const std::size_t listed = std::min(leftOut.size(), kListedClips);
+    for (std::size_t i = 0; i < listed; ++i) {
+        text.append(kLineBreak).append(leftOut[i].path).append(u" (");
+        text.append(ReasonWord(leftOut[i].condition)).append(u")");
+    }
+    if (leftOut.size() > listed)
+        text.append(kLineBreak).append(u"and ").append(Number(leftOut.size() - listed) + u" more");
+    text.append(kLineBreak).append(kLineBreak).append(u"Press OK to merge the other clips.");
+    return text;
+}
+
+} // namespace orvalen

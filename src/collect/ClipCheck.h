@@ -1,0 +1,46 @@
+#pragma once
+// The check that Run makes of every clip before it writes anything: a clip
+// that is missing, empty, unreadable or cut short would make ffmpeg stop at
+// it and silently drop the rest of its run, so such clips are left out and
+// the user is told which.
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orvalen {
+
+enum class ClipCondition {
+    Sound,
+    Missing,    // no file of that name, or a folder
+    Empty,      // size 0
+    Unreadable, // cannot be opened (or read) for reading
+    Damaged,    // its top-level MP4 boxes do not tile the file, or none is "moov"
+};
+
+// Opens the clip (a path with backslashes, as the list holds it) and reads
+// its box headers only: two small reads for a clip as cameras and ffmpeg
+// write them, nothing decoded. Raises nothing.
+ClipCondition CheckClip(const std::u16string& path);
+
+// The word the message gives for a condition: "missing", "empty",
+// "unreadable", "damaged" ("sound" for a sound clip, which is never listed).
+std::u16string_view ReasonWord(ClipCondition condition);
+
+struct LeftOutClip {
+    std::u16string path;
+    ClipCondition condition;
+};
+
+// The text of the question Run asks before it merges without the clips that
+// are not sound, listed in list order; `total` counts every clip of the
+// list. Lines are separated by CR LF, as Windows texts are:
+//   {n} of {total} clips cannot be merged and will be left out:
+//   (empty line)
+//   {path} ({reason})      one line each for the first 10
+//   and {m} more           when there are more
+//   (empty line)
+//   Press OK to merge the other clips.
+std::u16string LeftOutMessage(const std::vector<LeftOutClip>& leftOut, std::size_t total);
+
+} // namespace orvalen

@@ -1,0 +1,56 @@
+#pragma once
+// Each Run writes its concat lists and its merge script into a folder of its
+// own inside TEMP. A script that is still running then keeps its files: a
+// later Run neither replaces the script under the running console nor has
+// its clean-up line delete lists that are still to be joined.
+#include "RunFolderSystem.h"
+
+#include <string>
+#include <string_view>
+
+namespace orvalen {
+
+// "Orvalen_20190718_173900" for 18 July 2019, 17:39:00.
+std::u16string RunFolderName(const LocalTime& time);
+
+// Exactly the names that runs give their folders: "Orvalen_", eight digits,
+// "_", six digits, and optionally "_" with a number from 2 up. Nothing else
+// in TEMP is ever touched.
+bool IsRunFolderName(std::u16string_view name);
+
+// Removes the run folders inside `tmp_dir` whose scripts have ended, that is
+// those that hold no concat list any more; their scripts go with them. A
+// folder that still holds a list (a script still running, or one the user
+// stopped) stays.
+void RemoveFinishedRunFolders(const std::u16string& tmp_dir);
+
+// The folder of one Run. Making it first removes the finished ones, then
+// makes "{tmp_dir}\Orvalen_{yyyymmdd_hhnnss}", or that name with "_2",
+// "_3", ... when it is taken. Raises AppError
+//   Cannot create file "{full path}". {system text}
+// when it cannot be made (TEMP is missing).
+//
+// A Run that stops with an error before its script is handed to the shell
+// never starts that script, and its lists would keep the folder from ever
+// being removed: unless Keep() was called, the folder goes again with
+// whatever was written into it.
+class NewRunFolder {
+public:
+    NewRunFolder(const std::u16string& tmp_dir, const LocalTime& now);
+    NewRunFolder(const NewRunFolder&) = delete;
+    NewRunFolder& operator=(const NewRunFolder&) = delete;
+    ~NewRunFolder();
+
+    const std::u16string& Path() const { return path; }
+
+    // The script is being handed to the shell: from now on the folder is
+    // the script's, also when the shell refuses it, so that the user can
+    // start it by hand.
+    void Keep() { kept = true; }
+
+private:
+    std::u16string path;
+    bool kept = false;
+};
+
+} // namespace orvalen

@@ -1,0 +1,46 @@
+#pragma once
+// The file-system and clock calls behind the run folders: each Run writes
+// into a folder of its own inside TEMP and removes the folders of earlier
+// runs whose scripts have ended.
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orvalen {
+
+// A wall-clock time in the user's time zone, to the second.
+struct LocalTime {
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+};
+
+LocalTime LocalTimeNow();
+
+bool IsFile(const std::u16string& path);
+bool IsFolder(const std::u16string& path);
+
+// Makes the folder `path`; false when something of that name exists
+// already. Any other failure raises AppError
+//   Cannot create file "{full path}". {system text}
+bool MakeNewFolder(const std::u16string& path);
+
+// The names of the folders directly inside `folder`. Links to folders are
+// left out, so that nothing done to the names reaches outside `folder`.
+// Empty when `folder` cannot be listed.
+std::vector<std::u16string> SubfolderNames(const std::u16string& folder);
+
+// Whether `folder` holds a file whose name matches `pattern` (such as
+// "qv_*.txt") as the command interpreter's del would match it.
+bool HoldsFileMatching(const std::u16string& folder, const std::u16string& pattern);
+
+// Deletes the files directly inside `folder` and then the folder. A folder
+// that holds a subfolder was not made by the program and is left whole; a
+// file that cannot be deleted (in use) stays, and so does the folder then.
+// True when the folder is gone.
+bool RemoveFolderWithFiles(const std::u16string& folder) noexcept;
+
+} // namespace orvalen

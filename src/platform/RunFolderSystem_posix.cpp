@@ -1,0 +1,96 @@
+#include "RunFolderSystem.h"
+
+#include "HostPath_posix.h"
+#include "SystemError_posix.h"
+#include "Utf.h"
+
+#include <dirent.h>
+#include <fnmatch.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <ctime>
+#include <functional>
+#include <memory>
+
+namespace orvalen {
+namespace {
+
+struct DirCloser {
+    void operator()(DIR* dir) const noexcept { ::closedir(dir); }
+};
+
+// Calls `visit` with the name and lstat of every entry of `folder`, "." and
+// ".." left out. False when the folder cannot be listed.
+bool ForEachEntry(const std::u16string& folder, const std::function<void(const char*, const struct stat&)>& visit) {
+    const std::string host = ToHostPath(folder);
+    std::unique_ptr<DIR, DirCloser> dir(::opendir(host.c_str()));
+    if (!dir) return false;
+    while (const dirent* entry = ::readdir(dir.get())) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        struct stat info {};
+        if (::lstat((host + "/" + name).c_str(), &info) == 0) visit(name.c_str(), info);
+    }
+    return true;
+}
+
+} // namespace
+
+LocalTime LocalTimeNow() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    ::localtime_r(&now, &local);
+    return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec};
+}
+
+bool IsFile(const std::u16string& path) {
+    struct stat info {};
+    return ::stat(ToHostPath(path).c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+}
+
+bool IsFolder(const std::u16string& path) {
+    struct stat info {};
+    return ::stat(ToHostPath(path).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool MakeNewFolder(const std::u16string& path) {
+    if (::mkdir(ToHostPath(path).c_str(), 0777) == 0) return true;
+    const int error = errno;
+    if (error == EEXIST) return false;
+    throw CannotCreateFileError(path, error);
+}
+
+std::vector<std::u16string> SubfolderNames(const std::u16string& folder) {
+    std::vector<std::u16string> names;
+    ForEachEntry(folder, [&](const char* name, const struct stat& info) {
+        if (S_ISDIR(info.st_mode)) names.push_back(FromUtf8(name));
+    });
+    return names;
+}
+
+bool HoldsFileMatching(const std::u16string& folder, const std::u16string& pattern) {
+    const std::string hostPattern = ToUtf8(pattern);
+    bool found = false;
+    ForEachEntry(folder, [&](const char* name, const struct stat& info) {
+        found = found || (!S_ISDIR(info.st_mode) && ::fnmatch(hostPattern.c_str(), name, 0) == 0);
+    });
+    return found;
+}
+
+bool RemoveFolderWithFiles(const std::u16string& folder) noexcept {
+    try {
+        const std::string host = ToHostPath(folder);
+        bool holdsFolder = false;
+        ForEachEntry(folder,
+                     [&](const char*, const struct stat& info) { holdsFolder = holdsFolder || S_ISDIR(info.st_mode); });
+        if (holdsFolder) return false;
+        ForEachEntry(folder, [&](const char* name, const struct stat&) { ::unlink((host + "/" + name).c_str()); });
+        return ::rmdir(host.c_str()) == 0;
+    } catch (...) {
+        return false; // no memory for a name: the folder stays for a later Run
+    }
+}
+
+} // namespace orvalen

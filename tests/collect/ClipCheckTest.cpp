@@ -1,0 +1,265 @@
+#include "ClipCheck.h"
+
+#include "ClipFixtures.h"
+#include "Mp4Boxes.h"
+#include "TestTree.h"
+#include "UnreadableClip.h"
+#include "Utf.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace orvalen {
+
+// Failure messages name the condition.
+void PrintTo(ClipCondition condition, std::ostream* out) { *out << ToUtf8(ReasonWord(condition)); }
+
+namespace {
+
+// Creates the missing folders on the way.
+void WriteBytes(const std::u16string& path, const std::string& bytes) {
+    std::filesystem::create_directories(HostPathOf(path).parent_path());
+    std::ofstream file(HostPathOf(path), std::ios::binary);
+    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    ASSERT_TRUE(file.good()) << "cannot write " << ToUtf8(path);
+}
+
+std::string BigEndian(std::uint64_t value, int count) {
+    std::string bytes(static_cast<std::size_t>(count), '\0');
+    for (int i = count - 1; i >= 0; --i, value >>= 8)
+        bytes[static_cast<std::size_t>(i)] = static_cast<char>(value & 0xFF);
+    return bytes;
+}
+
+std::string Replaced(std::string bytes, std::size_t at, const std::string& with) {
+    return bytes.replace(at, with.size(), with);
+}
+
+std::string WithBoxSize(const std::string& bytes, std::size_t boxAt, std::uint32_t size) {
+    return Replaced(bytes, boxAt, BigEndian(size, 4));
+}
+
+std::string CutAt(std::string bytes, std::size_t length) {
+    bytes.resize(length);
+    return bytes;
+}
+
+// ffmpeg leaves the 8-byte free box before mdat so that mdat can take a
+// 64-bit size in its place: the two headers become one of 16 bytes.
+std::string WithLargeMdatSize(std::uint64_t size) {
+    return Replaced(FfmpegClip(), 32, BigEndian(1, 4) + "mdat" + BigEndian(size, 8));
+}
+
+struct ClipCase {
+    const char* what;
+    std::string bytes;
+    ClipCondition condition;
+};
+
+TEST(ClipCheck, SoundOnlyWhenTheTopLevelBoxesTileTheFileWithAMovieBox) {
+    const std::string clip = FfmpegClip();
+    const std::string fastStart = FfmpegFastStartClip();
+    ASSERT_EQ(clip.size(), 2095u);
+    ASSERT_EQ(clip.substr(1318, 4), "moov");
+    ASSERT_EQ(fastStart.substr(825, 4), "mdat");
+
+    const std::uint64_t mdatSize = 1274;
+    const ClipCase cases[] = {
+        {"ffmpeg's clip", clip, ClipCondition::Sound},
+        {"moov before mdat (fast start)", fastStart, ClipCondition::Sound},
+        {"mdat of size 0, running to the end", WithBoxSize(fastStart, 821, 0), ClipCondition::Sound},
+        {"mdat of size 0 swallows the moov after it", WithBoxSize(clip, 40, 0), ClipCondition::Damaged},
+        {"64-bit mdat size", WithLargeMdatSize(mdatSize + 8), ClipCondition::Sound},
+        {"64-bit mdat size one too long", WithLargeMdatSize(mdatSize + 9), ClipCondition::Damaged},
+        {"64-bit size below its 16-byte header", WithLargeMdatSize(8), ClipCondition::Damaged},
+        {"64-bit size 0", WithLargeMdatSize(0), ClipCondition::Damaged},
+        // Both would tile the file if a size below the header passed.
+        {"moov with a 64-bit size below its header", BigEndian(1, 4) + "moov" + BigEndian(8, 8),
+         ClipCondition::Damaged},
+        {"4-byte box before a moov", BigEndian(4, 4) + BigEndian(12, 4) + "moov" + "pad!", ClipCondition::Damaged},
+        {"64-bit size that wraps the offset round", WithLargeMdatSize(~std::uint64_t{0}), ClipCondition::Damaged},
+        {"64-bit size cut off", CutAt(WithLargeMdatSize(mdatSize + 8), 44), ClipCondition::Damaged},
+        // The first read takes 48 bytes: these headers reach past it.
+        {"header across the end of the first read",
+         BigEndian(41, 4) + "ftyp" + std::string(33, 'x') + BigEndian(16, 4) + "moov" + std::string(8, 'x'),
+         ClipCondition::Sound},
+        {"64-bit size across the end of the first read",
+         BigEndian(36, 4) + "ftyp" + std::string(28, 'x') + BigEndian(1, 4) + "moov" + BigEndian(24, 8) +
+             std::string(8, 'x'),
+         ClipCondition::Sound},
+        {"cut inside the first header", CutAt(clip, 7), ClipCondition::Damaged},
+        {"cut after the first header", CutAt(clip, 8), ClipCondition::Damaged},
+        {"cut after ftyp", CutAt(clip, 32), ClipCondition::Damaged},
+        {"cut inside the mdat header", CutAt(clip, 44), ClipCondition::Damaged},
+        {"cut inside mdat", CutAt(clip, 1000), ClipCondition::Damaged},
+        {"cut right after mdat: no moov", CutAt(clip, 1314), ClipCondition::Damaged},
+        {"cut inside the moov header", CutAt(clip, 1319), ClipCondition::Damaged},
+        {"one byte short", CutAt(clip, clip.size() - 1), ClipCondition::Damaged},
+        {"fast start cut inside mdat", CutAt(fastStart, 1500), ClipCondition::Damaged},
+        {"no moov (renamed)", Replaced(clip, 1318, "free"), ClipCondition::Damaged},
+        {"moov one byte longer than the file", WithBoxSize(clip, 1314, 782), ClipCondition::Damaged},
+        {"free box shorter than its header", WithBoxSize(clip, 32, 7), ClipCondition::Damaged},
+        {"free box of size 1 with no room for a 64-bit size", WithBoxSize(CutAt(clip, 40), 32, 1),
+         ClipCondition::Damaged},
+        {"trailing junk shorter than a header", clip + "end", ClipCondition::Damaged},
+        {"trailing junk", clip + "trailing junk!!!", ClipCondition::Damaged},
+        {"empty file", "", ClipCondition::Empty},
+    };
+    TestTree tree;
+    int number = 0;
+    for (const ClipCase& c : cases) {
+        const std::u16string path = tree.Path(Ascii(std::to_string(++number) + ".mp4"));
+        WriteBytes(path, c.bytes);
+        EXPECT_EQ(CheckClip(path), c.condition) << c.what;
+    }
+}
+
+// The check costs a few small reads per clip, inside the file.
+TEST(ClipCheck, ReadsAFewDozenBytesOfAClip) {
+    const struct {
+        const char* what;
+        std::string bytes;
+    } clips[] = {
+        {"ffmpeg's clip", FfmpegClip()},
+        {"fast start", FfmpegFastStartClip()},
+        {"64-bit mdat size", WithLargeMdatSize(1274 + 8)},
+    };
+    for (const auto& clip : clips) {
+        int reads = 0;
+        std::size_t bytesRead = 0;
+        const ReadAt readAt = [&](std::uint64_t offset, std::span<unsigned char> buffer) {
+            ++reads;
+            bytesRead += buffer.size();
+            if (offset > clip.bytes.size() || buffer.size() > clip.bytes.size() - offset) return false;
+            clip.bytes.copy(reinterpret_cast<char*>(buffer.data()), buffer.size(), offset);
+            return true;
+        };
+        EXPECT_EQ(WalkTopLevelBoxes(clip.bytes.size(), readAt), ClipCondition::Sound) << clip.what;
+        EXPECT_LE(reads, 2) << clip.what;
+        EXPECT_LE(bytesRead, 64u) << clip.what;
+    }
+}
+
+TEST(ClipCheck, NoFileOfThatNameIsMissing) {
+    TestTree tree;
+    WriteBytes(tree.Path(u"Veranda – Вход\\2019Y07M18D08H\\39M00S.mp4"), FfmpegClip());
+    tree.Folder(u"Porch\\2019Y07M18D08H\\39M00S.mp4");
+    tree.File(u"Porch\\notes.txt");
+    const struct {
+        const char16_t* path;
+        ClipCondition condition;
+    } cases[] = {
+        {u"Veranda – Вход\\2019Y07M18D08H\\39M00S.mp4", ClipCondition::Sound},
+        {u"Veranda – Вход\\2019Y07M18D08H\\40M00S.mp4", ClipCondition::Missing},
+        {u"Porch\\2019Y07M18D09H\\00M00S.mp4", ClipCondition::Missing}, // no such folder
+        {u"Porch\\2019Y07M18D08H\\39M00S.mp4", ClipCondition::Missing}, // a folder
+        {u"Porch\\notes.txt\\00M00S.mp4", ClipCondition::Missing},      // a file on the way
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(CheckClip(tree.Path(c.path)), c.condition) << ToUtf8(c.path);
+    }
+}
+
+TEST(ClipCheck, AClipThatCannotBeOpenedIsUnreadable) {
+    TestTree tree;
+    const std::u16string path = tree.Path(u"2019Y07M18D08H\\39M00S.mp4");
+    WriteBytes(path, FfmpegClip());
+    EXPECT_EQ(CheckClipWhileUnreadable(path), ClipCondition::Unreadable);
+    EXPECT_EQ(CheckClip(path), ClipCondition::Sound);
+}
+
+std::vector<LeftOutClip> LeftOut(int count) {
+    const ClipCondition conditions[] = {ClipCondition::Missing, ClipCondition::Empty, ClipCondition::Unreadable,
+                                        ClipCondition::Damaged};
+    std::vector<LeftOutClip> clips;
+    for (int i = 0; i < count; ++i) {
+        clips.push_back(
+            {u"D:\\Porch\\2019Y07M18D08H\\" + Ascii(std::to_string(10 + i)) + u"M00S.mp4", conditions[i % 4]});
+    }
+    return clips;
+}
+
+// Written with "\n"; the message breaks its lines with CR LF.
+std::u16string WindowsLines(const char16_t* text) {
+    std::u16string lines;
+    for (const char16_t* c = text; *c; ++c) {
+        if (*c == u'\n') lines += u'\r';
+        lines += *c;
+    }
+    return lines;
+}
+
+TEST(ClipCheck, LeftOutMessageListsTheFirstTenClipsWithTheirReasons) {
+    const struct {
+        int leftOut;
+        std::size_t total;
+        const char16_t* text;
+    } cases[] = {
+        {1, 1,
+         u"1 of 1 clips cannot be merged and will be left out:\n"
+         u"\n"
+         u"D:\\Porch\\2019Y07M18D08H\\10M00S.mp4 (missing)\n"
+         u"\n"
+         u"Press OK to merge the other clips."},
+        {10, 60,
+         u"10 of 60 clips cannot be merged and will be left out:\n"
+         u"\n"
+         u"D:\\Porch\\2019Y07M18D08H\\10M00S.mp4 (missing)\n"
+         u"D:\\Porch\\2019Y07M18D08H\\11M00S.mp4 (empty)\n"
+         u"D:\\Porch\\2019Y07M18D08H\\12M00S.mp4 (unreadable)\n"
+         u"D:\\Porch\\2019Y07M18D08H\\13M00S.mp4 (damaged)\n"
+         u"D:\\Porch\\2019Y07M18D08H\\14M00S.mp4 (missing)\n"
+         u"D:\\Porch\\2019Y07M18D08H\\15M00S.mp4 (empty)\n"
+         u"D:\\Porch\\2019Y07M18D08H\\16M00S.mp4 (unreadable)\n"
+         u"D:\\Porch\\2019Y07M18D08H\\17M00S.mp4 (damaged)\n"
+         u"D:\\Porch\\2019Y07M18D08H\\18M00S.mp4 (missing)\n"
+         u"D:\\Porch\\2019Y07M18D08H\\19M00S.mp4 (empty)\n"
+         u"\n"
+         u"Press OK to merge the other clips."},
+        {11, 100800,
+         u"11 of 100800 clips cannot be merged and will be left out:\n"
+         u"\n"
+         u"D:\\Porch\\2019Y07M18D08H\\10M00S.mp4 (missing)\n"
+         u"D:\\Porch\\2019Y07M18D08H\\11M00S.mp4 (empty)\n"
+         u"D:\\Porch\\2019Y07M18D08H\\12M00S.mp4 (unreadable)\n"
+         u"D:\\Porch\\2019Y07M18D08H\\13M00S.mp4 (damaged)\n"
+         u"D:\\Porch\\2019Y07M18D08H\\14M00S.mp4 (missing)\n"
+         u"D:\\Porch\\2019Y07M18D08H\\15M00S.mp4 (empty)\n"
+         u"D:\\Porch\\2019Y07M18D08H\\16M00S.mp4 (unreadable)\n"
+         u"D:\\Porch\\2019Y07M18D08H\\17M00S.mp4 (damaged)\n"
+         u"D:\\Porch\\2019Y07M18D08H\\18M00S.mp4 (missing)\n"
+         u"D:\\Porch\\2019Y07M18D08H\\19M00S.mp4 (empty)\n"
+         u"and 1 more\n"
+         u"\n"
+         u"Press OK to merge the other clips."},
+        {13, 13,
+         u"13 of 13 clips cannot be merged and will be left out:\n"
+         u"\n"
+         u"D:\\Porch\\2019Y07M18D08H\\10M00S.mp4 (missing)\n"
+         u"D:\\Porch\\2019Y07M18D08H\\11M00S.mp4 (empty)\n"
+         u"D:\\Porch\\2019Y07M18D08H\\12M00S.mp4 (unreadable)\n"
+         u"D:\\Porch\\2019Y07M18D08H\\13M00S.mp4 (damaged)\n"
+         u"D:\\Porch\\2019Y07M18D08H\\14M00S.mp4 (missing)\n"
+         u"D:\\Porch\\2019Y07M18D08H\\15M00S.mp4 (empty)\n"
+         u"D:\\Porch\\2019Y07M18D08H\\16M00S.mp4 (unreadable)\n"
+         u"D:\\Porch\\2019Y07M18D08H\\17M00S.mp4 (damaged)\n"
+         u"D:\\Porch\\2019Y07M18D08H\\18M00S.mp4 (missing)\n"
+         u"D:\\Porch\\2019Y07M18D08H\\19M00S.mp4 (empty)\n"
+         u"and 3 more\n"
+         u"\n"
+         u"Press OK to merge the other clips."},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ToUtf8(LeftOutMessage(LeftOut(c.leftOut), c.total)), ToUtf8(WindowsLines(c.text)))
+            << c.leftOut << " left out";
+    }
+}
+
+} // namespace
+} // namespace orvalen
