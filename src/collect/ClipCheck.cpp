@@ -35,16 +35,17 @@ std::u16string_view ReasonWord(ClipCondition condition) {
 }
 
 std::u16string LeftOutMessage(const std::vector<LeftOutClip>& leftOut, std::size_t total) {
-    std::u16string text = Number(leftOut.size()) + u" of " + Number(total) +
-                          u" clips cannot be merged and will be left out:" + std::u16string(kLineBreak);
+    std::u16string text =
+        Number(leftOut.size()) + u" of " + Number(total) + u" clips cannot be merged and will be left out:";
+    const auto addLine = [&text](std::u16string_view line) { text.append(kLineBreak).append(line); };
+    addLine(u"");
     const std::size_t listed = std::min(leftOut.size(), kListedClips);
     for (std::size_t i = 0; i < listed; ++i) {
-        text.append(kLineBreak).append(leftOut[i].path).append(u" (");
-        text.append(ReasonWord(leftOut[i].condition)).append(u")");
+        addLine(leftOut[i].path + u" (" + std::u16string(ReasonWord(leftOut[i].condition)) + u")");
     }
-    if (leftOut.size() > listed)
-        text.append(kLineBreak).append(u"and ").append(Number(leftOut.size() - listed) + u" more");
-    text.append(kLineBreak).append(kLineBreak).append(u"Press OK to merge the other clips.");
+    if (leftOut.size() > listed) addLine(u"and " + Number(leftOut.size() - listed) + u" more");
+    addLine(u"");
+    addLine(u"Press OK to merge the other clips.");
     return text;
 }
 
