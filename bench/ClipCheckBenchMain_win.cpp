@@ -1,7 +1,7 @@
 // clipcheck_bench.exe <folder> <scratch folder> [runs]
 #include "ClipCheckBench.h"
 
-#include "WideText.h"
+#include "WideText_win.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,7 +1,7 @@
 // collect_bench.exe <folder> [--list]
 #include "CollectBench.h"
 
-#include "WideText.h"
+#include "WideText_win.h"
 
 #include <cstdio>
 #include <cwchar>

@@ -1,7 +1,7 @@
 // plan_bench.exe <clips> <folder> [runs]
 #include "PlanBench.h"
 
-#include "WideText.h"
+#include "WideText_win.h"
 
 #include <cstdio>
 #include <cstdlib>

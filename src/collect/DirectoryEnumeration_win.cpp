@@ -1,7 +1,7 @@
 #include "DirectoryEnumeration_win.h"
 
 #include "Handles_win.h"
-#include "WideText.h"
+#include "WideText_win.h"
 
 #include <windows.h>
 #include <winternl.h>

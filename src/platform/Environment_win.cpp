@@ -1,7 +1,7 @@
 #include "Environment.h"
 
 #include "GrowingBuffer_win.h"
-#include "WideText.h"
+#include "WideText_win.h"
 
 #include <windows.h>
 

@@ -4,7 +4,7 @@
 // they report the size they need; the text can also grow between two calls
 // (another thread changes the current directory or a variable), so the
 // caller asks again until it fits.
-#include "WideText.h"
+#include "WideText_win.h"
 
 #include <windows.h>
 

@@ -1,6 +1,6 @@
 #include "RegionalSettings.h"
 
-#include "WideText.h"
+#include "WideText_win.h"
 
 #include <windows.h>
 

@@ -2,7 +2,7 @@
 
 #include "Handles_win.h"
 #include "SystemError_win.h"
-#include "WideText.h"
+#include "WideText_win.h"
 
 #include <windows.h>
 

@@ -1,6 +1,6 @@
 #include "SystemError_win.h"
 
-#include "WideText.h"
+#include "WideText_win.h"
 
 namespace orvalen {
 

@@ -1,7 +1,7 @@
 #include "SystemLibrary_win.h"
 
 #include "GrowingBuffer_win.h"
-#include "WideText.h"
+#include "WideText_win.h"
 
 #include <string>
 

@@ -4,7 +4,7 @@
 #include "GrowingBuffer_win.h"
 #include "Handles_win.h"
 #include "SystemError_win.h"
-#include "WideText.h"
+#include "WideText_win.h"
 
 #include <algorithm>
 

@@ -3,7 +3,7 @@
 #include "AppError.h"
 #include "ExecutablePath.h"
 #include "Utf.h"
-#include "WideText.h"
+#include "WideText_win.h"
 
 #include <algorithm>
 #include <exception>

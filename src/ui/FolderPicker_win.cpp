@@ -2,7 +2,7 @@
 
 #include "AppError.h"
 #include "SystemError_win.h"
-#include "WideText.h"
+#include "WideText_win.h"
 
 namespace orvalen {
 namespace {

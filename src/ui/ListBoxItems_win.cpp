@@ -2,7 +2,7 @@
 
 #include "AppError.h"
 #include "Utf.h"
-#include "WideText.h"
+#include "WideText_win.h"
 
 namespace orvalen {
 

@@ -6,7 +6,7 @@
 #include "MainControlIds.h"
 #include "SystemError_win.h"
 #include "Utf.h"
-#include "WideText.h"
+#include "WideText_win.h"
 
 #include <commctrl.h>
 

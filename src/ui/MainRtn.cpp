@@ -21,7 +21,7 @@
 #include "ShellOpen_win.h"
 #include "SystemError_win.h"
 #include "WaitCursor_win.h"
-#include "WideText.h"
+#include "WideText_win.h"
 #include "WindowText_win.h"
 #include "rsFileVersion.h"
 

@@ -3,7 +3,7 @@
 #include "AppError.h"
 #include "GrowingBuffer_win.h"
 #include "SystemError_win.h"
-#include "WideText.h"
+#include "WideText_win.h"
 
 #include <windows.h>
 

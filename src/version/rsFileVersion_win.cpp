@@ -1,7 +1,7 @@
 #include "rsFileVersion.h"
 
 #include "SystemLibrary_win.h"
-#include "WideText.h"
+#include "WideText_win.h"
 
 #include <windows.h>
 

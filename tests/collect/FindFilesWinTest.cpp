@@ -6,7 +6,7 @@
 #include "DirectoryEnumeration_win.h"
 #include "DriveMapping_win.h"
 #include "TestTree.h"
-#include "WideText.h"
+#include "WideText_win.h"
 
 #include <windows.h>
 

@@ -3,7 +3,7 @@
 
 #include "Handles_win.h"
 #include "Utf.h"
-#include "WideText.h"
+#include "WideText_win.h"
 
 #include <windows.h>
 

@@ -1,7 +1,7 @@
 #include "UnreadableClip.h"
 
 #include "Handles_win.h"
-#include "WideText.h"
+#include "WideText_win.h"
 
 #include <windows.h>
 

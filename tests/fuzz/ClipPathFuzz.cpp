@@ -32,8 +32,7 @@ void CheckPath(const std::u16string& text) {
     }
 
     const std::u16string camera = GetCameraName(path);
-    Check(camera.find(u'\\') == std::u16string::npos, "the camera name holds no backslash",
-          [&] { return Show(path); });
+    Check(camera.find(u'\\') == std::u16string::npos, "the camera name holds no backslash", [&] { return Show(path); });
     Check(path.find(camera) != std::u16string_view::npos, "the camera name is a run of the path",
           [&] { return Show(path); });
     Check(camera == ReferenceCameraName(path), "the camera name is the folder above the tail",

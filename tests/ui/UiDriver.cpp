@@ -138,24 +138,24 @@ bool WaitUntil(const std::function<bool()>& condition, std::chrono::seconds limi
     return true;
 }
 
-OrvalenProcess::OrvalenProcess(const std::wstring& current_dir, const std::wstring& temp_dir) {
-    ::SetEnvironmentVariableW(L"TEMP", temp_dir.c_str());
-    ::SetEnvironmentVariableW(L"TMP", temp_dir.c_str());
+OrvalenProcess::OrvalenProcess(const std::wstring& currentDir, const std::wstring& tempDir) {
+    ::SetEnvironmentVariableW(L"TEMP", tempDir.c_str());
+    ::SetEnvironmentVariableW(L"TMP", tempDir.c_str());
     std::wstring exe = HostPathFromEnvironment("ORVALEN_EXE");
     std::wstring command_line = L"\"" + exe + L"\"";
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION info{};
-    if (!::CreateProcessW(exe.c_str(), command_line.data(), nullptr, nullptr, FALSE, 0, nullptr, current_dir.c_str(),
+    if (!::CreateProcessW(exe.c_str(), command_line.data(), nullptr, nullptr, FALSE, 0, nullptr, currentDir.c_str(),
                           &startup, &info)) {
         throw std::runtime_error("Orvalen.exe does not start");
     }
     process_.reset(info.hProcess);
     orvalen::UniqueHandle thread(info.hThread);
-    process_id_ = info.dwProcessId;
+    processId_ = info.dwProcessId;
     HWND found = nullptr;
     bool shown = WaitUntil([&] {
-        found = FindTopLevel(process_id_, orvalen::kMainWindowClass, [](HWND) { return true; });
+        found = FindTopLevel(processId_, orvalen::kMainWindowClass, [](HWND) { return true; });
         return found != nullptr || HasExited();
     });
     if (!shown || !found) {
@@ -167,7 +167,7 @@ OrvalenProcess::OrvalenProcess(const std::wstring& current_dir, const std::wstri
                                        : "Orvalen's window does not appear");
     }
     main_ = found;
-    thread_id_ = ::GetWindowThreadProcessId(main_, nullptr);
+    threadId_ = ::GetWindowThreadProcessId(main_, nullptr);
 }
 
 OrvalenProcess::~OrvalenProcess() {
@@ -195,9 +195,9 @@ OrvalenProcess::~OrvalenProcess() {
 
 HWND OrvalenProcess::Control(int id) const { return ::GetDlgItem(main_, id); }
 
-bool OrvalenProcess::WaitForExit(DWORD& exit_code) {
+bool OrvalenProcess::WaitForExit(DWORD& exitCode) {
     if (::WaitForSingleObject(process_.get(), 60000) != WAIT_OBJECT_0) return false;
-    return ::GetExitCodeProcess(process_.get(), &exit_code) != FALSE;
+    return ::GetExitCodeProcess(process_.get(), &exitCode) != FALSE;
 }
 
 bool OrvalenProcess::HasExited() const { return ::WaitForSingleObject(process_.get(), 0) == WAIT_OBJECT_0; }
@@ -207,7 +207,7 @@ void OrvalenProcess::Sync() const { Send(main_, WM_NULL, 0, 0); }
 HWND OrvalenProcess::Focus() const {
     GUITHREADINFO gui{};
     gui.cbSize = sizeof(gui);
-    if (!::GetGUIThreadInfo(thread_id_, &gui)) return nullptr;
+    if (!::GetGUIThreadInfo(threadId_, &gui)) return nullptr;
     return gui.hwndFocus;
 }
 
@@ -218,8 +218,8 @@ void OrvalenProcess::Activate() const {
     }
 }
 
-HWND OrvalenProcess::FindFolderDialog() const { return FindDialog(process_id_, kFolderNameEdit); }
-HWND OrvalenProcess::FindMessageBox() const { return FindDialog(process_id_, kMessageBoxText); }
+HWND OrvalenProcess::FindFolderDialog() const { return FindDialog(processId_, kFolderNameEdit); }
+HWND OrvalenProcess::FindMessageBox() const { return FindDialog(processId_, kMessageBoxText); }
 
 HWND OrvalenProcess::WaitForFolderDialog() const {
     HWND dialog = nullptr;

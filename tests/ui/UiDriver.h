@@ -44,10 +44,10 @@ std::wstring OnlyRunFolder(const std::wstring& temp);
 // from hanging the run; it is no measure of speed.
 bool WaitUntil(const std::function<bool()>& condition, std::chrono::seconds limit = std::chrono::seconds(60));
 
-// One running Orvalen.exe, started in `current_dir` with TEMP set to `temp_dir`.
+// One running Orvalen.exe, started in `currentDir` with TEMP set to `tempDir`.
 class OrvalenProcess {
 public:
-    OrvalenProcess(const std::wstring& current_dir, const std::wstring& temp_dir);
+    OrvalenProcess(const std::wstring& currentDir, const std::wstring& tempDir);
     OrvalenProcess(const OrvalenProcess&) = delete;
     OrvalenProcess& operator=(const OrvalenProcess&) = delete;
     // Closes a window that a test left open. A message box or folder dialog
@@ -57,11 +57,11 @@ public:
 
     HWND Main() const { return main_; }
     HWND Control(int id) const;
-    DWORD ProcessId() const { return process_id_; }
-    DWORD ThreadId() const { return thread_id_; }
+    DWORD ProcessId() const { return processId_; }
+    DWORD ThreadId() const { return threadId_; }
 
     // Waits until the process has ended and gives its exit code.
-    bool WaitForExit(DWORD& exit_code);
+    bool WaitForExit(DWORD& exitCode);
     bool HasExited() const;
 
     // Waits until the window's thread has handled everything sent before.
@@ -82,8 +82,8 @@ public:
 
 private:
     orvalen::UniqueHandle process_;
-    DWORD process_id_ = 0;
-    DWORD thread_id_ = 0;
+    DWORD processId_ = 0;
+    DWORD threadId_ = 0;
     HWND main_ = nullptr;
 };
 

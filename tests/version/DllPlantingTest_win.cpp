@@ -17,7 +17,7 @@
 #include "TestFiles.h"
 #include "TestFolder_win.h"
 #include "Utf.h"
-#include "WideText.h"
+#include "WideText_win.h"
 
 #include <windows.h>
 

@@ -4,7 +4,7 @@
 #include "MainControlIds.h"
 #include "MainRtn.h"
 #include "Utf.h"
-#include "WideText.h"
+#include "WideText_win.h"
 
 #include <windows.h>
 
