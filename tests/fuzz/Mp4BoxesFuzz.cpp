@@ -1,4 +1,4 @@
-// libFuzzer target for the box walk; fuzz-mp4-boxes.sh builds and runs it.
+// Check of the box walk; each input is a whole clip.
 // Each input is a whole clip. The walk reads it through a reader that
 // checks every read lies inside the clip, and its answer is compared with
 // a plain walk over the bytes in memory, which needs no reads at all.
