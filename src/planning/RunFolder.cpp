@@ -55,14 +55,14 @@ void RemoveFinishedRunFolders(const std::u16string& tmp_dir) {
 NewRunFolder::NewRunFolder(const std::u16string& tmp_dir, const LocalTime& now) {
     RemoveFinishedRunFolders(tmp_dir);
     const std::u16string base = tmp_dir + u"\\" + RunFolderName(now);
-    path = base;
-    for (int suffix = 2; !MakeNewFolder(path); ++suffix) {
-        path = base + u"_" + Ascii(std::to_string(suffix));
+    path_ = base;
+    for (int suffix = 2; !MakeNewFolder(path_); ++suffix) {
+        path_ = base + u"_" + Ascii(std::to_string(suffix));
     }
 }
 
 NewRunFolder::~NewRunFolder() {
-    if (!kept) RemoveFolderWithFiles(path);
+    if (!kept_) RemoveFolderWithFiles(path_);
 }
 
 } // namespace orvalen

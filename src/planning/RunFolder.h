@@ -41,16 +41,16 @@ public:
     NewRunFolder& operator=(const NewRunFolder&) = delete;
     ~NewRunFolder();
 
-    const std::u16string& Path() const { return path; }
+    const std::u16string& Path() const { return path_; }
 
     // The script is being handed to the shell: from now on the folder is
     // the script's, also when the shell refuses it, so that the user can
     // start it by hand.
-    void Keep() { kept = true; }
+    void Keep() { kept_ = true; }
 
 private:
-    std::u16string path;
-    bool kept = false;
+    std::u16string path_;
+    bool kept_ = false;
 };
 
 } // namespace orvalen
