@@ -1,8 +1,20 @@
 #include "SystemError_win.h"
 
+#include "GrowingBuffer_win.h"
 #include "WideText_win.h"
 
 namespace orvalen {
+namespace {
+
+// The absolute form of a path, as GetFullPathNameW gives it; the path itself
+// when the system cannot form one.
+std::u16string FullPathName(const std::u16string& path) {
+    return TextOfGrowingBuffer(
+               [&path](wchar_t* buffer, DWORD size) { return ::GetFullPathNameW(AsWide(path), size, buffer, nullptr); })
+        .value_or(path);
+}
+
+} // namespace
 
 std::u16string SystemErrorText(DWORD error) {
     wchar_t* buffer = nullptr;

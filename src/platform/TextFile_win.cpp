@@ -1,7 +1,6 @@
 #include "TextFile.h"
 
 #include "AppError.h"
-#include "GrowingBuffer_win.h"
 #include "Handles_win.h"
 #include "SystemError_win.h"
 #include "WideText_win.h"
@@ -9,18 +8,6 @@
 #include <algorithm>
 
 namespace orvalen {
-namespace {
-
-// The absolute form of a path, as GetFullPathNameW gives it; the path itself
-// when the system cannot form one.
-std::u16string FullPathName(const std::u16string& path) {
-    return TextOfGrowingBuffer(
-               [&path](wchar_t* buffer, DWORD size) { return ::GetFullPathNameW(AsWide(path), size, buffer, nullptr); })
-        .value_or(path);
-}
-
-} // namespace
-
 void SaveFileBytes(const std::u16string& path, std::string_view bytes) {
     HANDLE raw = ::CreateFileW(AsWide(path), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
                                FILE_ATTRIBUTE_NORMAL, nullptr);
