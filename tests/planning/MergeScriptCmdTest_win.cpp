@@ -155,7 +155,7 @@ TEST(MergeScriptUnderCmd, AFailedCommandWaitsForAKeyThenTheNextGroupAndTheCleanU
     const fs::path ffmpeg = Env(L"ORVALEN_FFMPEG");
     if (clips.empty() || !fs::exists(ffmpeg)) GTEST_SKIP() << "ORVALEN_CMD_CLIPS or ORVALEN_FFMPEG not set";
     // The prompt of pause is looked for in English.
-    if (NamesForThisRun().oemCodePage != 437) GTEST_SKIP() << "shown once, in the default code pages";
+    ASSERT_EQ(NamesForThisRun().oemCodePage, 437u) << "runs in the default code pages only";
 
     ScratchFolder root;
     const std::u16string temp = root.MakeFolder(u"temp");
