@@ -42,7 +42,7 @@ for pid in "${pids[@]}"; do wait "$pid" || true; done
 
 failed=0
 for check in "${checks[@]}"; do
-  stats=$(grep -E '^#[0-9]+ +DONE' "$runs/$check.log" | tail -1 || true)
+  stats=$(grep -E '^#[0-9]+[[:space:]]+DONE' "$runs/$check.log" | tail -1 || true)
   execs=$(grep -E '^stat::number_of_executed_units' "$runs/$check.log" | awk '{print $2}' || true)
   if compgen -G "$runs/$check-*" >/dev/null; then
     failed=1
