@@ -26,6 +26,27 @@ std::size_t CountOf(std::u16string_view text, char16_t wanted) {
     return count;
 }
 
+// The length of the lines' text with a CR LF after each: the size of their
+// bytes when they are ASCII.
+std::size_t TextLength(const std::vector<std::u16string>& lines) {
+    std::size_t length = 0;
+    for (const std::u16string& line : lines)
+        length += line.size() + 2;
+    return length;
+}
+
+// Every line in UTF-8 and followed by CR LF, encoded line by line into one
+// buffer without a joined UTF-16 copy first.
+std::string Utf8Lines(const std::vector<std::u16string>& lines) {
+    std::string bytes;
+    bytes.reserve(TextLength(lines));
+    for (const std::u16string& line : lines) {
+        AppendUtf8(bytes, line);
+        bytes += "\r\n";
+    }
+    return bytes;
+}
+
 } // namespace
 
 std::u16string ConcatEntry(std::u16string_view path) {
@@ -74,33 +95,7 @@ std::u16string GroupCommand(std::u16string_view cur_dir, std::u16string_view tmp
 
 std::u16string CleanupLine(std::u16string_view tmp_dir) { return u"del \"" + DoublePercent(tmp_dir) + u"\\qv_*.txt\""; }
 
-std::u16string JoinLines(const std::vector<std::u16string>& lines) {
-    std::size_t length = 0;
-    for (const std::u16string& line : lines)
-        length += line.size() + 2;
-    std::u16string text;
-    text.reserve(length);
-    for (const std::u16string& line : lines) {
-        text += line;
-        text += u"\r\n";
-    }
-    return text;
-}
-
-std::string EncodeConcatList(const std::vector<std::u16string>& lines) {
-    // Line by line into one buffer, without a joined UTF-16 copy first; the
-    // size is exact for ASCII paths.
-    std::size_t length = 0;
-    for (const std::u16string& line : lines)
-        length += line.size() + 2;
-    std::string bytes;
-    bytes.reserve(length);
-    for (const std::u16string& line : lines) {
-        AppendUtf8(bytes, line);
-        bytes += "\r\n";
-    }
-    return bytes;
-}
+std::string EncodeConcatList(const std::vector<std::u16string>& lines) { return Utf8Lines(lines); }
 
 void ConcatList::Add(std::u16string_view path) {
     // Nearly every path is ASCII and has no apostrophe. It is copied in one
@@ -132,14 +127,11 @@ std::string EncodeMergeScript(const std::vector<std::u16string>& lines) {
     // Line by line, without a joined copy of the whole script: console code
     // pages carry no state from one character to the next and all spell
     // CR LF alike, so the bytes are those of the whole text.
-    std::size_t length = 0;
-    for (const std::u16string& line : lines)
-        length += line.size() + 2;
     std::string bytes;
-    bytes.reserve(length);
+    bytes.reserve(TextLength(lines));
     for (const std::u16string& line : lines) {
         const std::optional<std::string> console = EncodeForConsole(line);
-        if (!console) return "@chcp 65001 >nul\r\n" + ToUtf8(JoinLines(lines));
+        if (!console) return "@chcp 65001 >nul\r\n" + Utf8Lines(lines);
         bytes += *console;
         bytes += "\r\n";
     }

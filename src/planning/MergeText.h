@@ -26,9 +26,6 @@ std::u16string GroupCommand(std::u16string_view cur_dir, std::u16string_view tmp
 // del "{tmp_dir}\qv_*.txt"
 std::u16string CleanupLine(std::u16string_view tmp_dir);
 
-// Every line followed by CR LF, the last one included.
-std::u16string JoinLines(const std::vector<std::u16string>& lines);
-
 // ffmpeg reads concat lists as UTF-8 and stops at a byte-order mark, so
 // neither is written any other way.
 std::string EncodeConcatList(const std::vector<std::u16string>& lines);
