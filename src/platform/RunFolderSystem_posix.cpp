@@ -2,9 +2,12 @@
 
 #include "HostPath_posix.h"
 #include "SystemError_posix.h"
+#include "UniqueFd_posix.h"
 #include "Utf.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <fnmatch.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,6 +16,7 @@
 #include <ctime>
 #include <functional>
 #include <memory>
+#include <utility>
 
 namespace orvalen {
 namespace {
@@ -34,6 +38,12 @@ bool ForEachEntry(const std::u16string& folder, const std::function<void(const c
         if (::lstat((host + "/" + name).c_str(), &info) == 0) visit(name.c_str(), info);
     }
     return true;
+}
+
+// The folder itself, never a link in its place, so that a hold or a removal
+// never reaches outside TEMP.
+int OpenFolder(const std::u16string& folder) {
+    return ::open(ToHostPath(folder).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 }
 
 } // namespace
@@ -77,6 +87,45 @@ bool HoldsFileMatching(const std::u16string& folder, const std::u16string& patte
         found = found || (!S_ISDIR(info.st_mode) && ::fnmatch(hostPattern.c_str(), name, 0) == 0);
     });
     return found;
+}
+
+// A Run's hold and another Run's removal take the same lock on the folder,
+// each without waiting: whichever comes second leaves the folder alone.
+std::optional<FolderHold> FolderHold::Take(const std::u16string& folder) {
+    UniqueFd fd(OpenFolder(folder));
+    if (fd.get() < 0 || ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) return std::nullopt;
+    // Opened while a removal was under way and locked once it had ended:
+    // the folder is gone, though the descriptor still leads to it.
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0 || info.st_nlink == 0) return std::nullopt;
+    return FolderHold(fd.release());
+}
+
+FolderHold::FolderHold(FolderHold&& other) noexcept : handle_(std::exchange(other.handle_, -1)) {}
+
+FolderHold& FolderHold::operator=(FolderHold&& other) noexcept {
+    if (this != &other) {
+        Release();
+        handle_ = std::exchange(other.handle_, -1);
+    }
+    return *this;
+}
+
+FolderHold::~FolderHold() { Release(); }
+
+void FolderHold::Release() noexcept {
+    if (handle_ >= 0) ::close(static_cast<int>(handle_));
+    handle_ = -1;
+}
+
+void RemoveUnheldFolder(const std::u16string& folder, const std::u16string& keepPattern) noexcept {
+    try {
+        UniqueFd fd(OpenFolder(folder));
+        if (fd.get() < 0 || ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) return;
+        if (!HoldsFileMatching(folder, keepPattern)) RemoveFolderWithFiles(folder);
+    } catch (...) {
+        // no memory for a name: the folder stays for a later Run
+    }
 }
 
 bool RemoveFolderWithFiles(const std::u16string& folder) noexcept {

@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <utility>
 
 namespace orvalen {
 namespace {
@@ -30,6 +31,27 @@ bool ForEachEntry(const std::u16string& folder, const std::u16string& pattern,
 bool IsFolderEntry(const WIN32_FIND_DATAW& data) { return (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0; }
 
 bool IsLinkEntry(const WIN32_FIND_DATAW& data) { return (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0; }
+
+// Deletes the files directly inside `folder`; false, and nothing deleted,
+// when it holds a subfolder, which no Run makes.
+bool DeleteFilesIn(const std::u16string& folder) {
+    bool holdsFolder = false;
+    ForEachEntry(folder, u"*", [&](const WIN32_FIND_DATAW& data) { holdsFolder = holdsFolder || IsFolderEntry(data); });
+    if (holdsFolder) return false;
+    ForEachEntry(folder, u"*",
+                 [&](const WIN32_FIND_DATAW& data) { ::DeleteFileW(AsWide(folder + u"\\" + FromWide(data.cFileName))); });
+    return true;
+}
+
+// The folder itself, never a link in its place. Both opens ask for real
+// access and leave out FILE_SHARE_DELETE: the system then refuses a removal
+// that asks for DELETE access while a hold is open, and a hold while a
+// removal is under way, with a sharing violation. Listing the folder and
+// working in it stay open to everybody.
+HANDLE OpenFolder(const std::u16string& folder, DWORD access) {
+    return ::CreateFileW(AsWide(folder), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                         FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+}
 
 } // namespace
 
@@ -71,16 +93,47 @@ bool HoldsFileMatching(const std::u16string& folder, const std::u16string& patte
     return found;
 }
 
+std::optional<FolderHold> FolderHold::Take(const std::u16string& folder) {
+    HANDLE opened = OpenFolder(folder, FILE_LIST_DIRECTORY);
+    if (opened == INVALID_HANDLE_VALUE) return std::nullopt;
+    return FolderHold(reinterpret_cast<std::intptr_t>(opened));
+}
+
+FolderHold::FolderHold(FolderHold&& other) noexcept : handle_(std::exchange(other.handle_, 0)) {}
+
+FolderHold& FolderHold::operator=(FolderHold&& other) noexcept {
+    if (this != &other) {
+        Release();
+        handle_ = std::exchange(other.handle_, 0);
+    }
+    return *this;
+}
+
+FolderHold::~FolderHold() { Release(); }
+
+void FolderHold::Release() noexcept {
+    if (handle_ != 0) ::CloseHandle(reinterpret_cast<HANDLE>(handle_));
+    handle_ = 0;
+}
+
+void RemoveUnheldFolder(const std::u16string& folder, const std::u16string& keepPattern) noexcept {
+    try {
+        HANDLE opened = OpenFolder(folder, DELETE);
+        if (opened == INVALID_HANDLE_VALUE) return; // held by a Run at work, or gone
+        UniqueHandle taken(opened);
+        if (HoldsFileMatching(folder, keepPattern) || !DeleteFilesIn(folder)) return;
+        // Through the handle that keeps others out: a removal by name would
+        // itself be refused by it. The folder goes when the handle closes.
+        FILE_DISPOSITION_INFO disposition{TRUE};
+        ::SetFileInformationByHandle(opened, FileDispositionInfo, &disposition, sizeof disposition);
+    } catch (...) {
+        // no memory for a name: the folder stays for a later Run
+    }
+}
+
 bool RemoveFolderWithFiles(const std::u16string& folder) noexcept {
     try {
-        bool holdsFolder = false;
-        ForEachEntry(folder, u"*",
-                     [&](const WIN32_FIND_DATAW& data) { holdsFolder = holdsFolder || IsFolderEntry(data); });
-        if (holdsFolder) return false;
-        ForEachEntry(folder, u"*", [&](const WIN32_FIND_DATAW& data) {
-            ::DeleteFileW(AsWide(folder + u"\\" + FromWide(data.cFileName)));
-        });
-        return ::RemoveDirectoryW(AsWide(folder)) != FALSE;
+        return DeleteFilesIn(folder) && ::RemoveDirectoryW(AsWide(folder)) != FALSE;
     } catch (...) {
         return false; // no memory for a name: the folder stays for a later Run
     }

@@ -2,11 +2,13 @@
 // The program's one window, MainFrm: the inputs of a merge run (the source
 // folder and its clips, the camera's offset from GMT, the target folder),
 // the two folder pickers, the home-page link and Run.
+#include "ClipCheck.h"
 #include "UiHandles_win.h"
 
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 namespace orvalen {
 
@@ -53,10 +55,15 @@ public:
     void Button3Click(HWND Sender);
     void Label5Click(HWND Sender);
 
-    // Removes from listSourceFiles every item that is not a clip path.
+    // Removes from the clips, and so from listSourceFiles, every item that
+    // is not a clip path.
     void ValidateFileStructures();
     // Runs the merge of the listed clips and closes the window.
     void DoConvert();
+
+    // The collected clips, in list order: listSourceFiles shows their paths,
+    // and Run works on them.
+    const std::vector<CollectedClip>& Clips() const { return clips_; }
 
 private:
     static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
@@ -66,6 +73,12 @@ private:
     bool PressAccessKey(wchar_t key);
     void ApplyDpi(UINT dpi);
 
+    // Puts `clips` in place of the collected clips and shows them.
+    void ReplaceClips(std::vector<CollectedClip> clips);
+    // Checks every clip and keeps the conditions with the clips.
+    void CheckCollectedClips();
+
+    std::vector<CollectedClip> clips_;
     HWND hwnd_ = nullptr;
     UniqueFont font_;
     UniqueFont linkFont_;

@@ -1,5 +1,7 @@
 #include "RunFolder.h"
 
+#include "AppError.h"
+#include "Environment.h"
 #include "Utf.h"
 
 #include <string>
@@ -8,6 +10,11 @@ namespace orvalen {
 namespace {
 
 constexpr std::u16string_view kPrefix = u"Orvalen_";
+constexpr std::u16string_view kNoTemp = u"The TEMP environment variable is not set.";
+
+// A hold refused this many times in a row is no other Run's clean-up, which
+// ends at once, but a folder this process cannot open.
+constexpr int kHoldAttempts = 100;
 
 std::u16string Digits(int value, std::size_t width) {
     std::u16string text = Ascii(std::to_string(value));
@@ -44,11 +51,17 @@ bool IsRunFolderName(std::u16string_view name) {
     return name.size() == kStampEnd || IsTakenSuffix(name.substr(kStampEnd));
 }
 
+std::u16string RunTempFolder() {
+    std::u16string tmp_dir = GetEnvironmentText(u"TEMP");
+    if (tmp_dir.empty()) throw AppError(std::u16string(kNoTemp));
+    return tmp_dir;
+}
+
 void RemoveFinishedRunFolders(const std::u16string& tmp_dir) {
+    // An empty TEMP would list the root of the current drive.
+    if (tmp_dir.empty()) throw AppError(std::u16string(kNoTemp));
     for (const std::u16string& name : SubfolderNames(tmp_dir)) {
-        if (!IsRunFolderName(name)) continue;
-        const std::u16string folder = tmp_dir + u"\\" + name;
-        if (!HoldsFileMatching(folder, u"qv_*.txt")) RemoveFolderWithFiles(folder);
+        if (IsRunFolderName(name)) RemoveUnheldFolder(tmp_dir + u"\\" + name, u"qv_*.txt");
     }
 }
 
@@ -56,13 +69,24 @@ NewRunFolder::NewRunFolder(const std::u16string& tmp_dir, const LocalTime& now) 
     RemoveFinishedRunFolders(tmp_dir);
     const std::u16string base = tmp_dir + u"\\" + RunFolderName(now);
     path_ = base;
-    for (int suffix = 2; !MakeNewFolder(path_); ++suffix) {
+    // A folder that another Run's clean-up took between its making and the
+    // hold is given up for the next name.
+    int refused = 0;
+    for (int suffix = 2;; ++suffix) {
+        if (MakeNewFolder(path_)) {
+            hold_ = FolderHold::Take(path_);
+            if (hold_) break;
+            if (++refused == kHoldAttempts) throw AppError(u"Cannot create file \"" + path_ + u"\".");
+        }
         path_ = base + u"_" + Ascii(std::to_string(suffix));
     }
 }
 
 NewRunFolder::~NewRunFolder() {
-    if (!kept_) RemoveFolderWithFiles(path_);
+    if (kept_) return;
+    // The hold would keep the folder from being removed, by this process too.
+    hold_.reset();
+    RemoveFolderWithFiles(path_);
 }
 
 } // namespace orvalen
