@@ -43,13 +43,14 @@ bool DeleteFilesIn(const std::u16string& folder) {
     return true;
 }
 
-// The folder itself, never a link in its place. Both opens ask for real
-// access and leave out FILE_SHARE_DELETE: the system then refuses a removal
-// that asks for DELETE access while a hold is open, and a hold while a
-// removal is under way, with a sharing violation. Listing the folder and
-// working in it stay open to everybody.
-HANDLE OpenFolder(const std::u16string& folder, DWORD access) {
-    return ::CreateFileW(AsWide(folder), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+// The folder itself, never a link in its place. A hold asks to list the
+// folder and lets others only read it; a removal asks to add files to it,
+// which no directory handle of the program otherwise asks for. Each then
+// meets the other with a sharing violation, whichever comes second, while
+// listing the folder, and making and deleting files in it, stay open to
+// everybody.
+HANDLE OpenFolder(const std::u16string& folder, DWORD access, DWORD share) {
+    return ::CreateFileW(AsWide(folder), access, share, nullptr, OPEN_EXISTING,
                          FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
 }
 
@@ -94,7 +95,7 @@ bool HoldsFileMatching(const std::u16string& folder, const std::u16string& patte
 }
 
 std::optional<FolderHold> FolderHold::Take(const std::u16string& folder) {
-    HANDLE opened = OpenFolder(folder, FILE_LIST_DIRECTORY);
+    HANDLE opened = OpenFolder(folder, FILE_LIST_DIRECTORY, FILE_SHARE_READ);
     if (opened == INVALID_HANDLE_VALUE) return std::nullopt;
     return FolderHold(reinterpret_cast<std::intptr_t>(opened));
 }
@@ -118,14 +119,15 @@ void FolderHold::Release() noexcept {
 
 void RemoveUnheldFolder(const std::u16string& folder, const std::u16string& keepPattern) noexcept {
     try {
-        HANDLE opened = OpenFolder(folder, DELETE);
+        HANDLE opened = OpenFolder(folder, FILE_ADD_FILE, FILE_SHARE_READ | FILE_SHARE_WRITE);
         if (opened == INVALID_HANDLE_VALUE) return; // held by a Run at work, or gone
-        UniqueHandle taken(opened);
-        if (HoldsFileMatching(folder, keepPattern) || !DeleteFilesIn(folder)) return;
-        // Through the handle that keeps others out: a removal by name would
-        // itself be refused by it. The folder goes when the handle closes.
-        FILE_DISPOSITION_INFO disposition{TRUE};
-        ::SetFileInformationByHandle(opened, FileDispositionInfo, &disposition, sizeof disposition);
+        {
+            UniqueHandle taken(opened);
+            if (HoldsFileMatching(folder, keepPattern) || !DeleteFilesIn(folder)) return;
+        }
+        // Empty now. A Run that holds it from here on keeps it: the removal
+        // asks for DELETE access, which the hold does not share.
+        ::RemoveDirectoryW(AsWide(folder));
     } catch (...) {
         // no memory for a name: the folder stays for a later Run
     }

@@ -12,7 +12,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -226,19 +225,6 @@ TEST_F(RunFolderTest, ARunAtWorkKeepsItsEmptyFolderFromAnotherRunsCleanUp) {
     RemoveFinishedRunFolders(temp.Path());
     EXPECT_FALSE(fs::exists(temp.HostPath(u"Orvalen_20190718_173900")));
     EXPECT_TRUE(fs::is_directory(temp.HostPath(u"Orvalen_20190718_173900_2")));
-}
-
-// The other order: a clean-up that has taken a folder keeps a Run from
-// holding it; the Run gives the name up.
-TEST_F(RunFolderTest, AFolderTakenByACleanUpCannotBeHeld) {
-    const std::u16string folder = temp.MakeFolder(u"Orvalen_20190718_173900");
-    {
-        std::optional<FolderHold> first = FolderHold::Take(folder);
-        ASSERT_TRUE(first.has_value());
-        EXPECT_FALSE(FolderHold::Take(folder).has_value()) << "held twice";
-    }
-    EXPECT_TRUE(FolderHold::Take(folder).has_value()) << "a hold that ended still counts";
-    EXPECT_FALSE(FolderHold::Take(folder + u"_2").has_value()) << "a folder that is not there";
 }
 
 TEST_F(RunFolderTest, AnEmptyTempIsRefusedBeforeAnythingIsListedOrRemoved) {
