@@ -4,8 +4,8 @@
 #include "ClipFilter.h"
 #include "FindFiles.h"
 #include "MergePlan.h"
-#include "RunExecutor.h"
 #include "OpenClose.h"
+#include "RunExecutor.h"
 
 #include <algorithm>
 #include <chrono>

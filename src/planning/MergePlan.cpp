@@ -3,8 +3,8 @@
 #include "ClipPath.h"
 #include "DateTime.h"
 #include "MergeText.h"
+#include "NameText.h"
 #include "OffsetText.h"
-#include "Utf.h"
 
 #include <cstdint>
 #include <unordered_set>
@@ -101,7 +101,7 @@ private:
     std::u16string UniqueGroupName(const std::u16string& name) {
         std::u16string unique = name;
         for (int suffix = 2; usedNames_.contains(unique); ++suffix) {
-            unique = name + u"_" + Ascii(std::to_string(suffix));
+            unique = NumberedName(name, suffix);
         }
         usedNames_.insert(unique);
         return unique;

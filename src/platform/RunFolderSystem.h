@@ -36,8 +36,13 @@ bool MakeNewFolder(const std::u16string& path);
 std::vector<std::u16string> SubfolderNames(const std::u16string& folder);
 
 // Whether `folder` holds a file whose name matches `pattern` (such as
-// "qv_*.txt") as the command interpreter's del would match it.
+// "qv_*.txt") as the command interpreter's del matches long names: the
+// whole name, in any letter case.
 bool HoldsFileMatching(const std::u16string& folder, const std::u16string& pattern);
+
+// The names of the files directly inside `folder`; nothing when it holds a
+// folder, which no Run makes, or a link to one.
+std::optional<std::vector<std::u16string>> FilesOnlyIn(const std::u16string& folder);
 
 // A folder held open by the Run that works in it. While the hold lasts, no
 // other process can take the folder for removal (RemoveUnheldFolder), also

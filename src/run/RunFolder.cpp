@@ -2,7 +2,7 @@
 
 #include "AppError.h"
 #include "Environment.h"
-#include "Utf.h"
+#include "NameText.h"
 
 #include <string>
 
@@ -16,31 +16,11 @@ constexpr std::u16string_view kNoTemp = u"The TEMP environment variable is not s
 // ends at once, but a folder this process cannot open.
 constexpr int kHoldAttempts = 100;
 
-std::u16string Digits(int value, std::size_t width) {
-    std::u16string text = Ascii(std::to_string(value));
-    if (text.size() < width) text.insert(0, width - text.size(), u'0');
-    return text;
-}
-
-bool AllDigits(std::u16string_view text) {
-    for (char16_t c : text) {
-        if (c < u'0' || c > u'9') return false;
-    }
-    return !text.empty();
-}
-
-// "_2", "_3", ...: digits without a leading zero, and never "_1".
-bool IsTakenSuffix(std::u16string_view suffix) {
-    if (suffix.size() < 2 || suffix[0] != u'_') return false;
-    const std::u16string_view number = suffix.substr(1);
-    return AllDigits(number) && number[0] != u'0' && number != u"1";
-}
-
 } // namespace
 
 std::u16string RunFolderName(const LocalTime& time) {
-    return std::u16string(kPrefix) + Digits(time.year, 4) + Digits(time.month, 2) + Digits(time.day, 2) + u"_" +
-           Digits(time.hour, 2) + Digits(time.minute, 2) + Digits(time.second, 2);
+    return std::u16string(kPrefix) + ZeroPadded(time.year, 4) + ZeroPadded(time.month, 2) + ZeroPadded(time.day, 2) +
+           u"_" + ZeroPadded(time.hour, 2) + ZeroPadded(time.minute, 2) + ZeroPadded(time.second, 2);
 }
 
 bool IsRunFolderName(std::u16string_view name) {
@@ -48,7 +28,7 @@ bool IsRunFolderName(std::u16string_view name) {
     constexpr std::size_t kStampEnd = 8 + 8 + 1 + 6;
     if (name.size() < kStampEnd || !name.starts_with(kPrefix)) return false;
     if (!AllDigits(name.substr(8, 8)) || name[16] != u'_' || !AllDigits(name.substr(17, 6))) return false;
-    return name.size() == kStampEnd || IsTakenSuffix(name.substr(kStampEnd));
+    return name.size() == kStampEnd || IsNumberedSuffix(name.substr(kStampEnd));
 }
 
 std::u16string RunTempFolder() {
@@ -78,7 +58,7 @@ NewRunFolder::NewRunFolder(const std::u16string& tmp_dir, const LocalTime& now) 
             if (hold_) break;
             if (++refused == kHoldAttempts) throw AppError(u"Cannot create file \"" + path_ + u"\".");
         }
-        path_ = base + u"_" + Ascii(std::to_string(suffix));
+        path_ = NumberedName(base, suffix);
     }
 }
 

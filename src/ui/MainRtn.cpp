@@ -334,15 +334,14 @@ void TMainFrm::DoConvert() {
     }
     if (leftOut.size() == clips_.size()) throw AppError(NoneMergeableMessage(leftOut));
     // Asked before anything is written: Cancel leaves everything as it was.
-    if (!leftOut.empty() && ::MessageBoxW(hwnd_, AsWide(LeftOutMessage(leftOut, clips_.size())),
-                                          AsWide(ProgramTitle()), MB_ICONWARNING | MB_OKCANCEL) != IDOK) {
+    if (!leftOut.empty() && ::MessageBoxW(hwnd_, AsWide(LeftOutMessage(leftOut, clips_.size())), AsWide(ProgramTitle()),
+                                          MB_ICONWARNING | MB_OKCANCEL) != IDOK) {
         return;
     }
     {
         WaitCursor busy;
         NewRunFolder runFolder(RunTempFolder(), LocalTimeNow());
-        const MergePlan plan =
-            PlanMerge({items, SelectedComboText(cbTimezone), target, runFolder.Path(), m_CurDir});
+        const MergePlan plan = PlanMerge({items, SelectedComboText(cbTimezone), target, runFolder.Path(), m_CurDir});
         CarryOut(plan, runFolder, [&](const std::u16string& scriptPath) { StartScript(hwnd_, scriptPath); });
     }
     // The main window closing ends the program.

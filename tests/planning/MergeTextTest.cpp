@@ -11,7 +11,6 @@
 namespace orvalen {
 namespace {
 
-
 const std::u16string kCafe = u"D:\\Cams\\Caf\u00E9 \u00FC\\2019Y07M18D08H\\39M00S.mp4";
 const std::u16string kCyrillic = u"D:\\Cams\\\u041A\u0430\u043C\\2019Y07M18D08H\\39M00S.mp4";
 

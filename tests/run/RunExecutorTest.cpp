@@ -44,8 +44,7 @@ TEST(RunExecutor, WritesExactlyThePlanThenOpensItsScript) {
     ScratchFolder temp;
     NewRunFolder runFolder(temp.Path(), {2019, 7, 18, 17, 39, 0});
     // Two groups, one of them under a name outside every code page.
-    const MergePlan plan =
-        PlanInto(runFolder.Path(), {kCyrillicClip, u"D:\\Cams\\Porch\\2019Y07M18D08H\\45M00S.mp4"});
+    const MergePlan plan = PlanInto(runFolder.Path(), {kCyrillicClip, u"D:\\Cams\\Porch\\2019Y07M18D08H\\45M00S.mp4"});
     ASSERT_EQ(plan.lists.size(), 2u);
     std::map<std::string, std::string> expected;
     for (const PlannedFile& file : plan.lists)

@@ -88,7 +88,7 @@ TEST_F(RunFolderTest, RemovesOnlyFinishedRunFoldersAndMakesTheNewOne) {
     temp.MakeFolder(u"Orvalen_20190101_000001");             // finished, empty: goes
     MakeFile(u"Orvalen_20190101_000002\\qv_veyo_int.bat");   // still running
     MakeFile(u"Orvalen_20190101_000002\\qv_Porch_2019_01_01_090000.txt");
-    MakeFile(u"Orvalen_20190101_000003\\QV_PORCH.TXT");          // as del matches it on Windows
+    MakeFile(u"Orvalen_20190101_000003\\QV_PORCH.TXT");          // as del matches it, on every host
     MakeFile(u"Orvalen_20190101_000004\\keep\\qv_veyo_int.bat"); // not made by a run
     MakeFile(u"Orvalen_20190101_000005");                        // a file, not a folder
     temp.MakeFolder(u"Orvalen_20190101_000000_1");               // not a run folder's name
@@ -100,16 +100,6 @@ TEST_F(RunFolderTest, RemovesOnlyFinishedRunFoldersAndMakesTheNewOne) {
          {"Orvalen_20190101_000000", "Orvalen_20190101_000000/qv_veyo_int.bat", "Orvalen_20190101_000000_2",
           "Orvalen_20190101_000000_2/qv_veyo_int.bat", "Orvalen_20190101_000001"})
         ASSERT_EQ(before.erase(gone), 1u) << gone;
-#ifdef _WIN32
-    const bool caseBlind = true;
-#else
-    const bool caseBlind = false;
-#endif
-    if (!caseBlind) {
-        before.erase("Orvalen_20190101_000003");
-        before.erase("Orvalen_20190101_000003/QV_PORCH.TXT");
-    }
-
     NewRunFolder runFolder(temp.Path(), kNow);
     runFolder.Keep();
 
