@@ -1,7 +1,7 @@
 #pragma once
-// The items of a list box, seen as the ordered list of texts that the clip
-// filter and the merge run work on. The filter works on a copy and puts the
-// result back whole (see TMainFrm::ValidateFileStructures).
+// The items of a list box, seen as an ordered list of texts. The window keeps
+// its clips itself and puts their paths in whole whenever they change (see
+// TMainFrm::ReplaceClips).
 #include <windows.h>
 
 #include <cstddef>

@@ -61,10 +61,6 @@ public:
     // Runs the merge of the listed clips and closes the window.
     void DoConvert();
 
-    // The collected clips, in list order: listSourceFiles shows their paths,
-    // and Run works on them.
-    const std::vector<CollectedClip>& Clips() const { return clips_; }
-
 private:
     static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
     LRESULT HandleMessage(UINT message, WPARAM wparam, LPARAM lparam);
@@ -78,6 +74,8 @@ private:
     // Checks every clip and keeps the conditions with the clips.
     void CheckCollectedClips();
 
+    // The collected clips, in list order: listSourceFiles only shows their
+    // paths, and Run works on them, never on the list box's items.
     std::vector<CollectedClip> clips_;
     HWND hwnd_ = nullptr;
     UniqueFont font_;
