@@ -89,7 +89,7 @@ private:
 
     void save_the_previous_list() {
         if (myList.empty()) return;
-        plan_.lists.push_back({ConcatListPath(tmp_dir, target_video_group), myList.Bytes()});
+        plan_.lists.push_back({ConcatListPath(tmp_dir, target_video_group), myList.TakeBytes()});
         myBatch.push_back(GroupCommand(inputs_.cur_dir, tmp_dir, target_video_group, inputs_.target_dir));
     }
 
