@@ -3,8 +3,9 @@
 #include "ClipCheck.h"
 #include "ClipFilter.h"
 #include "FindFiles.h"
-#include "MergeRun.h"
+#include "MergePlan.h"
 #include "OpenClose.h"
+#include "RunExecutor.h"
 
 #include <algorithm>
 #include <chrono>
@@ -61,7 +62,8 @@ int RunClipCheckBench(const std::u16string& root, const std::u16string& scratch,
         check.push_back(MillisecondsSince(start));
 
         start = Clock::now();
-        RunMerge({sound, u"+9", u"D:\\Videos", scratch, u"C:\\Tools"}, [](const std::u16string&) {});
+        const std::vector<PlanItem> items = SoundItems(sound);
+        WritePlan(PlanMerge({items, u"+9", u"D:\\Videos", scratch, u"C:\\Tools"}));
         merge.push_back(MillisecondsSince(start));
 
         std::printf("run %d: %zu clips, %zu sound", run, clips.size(), sound.size());

@@ -1,7 +1,8 @@
 #include "PlanBench.h"
 
 #include "BenchHost.h"
-#include "MergeRun.h"
+#include "MergePlan.h"
+#include "RunExecutor.h"
 
 #include <algorithm>
 #include <chrono>
@@ -56,12 +57,13 @@ std::vector<std::u16string> SyntheticClipPaths(std::size_t count) {
 
 // The one place that runs the planner.
 void PlanAndWrite(std::span<const std::u16string> items, const std::u16string& tmp_dir) {
-    MergeInputs inputs{.items = items,
+    const std::vector<PlanItem> planItems = SoundItems(items);
+    MergeInputs inputs{.items = planItems,
                        .offset_text = u"+9",
                        .target_dir = u"E:\\Merged videos",
                        .tmp_dir = tmp_dir,
                        .cur_dir = u"C:\\Tools\\Merger"};
-    RunMerge(inputs, [](const std::u16string&) {});
+    WritePlan(PlanMerge(inputs));
 }
 
 struct WrittenFile {

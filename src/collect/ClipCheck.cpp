@@ -16,6 +16,18 @@ constexpr std::u16string_view kLineBreak = u"\r\n";
 
 std::u16string Number(std::size_t value) { return Ascii(std::to_string(value)); }
 
+void AddLine(std::u16string& text, std::u16string_view line) { text.append(kLineBreak).append(line); }
+
+// The empty line after the heading, then the clips by name.
+void AddLeftOutLines(std::u16string& text, const std::vector<LeftOutClip>& leftOut) {
+    AddLine(text, u"");
+    const std::size_t listed = std::min(leftOut.size(), kListedClips);
+    for (std::size_t i = 0; i < listed; ++i) {
+        AddLine(text, leftOut[i].path + u" (" + std::u16string(ReasonWord(leftOut[i].condition)) + u")");
+    }
+    if (leftOut.size() > listed) AddLine(text, u"and " + Number(leftOut.size() - listed) + u" more");
+}
+
 } // namespace
 
 std::u16string_view ReasonWord(ClipCondition condition) {
@@ -37,16 +49,24 @@ std::u16string_view ReasonWord(ClipCondition condition) {
 std::u16string LeftOutMessage(const std::vector<LeftOutClip>& leftOut, std::size_t total) {
     std::u16string text =
         Number(leftOut.size()) + u" of " + Number(total) + u" clips cannot be merged and will be left out:";
-    const auto addLine = [&text](std::u16string_view line) { text.append(kLineBreak).append(line); };
-    addLine(u"");
-    const std::size_t listed = std::min(leftOut.size(), kListedClips);
-    for (std::size_t i = 0; i < listed; ++i) {
-        addLine(leftOut[i].path + u" (" + std::u16string(ReasonWord(leftOut[i].condition)) + u")");
-    }
-    if (leftOut.size() > listed) addLine(u"and " + Number(leftOut.size() - listed) + u" more");
-    addLine(u"");
-    addLine(u"Press OK to merge the other clips.");
+    AddLeftOutLines(text, leftOut);
+    AddLine(text, u"");
+    AddLine(text, u"Press OK to merge the other clips.");
     return text;
+}
+
+std::u16string NoneMergeableMessage(const std::vector<LeftOutClip>& leftOut) {
+    std::u16string text = u"None of the " + Number(leftOut.size()) + u" clips can be merged:";
+    AddLeftOutLines(text, leftOut);
+    return text;
+}
+
+std::vector<ClipCondition> CheckClips(std::span<const CollectedClip> clips) {
+    std::vector<ClipCondition> conditions;
+    conditions.reserve(clips.size());
+    for (const CollectedClip& clip : clips)
+        conditions.push_back(CheckClip(clip.path));
+    return conditions;
 }
 
 } // namespace orvalen

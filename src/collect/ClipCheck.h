@@ -4,6 +4,8 @@
 // it and silently drop the rest of its run, so such clips are left out and
 // the user is told which.
 #include <cstddef>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +29,16 @@ ClipCondition CheckClip(const std::u16string& path);
 // "unreadable", "damaged" ("sound" for a sound clip, which is never listed).
 std::u16string_view ReasonWord(ClipCondition condition);
 
+// A clip of the window's list: its path, and after Run's check its condition.
+struct CollectedClip {
+    std::u16string path;
+    std::optional<ClipCondition> condition = std::nullopt;
+};
+
+// CheckClip for every clip, in list order. Reads the paths only, so that it
+// can work on a copy of them away from the window.
+std::vector<ClipCondition> CheckClips(std::span<const CollectedClip> clips);
+
 struct LeftOutClip {
     std::u16string path;
     ClipCondition condition;
@@ -42,5 +54,12 @@ struct LeftOutClip {
 //   (empty line)
 //   Press OK to merge the other clips.
 std::u16string LeftOutMessage(const std::vector<LeftOutClip>& leftOut, std::size_t total);
+
+// The error when every clip of the list is left out, with the same lines:
+//   None of the {n} clips can be merged:
+//   (empty line)
+//   {path} ({reason})      one line each for the first 10
+//   and {m} more           when there are more
+std::u16string NoneMergeableMessage(const std::vector<LeftOutClip>& leftOut);
 
 } // namespace orvalen

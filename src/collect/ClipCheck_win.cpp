@@ -1,5 +1,6 @@
 #include "ClipCheck.h"
 
+#include "FileAttributes_win.h"
 #include "Handles_win.h"
 #include "Mp4Boxes.h"
 #include "WideText_win.h"
@@ -22,10 +23,7 @@ ClipCondition ConditionOfUnopened(const std::u16string& path, DWORD error) {
     }
     // A folder does not open as a file: the system refuses it as access
     // denied, which here is told apart from a file the user may not read.
-    const DWORD attributes = ::GetFileAttributesW(AsWide(path));
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-        return ClipCondition::Missing;
-    }
+    if (IsFolderAttribute(::GetFileAttributesW(AsWide(path)))) return ClipCondition::Missing;
     return ClipCondition::Unreadable;
 }
 

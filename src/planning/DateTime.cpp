@@ -1,6 +1,7 @@
 #include "DateTime.h"
 
 #include "AppError.h"
+#include "NameText.h"
 #include "RegionalSettings.h"
 #include "Utf.h"
 
@@ -105,13 +106,9 @@ DateTime IncMinute(DateTime value, std::int64_t count) {
 
 std::u16string FormatGroupTime(DateTime value) {
     const Fields fields = Split(value);
-    auto padded = [](long long number, std::size_t width) {
-        std::string digits = std::to_string(number);
-        return Ascii(std::string(digits.size() < width ? width - digits.size() : 0, '0') + digits);
-    };
-    return padded(fields.year, 4) + u"_" + padded(fields.month, 2) + u"_" + padded(fields.day, 2) + u"_" +
-           padded(fields.time.hours().count(), 2) + padded(fields.time.minutes().count(), 2) +
-           padded(fields.time.seconds().count(), 2);
+    return ZeroPadded(fields.year, 4) + u"_" + ZeroPadded(fields.month, 2) + u"_" + ZeroPadded(fields.day, 2) + u"_" +
+           ZeroPadded(fields.time.hours().count(), 2) + ZeroPadded(fields.time.minutes().count(), 2) +
+           ZeroPadded(fields.time.seconds().count(), 2);
 }
 
 } // namespace orvalen

@@ -97,6 +97,13 @@ std::u16string CleanupLine(std::u16string_view tmp_dir) { return u"del \"" + Dou
 
 std::string EncodeConcatList(const std::vector<std::u16string>& lines) { return Utf8Lines(lines); }
 
+std::string ConcatList::TakeBytes() {
+    std::string bytes = std::move(bytes_);
+    bytes_ = std::string();
+    bytes_.reserve(bytes.size());
+    return bytes;
+}
+
 void ConcatList::Add(std::u16string_view path) {
     // Nearly every path is ASCII and has no apostrophe. It is copied in one
     // pass without branches, which the compiler turns into vector

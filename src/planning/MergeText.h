@@ -36,9 +36,12 @@ std::string EncodeConcatList(const std::vector<std::u16string>& lines);
 class ConcatList {
 public:
     void Add(std::u16string_view path);
-    void clear() { bytes_.clear(); } // keeps the buffer for the next group
+    void clear() { bytes_.clear(); }
     bool empty() const { return bytes_.empty(); }
     const std::string& Bytes() const { return bytes_; }
+    // Hands the bytes over and starts the next group empty, with room for as
+    // many as this one had.
+    std::string TakeBytes();
 
 private:
     std::string bytes_;

@@ -2,6 +2,8 @@
 // The file-system and clock calls behind the run folders: each Run writes
 // into a folder of its own inside TEMP and removes the folders of earlier
 // runs whose scripts have ended.
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,8 +36,41 @@ bool MakeNewFolder(const std::u16string& path);
 std::vector<std::u16string> SubfolderNames(const std::u16string& folder);
 
 // Whether `folder` holds a file whose name matches `pattern` (such as
-// "qv_*.txt") as the command interpreter's del would match it.
+// "qv_*.txt") as the command interpreter's del matches long names: the
+// whole name, in any letter case.
 bool HoldsFileMatching(const std::u16string& folder, const std::u16string& pattern);
+
+// The names of the files directly inside `folder`; nothing when it holds a
+// folder, which no Run makes, or a link to one.
+std::optional<std::vector<std::u16string>> FilesOnlyIn(const std::u16string& folder);
+
+// A folder held open by the Run that works in it. While the hold lasts, no
+// other process can take the folder for removal (RemoveUnheldFolder), also
+// before anything has been written into it.
+class FolderHold {
+public:
+    // Holds `folder`; nothing when the folder is gone or another process has
+    // taken it for removal.
+    static std::optional<FolderHold> Take(const std::u16string& folder);
+
+    FolderHold(FolderHold&& other) noexcept;
+    FolderHold& operator=(FolderHold&& other) noexcept;
+    FolderHold(const FolderHold&) = delete;
+    FolderHold& operator=(const FolderHold&) = delete;
+    ~FolderHold();
+
+private:
+    explicit FolderHold(std::intptr_t handle) : handle_(handle) {}
+    void Release() noexcept;
+
+    std::intptr_t handle_; // a directory handle on Windows, a descriptor on POSIX
+};
+
+// Takes `folder` for this process alone, then removes it with its files
+// unless it holds a file whose name matches `keepPattern`. A folder that
+// another process holds (FolderHold, or a removal of its own) is left
+// alone, and so is a folder with a subfolder.
+void RemoveUnheldFolder(const std::u16string& folder, const std::u16string& keepPattern) noexcept;
 
 // Deletes the files directly inside `folder` and then the folder. A folder
 // that holds a subfolder was not made by the program and is left whole; a

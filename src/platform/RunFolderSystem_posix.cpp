@@ -2,38 +2,25 @@
 
 #include "HostPath_posix.h"
 #include "SystemError_posix.h"
+#include "UniqueFd_posix.h"
 #include "Utf.h"
 
-#include <dirent.h>
-#include <fnmatch.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <ctime>
-#include <functional>
-#include <memory>
+#include <utility>
 
 namespace orvalen {
 namespace {
 
-struct DirCloser {
-    void operator()(DIR* dir) const noexcept { ::closedir(dir); }
-};
-
-// Calls `visit` with the name and lstat of every entry of `folder`, "." and
-// ".." left out. False when the folder cannot be listed.
-bool ForEachEntry(const std::u16string& folder, const std::function<void(const char*, const struct stat&)>& visit) {
-    const std::string host = ToHostPath(folder);
-    std::unique_ptr<DIR, DirCloser> dir(::opendir(host.c_str()));
-    if (!dir) return false;
-    while (const dirent* entry = ::readdir(dir.get())) {
-        const std::string name = entry->d_name;
-        if (name == "." || name == "..") continue;
-        struct stat info {};
-        if (::lstat((host + "/" + name).c_str(), &info) == 0) visit(name.c_str(), info);
-    }
-    return true;
+// The folder itself, never a link in its place, so that a hold or a removal
+// never reaches outside TEMP.
+int OpenFolder(const std::u16string& folder) {
+    return ::open(ToHostPath(folder).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 }
 
 } // namespace
@@ -62,32 +49,52 @@ bool MakeNewFolder(const std::u16string& path) {
     throw CannotCreateFileError(path, error);
 }
 
-std::vector<std::u16string> SubfolderNames(const std::u16string& folder) {
-    std::vector<std::u16string> names;
-    ForEachEntry(folder, [&](const char* name, const struct stat& info) {
-        if (S_ISDIR(info.st_mode)) names.push_back(FromUtf8(name));
-    });
-    return names;
+// A Run's hold and another Run's removal take the same lock on the folder,
+// each without waiting: whichever comes second leaves the folder alone.
+std::optional<FolderHold> FolderHold::Take(const std::u16string& folder) {
+    UniqueFd fd(OpenFolder(folder));
+    if (fd.get() < 0 || ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) return std::nullopt;
+    // Opened while a removal was under way and locked once it had ended:
+    // the folder is gone, though the descriptor still leads to it.
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0 || info.st_nlink == 0) return std::nullopt;
+    return FolderHold(fd.release());
 }
 
-bool HoldsFileMatching(const std::u16string& folder, const std::u16string& pattern) {
-    const std::string hostPattern = ToUtf8(pattern);
-    bool found = false;
-    ForEachEntry(folder, [&](const char* name, const struct stat& info) {
-        found = found || (!S_ISDIR(info.st_mode) && ::fnmatch(hostPattern.c_str(), name, 0) == 0);
-    });
-    return found;
+FolderHold::FolderHold(FolderHold&& other) noexcept : handle_(std::exchange(other.handle_, -1)) {}
+
+FolderHold& FolderHold::operator=(FolderHold&& other) noexcept {
+    if (this != &other) {
+        Release();
+        handle_ = std::exchange(other.handle_, -1);
+    }
+    return *this;
+}
+
+FolderHold::~FolderHold() { Release(); }
+
+void FolderHold::Release() noexcept {
+    if (handle_ >= 0) ::close(static_cast<int>(handle_));
+    handle_ = -1;
+}
+
+void RemoveUnheldFolder(const std::u16string& folder, const std::u16string& keepPattern) noexcept {
+    try {
+        UniqueFd fd(OpenFolder(folder));
+        if (fd.get() < 0 || ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) return;
+        if (!HoldsFileMatching(folder, keepPattern)) RemoveFolderWithFiles(folder);
+    } catch (...) {
+        // no memory for a name: the folder stays for a later Run
+    }
 }
 
 bool RemoveFolderWithFiles(const std::u16string& folder) noexcept {
     try {
-        const std::string host = ToHostPath(folder);
-        bool holdsFolder = false;
-        ForEachEntry(folder,
-                     [&](const char*, const struct stat& info) { holdsFolder = holdsFolder || S_ISDIR(info.st_mode); });
-        if (holdsFolder) return false;
-        ForEachEntry(folder, [&](const char* name, const struct stat&) { ::unlink((host + "/" + name).c_str()); });
-        return ::rmdir(host.c_str()) == 0;
+        const auto files = FilesOnlyIn(folder);
+        if (!files) return false;
+        for (const std::u16string& name : *files)
+            ::unlink(ToHostPath(folder + u"\\" + name).c_str());
+        return ::rmdir(ToHostPath(folder).c_str()) == 0;
     } catch (...) {
         return false; // no memory for a name: the folder stays for a later Run
     }

@@ -2,6 +2,8 @@
 // POSIX stand-in only: the owner of an open file descriptor.
 #include <unistd.h>
 
+#include <utility>
+
 namespace orvalen {
 
 class UniqueFd {
@@ -13,6 +15,7 @@ public:
         if (fd_ >= 0) ::close(fd_);
     }
     int get() const { return fd_; }
+    int release() { return std::exchange(fd_, -1); }
 
 private:
     int fd_;

@@ -32,14 +32,18 @@ std::vector<std::u16string> ListBoxItems::All() const {
 }
 
 void ListBoxItems::Replace(const std::vector<std::u16string>& items) {
+    Replace(items.size(), [&items](std::size_t i) -> const std::u16string& { return items[i]; });
+}
+
+void ListBoxItems::Replace(std::size_t count, const ItemText& itemAt) {
     RedrawSuspended quiet(listBox_);
     ::SendMessageW(listBox_, LB_RESETCONTENT, 0, 0);
     std::size_t bytes = 0;
-    for (const auto& item : items)
-        bytes += (item.size() + 1) * sizeof(wchar_t);
-    ::SendMessageW(listBox_, LB_INITSTORAGE, items.size(), static_cast<LPARAM>(bytes));
-    for (const auto& item : items) {
-        LRESULT added = ::SendMessageW(listBox_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(AsWide(item)));
+    for (std::size_t i = 0; i < count; ++i)
+        bytes += (itemAt(i).size() + 1) * sizeof(wchar_t);
+    ::SendMessageW(listBox_, LB_INITSTORAGE, count, static_cast<LPARAM>(bytes));
+    for (std::size_t i = 0; i < count; ++i) {
+        LRESULT added = ::SendMessageW(listBox_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(AsWide(itemAt(i))));
         if (added == LB_ERR || added == LB_ERRSPACE) throw AppError(u"Out of system resources");
     }
 }

@@ -1,9 +1,11 @@
 #pragma once
-// The items of a list box, seen as the ordered list of texts that the clip
-// filter and the merge run work on. The filter works on a copy and puts the
-// result back whole (see TMainFrm::ValidateFileStructures).
+// The items of a list box, seen as an ordered list of texts. The window keeps
+// its clips itself and puts their paths in whole whenever they change (see
+// TMainFrm::ReplaceClips).
 #include <windows.h>
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,10 @@ public:
     // off and the storage is reserved up front, so that 100,000 items go in
     // at once instead of one repaint and one reallocation per item.
     void Replace(const std::vector<std::u16string>& items);
+    // The same for `count` items that `itemAt` gives by index, for a list
+    // whose texts are part of something larger.
+    using ItemText = std::function<const std::u16string&(std::size_t index)>;
+    void Replace(std::size_t count, const ItemText& itemAt);
 
 private:
     HWND listBox_;

@@ -5,8 +5,8 @@
 #include "AppResources.h"
 #include "ClipCheck.h"
 #include "ClipFilter.h"
+#include "ClipPath.h"
 #include "Dpi_win.h"
-#include "Environment.h"
 #include "ErrorDisplay_win.h"
 #include "ExecutablePath.h"
 #include "FindFiles.h"
@@ -14,9 +14,10 @@
 #include "ListBoxItems_win.h"
 #include "MainControlIds.h"
 #include "MainLayout_win.h"
-#include "MergeRun.h"
+#include "MergePlan.h"
 #include "ProcessFolders_win.h"
 #include "RunChecks.h"
+#include "RunExecutor.h"
 #include "RunFolder.h"
 #include "ShellOpen_win.h"
 #include "SystemError_win.h"
@@ -272,7 +273,11 @@ void TMainFrm::Button1Click(HWND /*Sender*/) {
     // The found paths are filtered as they are and go into the list box once,
     // already filtered, instead of being put in, read back and put in again.
     ::orvalen::ValidateFileStructures(*myFiles);
-    ListBoxItems(listSourceFiles).Replace(*myFiles);
+    std::vector<CollectedClip> clips;
+    clips.reserve(myFiles->size());
+    for (std::u16string& path : *myFiles)
+        clips.push_back({std::move(path)});
+    ReplaceClips(std::move(clips));
 }
 
 void TMainFrm::Button2Click(HWND /*Sender*/) {
@@ -285,46 +290,59 @@ void TMainFrm::Button3Click(HWND /*Sender*/) { DoConvert(); }
 // A home page that cannot be opened shows nothing of the program's own.
 void TMainFrm::Label5Click(HWND /*Sender*/) { ShellOpen(hwnd_, FromWide(kHomePageAddress)); }
 
-// The items are filtered as one list and put back only when the filter took
-// some away. Deleting them from the list box one by one would move every
-// later item each time: 10,000 non-clips in front of 90,000 clips took 0.4 s
-// that way, and the time grows with the square of the count.
+void TMainFrm::ReplaceClips(std::vector<CollectedClip> clips) {
+    clips_ = std::move(clips);
+    ListBoxItems(listSourceFiles).Replace(clips_.size(), [this](std::size_t i) -> const std::u16string& {
+        return clips_[i].path;
+    });
+}
+
+// The clips are filtered as one list and shown again only when the filter
+// took some away. Deleting items from the list box one by one would move
+// every later item each time: 10,000 non-clips in front of 90,000 clips took
+// 0.4 s that way, and the time grows with the square of the count.
 void TMainFrm::ValidateFileStructures() {
-    ListBoxItems list(listSourceFiles);
-    std::vector<std::u16string> items = list.All();
-    const std::size_t before = items.size();
-    ::orvalen::ValidateFileStructures(items);
-    if (items.size() != before) list.Replace(items);
+    const std::size_t before = clips_.size();
+    std::erase_if(clips_, [](const CollectedClip& clip) { return !IsClipPath(clip.path); });
+    if (clips_.size() != before) ReplaceClips(std::move(clips_));
+}
+
+void TMainFrm::CheckCollectedClips() {
+    const std::vector<ClipCondition> conditions = CheckClips(clips_);
+    for (std::size_t i = 0; i < clips_.size(); ++i)
+        clips_[i].condition = conditions[i];
 }
 
 void TMainFrm::DoConvert() {
-    std::vector<std::u16string> items = ListBoxItems(listSourceFiles).All();
+    if (clips_.empty()) {
+        throw AppError(u"There are no clips to merge. Choose the folder that holds the camera's recordings with "
+                       u"Browse.");
+    }
     const std::u16string target = WindowText(eTargetDirectory);
-    std::vector<bool> leftOutFlags(items.size(), false);
+    std::vector<PlanItem> items;
     std::vector<LeftOutClip> leftOut;
     {
         WaitCursor busy;
-        if (!items.empty()) CheckWhatCommandsNeed(m_CurDir, target);
-        for (std::size_t i = 0; i < items.size(); ++i) {
-            const ClipCondition condition = CheckClip(items[i]);
-            if (condition == ClipCondition::Sound) continue;
-            leftOutFlags[i] = true;
-            leftOut.push_back({items[i], condition});
+        CheckWhatCommandsNeed(m_CurDir, target);
+        CheckCollectedClips();
+        items.reserve(clips_.size());
+        for (const CollectedClip& clip : clips_) {
+            const bool sound = clip.condition == ClipCondition::Sound;
+            items.push_back({clip.path, !sound});
+            if (!sound) leftOut.push_back({clip.path, *clip.condition});
         }
     }
+    if (leftOut.size() == clips_.size()) throw AppError(NoneMergeableMessage(leftOut));
     // Asked before anything is written: Cancel leaves everything as it was.
-    if (!leftOut.empty() && ::MessageBoxW(hwnd_, AsWide(LeftOutMessage(leftOut, items.size())), AsWide(ProgramTitle()),
+    if (!leftOut.empty() && ::MessageBoxW(hwnd_, AsWide(LeftOutMessage(leftOut, clips_.size())), AsWide(ProgramTitle()),
                                           MB_ICONWARNING | MB_OKCANCEL) != IDOK) {
         return;
     }
     {
         WaitCursor busy;
-        NewRunFolder runFolder(GetEnvironmentText(u"TEMP"), LocalTimeNow());
-        MergeInputs inputs{items, SelectedComboText(cbTimezone), target, runFolder.Path(), m_CurDir, leftOutFlags};
-        RunMerge(inputs, [&](const std::u16string& scriptPath) {
-            runFolder.Keep();
-            StartScript(hwnd_, scriptPath);
-        });
+        NewRunFolder runFolder(RunTempFolder(), LocalTimeNow());
+        const MergePlan plan = PlanMerge({items, SelectedComboText(cbTimezone), target, runFolder.Path(), m_CurDir});
+        CarryOut(plan, runFolder, [&](const std::u16string& scriptPath) { StartScript(hwnd_, scriptPath); });
     }
     // The main window closing ends the program.
     ::SendMessageW(hwnd_, WM_CLOSE, 0, 0);

@@ -2,11 +2,13 @@
 // The program's one window, MainFrm: the inputs of a merge run (the source
 // folder and its clips, the camera's offset from GMT, the target folder),
 // the two folder pickers, the home-page link and Run.
+#include "ClipCheck.h"
 #include "UiHandles_win.h"
 
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 namespace orvalen {
 
@@ -53,7 +55,8 @@ public:
     void Button3Click(HWND Sender);
     void Label5Click(HWND Sender);
 
-    // Removes from listSourceFiles every item that is not a clip path.
+    // Removes from the clips, and so from listSourceFiles, every item that
+    // is not a clip path.
     void ValidateFileStructures();
     // Runs the merge of the listed clips and closes the window.
     void DoConvert();
@@ -66,6 +69,14 @@ private:
     bool PressAccessKey(wchar_t key);
     void ApplyDpi(UINT dpi);
 
+    // Puts `clips` in place of the collected clips and shows them.
+    void ReplaceClips(std::vector<CollectedClip> clips);
+    // Checks every clip and keeps the conditions with the clips.
+    void CheckCollectedClips();
+
+    // The collected clips, in list order: listSourceFiles only shows their
+    // paths, and Run works on them, never on the list box's items.
+    std::vector<CollectedClip> clips_;
     HWND hwnd_ = nullptr;
     UniqueFont font_;
     UniqueFont linkFont_;

@@ -1,29 +1,25 @@
-// A whole run: RunMerge on any sequence of clip paths and any offset,
-// held to the grouping, naming and files that the clips' stamps call for,
-// written into a scratch folder and read back.
+// A whole run: the plan of PlanMerge for any sequence of clip paths and any
+// offset, held to the grouping, naming and files that the clips' stamps call
+// for, all in memory. That the executor writes exactly the plan is a test of
+// its own (tests/run).
 #include "AppError.h"
 #include "CalendarReference.h"
 #include "FuzzCheck.h"
 #include "FuzzInput.h"
 #include "LayoutReference.h"
-#include "MergeRun.h"
+#include "MergePlan.h"
 #include "ScriptLines.h"
 #include "TextReference.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <optional>
 #include <set>
-#include <unistd.h>
 
 using namespace orvalen;
 using namespace orvalen::fuzz;
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -190,30 +186,22 @@ bool NameFits(std::u16string_view name, std::u16string_view base) {
     return std::all_of(suffix.begin() + 1, suffix.end(), [](char16_t c) { return c >= u'0' && c <= u'9'; });
 }
 
-// The bytes of a text without lone surrogates in UTF-8: a surrogate pair
-// takes four.
-std::size_t Utf8Size(std::u16string_view text) {
-    std::size_t size = 0;
-    for (char16_t c : text)
-        size += c < 0x80 ? 1 : c < 0x800 ? 2 : c >= 0xD800 && c <= 0xDFFF ? 2 : 3;
-    return size;
-}
+// The folder of the plan's files; any path does, nothing is written.
+const std::u16string kTmpDir = u"C:\\Users\\\u00C9mile\\AppData\\Local\\Temp\\Orvalen_20190718_173900";
 
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// The files in the folder by their names, read as UTF-8.
-std::map<std::u16string, std::string> FilesIn(const fs::path& folder) {
+// The plan's files by their names in the folder, each name as a file system
+// would keep it, without lone surrogates.
+std::map<std::u16string, std::string> FilesIn(const MergePlan& plan) {
     std::map<std::u16string, std::string> files;
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
-        const std::u8string name = entry.path().filename().u8string();
-        const auto decoded =
-            DecodeStrictUtf8(std::string_view(reinterpret_cast<const char*>(name.data()), name.size()));
-        Check(decoded.has_value(), "file names on disk are UTF-8");
-        files[*decoded] = ReadFile(entry.path());
-    }
+    const auto add = [&](const PlannedFile& file) {
+        Check(file.path.starts_with(kTmpDir + u"\\"), "every file lies in the temporary folder",
+              [&] { return Show(file.path); });
+        files[WithoutLoneSurrogates(file.path.substr(kTmpDir.size() + 1))] = file.bytes;
+    };
+    for (const PlannedFile& list : plan.lists)
+        add(list);
+    add(plan.script);
+    Check(files.size() == plan.lists.size() + 1, "no two files of the plan share a name");
     return files;
 }
 
@@ -239,33 +227,13 @@ std::vector<std::u16string> GroupPaths(const RunCase& run, const Expected& expec
     return paths;
 }
 
-std::u16string ProgramPath(const fs::path& path) {
-    std::u16string text = path.u16string();
-    std::replace(text.begin(), text.end(), u'/', u'\\');
-    return text;
-}
-
-// A folder of this process under the system's temporary folder; each run
-// gets a fresh one inside it.
-const fs::path& ScratchRoot() {
-    static const struct Root {
-        fs::path path = fs::temp_directory_path() / ("orvalen-fuzz-" + std::to_string(::getpid()));
-        ~Root() {
-            std::error_code ignored;
-            fs::remove_all(path, ignored);
-        }
-    } root;
-    return root.path;
-}
-
-void CheckRun(const RunCase& run, const fs::path& folder) {
-    const std::u16string tmp_dir = ProgramPath(folder);
+void CheckRun(const RunCase& run) {
+    const std::u16string& tmp_dir = kTmpDir;
     const std::u16string script_path = tmp_dir + u"\\qv_veyo_int.bat";
-    std::vector<std::u16string> opened;
+    std::optional<MergePlan> plan;
     std::optional<std::u16string> error;
     try {
-        RunMerge({run.items, run.offset, run.target, tmp_dir, run.cur_dir},
-                 [&](const std::u16string& path) { opened.push_back(path); });
+        plan = PlanMerge({SoundItems(run.items), run.offset, run.target, tmp_dir, run.cur_dir});
     } catch (const AppError& caught) {
         error = caught.Message();
     }
@@ -280,44 +248,21 @@ void CheckRun(const RunCase& run, const fs::path& folder) {
         if (!base_prefix.empty()) base_prefix += u"_";
     }
     auto base = [&](std::size_t group) { return base_prefix + expected.group_times[group]; };
-    std::map<std::u16string, std::string> files = FilesIn(folder);
     const auto context = [&] {
         return "offset " + Show(run.offset) + " first item " + (run.items.empty() ? "none" : Show(run.items.front())) +
                " error " + (error ? Show(*error) : "none");
     };
 
     if (error) {
-        Check(opened.empty(), "after an error nothing is opened", context);
-        Check(!files.contains(u"qv_veyo_int.bat"), "after an error no script exists", context);
-        // Only a name that the file system refuses, one holding a "/" on
-        // this host or too long for it, stops the run with the system's text.
-        if (error->starts_with(u"Cannot create file \"")) {
-            const bool slash = base_prefix.find(u'/') != std::u16string::npos;
-            Check(slash || Utf8Size(base_prefix) + 30 > 255, "only a name the file system refuses stops a run",
-                  context);
-            return;
-        }
         Check(error == expected.error, "the run stops with the error of the first item that has one",
               [&] { return context() + " expected " + Show(expected.error.value_or(u"none")); });
-        // Every group but the one that was open when the error came is on disk.
-        const std::size_t saved = group_count == 0 ? 0 : group_count - 1;
-        Check(files.size() == saved, "the lists of ended groups stay, no others", context);
-        std::multiset<std::vector<std::u16string>> on_disk;
-        for (const auto& file : files) {
-            Check(file.first.find(u':') == std::u16string::npos, "group names hold no colon",
-                  [&] { return Show(file.first); });
-            on_disk.insert(ListedPaths(file.second).value_or(std::vector<std::u16string>{u"(no list)"}));
-        }
-        std::multiset<std::vector<std::u16string>> ended;
-        for (std::size_t group = 0; group < saved; ++group)
-            ended.insert(GroupPaths(run, expected, group));
-        Check(on_disk == ended, "the lists on disk are those of the ended groups", context);
         return;
     }
 
     Check(!expected.error, "the run raises the error of an item that has one",
           [&] { return context() + " expected " + Show(expected.error.value_or(u"")); });
-    Check(opened == std::vector<std::u16string>{script_path}, "the script is opened once", context);
+    std::map<std::u16string, std::string> files = FilesIn(*plan);
+    Check(plan->script.path == script_path, "the script is qv_veyo_int.bat in the temporary folder", context);
     Check(files.size() == group_count + 1, "one list per group and the script, nothing else", context);
     const auto script = DecodeStrictUtf8(files[u"qv_veyo_int.bat"]);
     Check(script.has_value(), "the script is UTF-8 on this host", context);
@@ -357,10 +302,6 @@ void CheckRun(const RunCase& run, const fs::path& folder) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FuzzInput input(data, size);
     const RunCase run = MakeCase(input);
-    const fs::path folder = ScratchRoot() / "run";
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    CheckRun(run, folder);
-    fs::remove_all(folder);
+    CheckRun(run);
     return 0;
 }

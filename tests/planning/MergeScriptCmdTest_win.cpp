@@ -1,7 +1,8 @@
 // The merge script as the real command interpreter runs it: cmd decodes it,
 // and the real ffmpeg.exe joins real clips, with folder names that need the
 // console code page; a failing command waits for a key.
-#include "MergeRun.h"
+#include "MergePlan.h"
+#include "RunExecutor.h"
 #include "ScratchFolder.h"
 #include "Utf.h"
 
@@ -127,8 +128,9 @@ TEST(MergeScriptUnderCmd, JoinsClipsInFoldersWithConsoleCodePageNames) {
 
     const std::u16string hour = root.Path() + u"\\" + camera + u"\\2019Y07M18D08H";
     std::vector<std::u16string> items{hour + u"\\39M00S.mp4", hour + u"\\40M00S.mp4"};
-    std::u16string scriptPath;
-    RunMerge({items, u"+9", target, temp, tools}, [&](const std::u16string& path) { scriptPath = path; });
+    const MergePlan plan = PlanMerge({SoundItems(items), u"+9", target, temp, tools});
+    WritePlan(plan);
+    const std::u16string scriptPath = plan.script.path;
     // Wine's cmd pauses after every command that ends in "|| pause", also a
     // successful one; without keys the pause passes at once.
     ScriptConsole console(scriptPath, root.HostPath(u"console.txt"));
@@ -166,9 +168,9 @@ TEST(MergeScriptUnderCmd, AFailedCommandWaitsForAKeyThenTheNextGroupAndTheCleanU
     fs::copy_file(clips / "b.mp4", root.HostPath(u"Porch\\2019Y07M18D08H\\45M00S.mp4"));
     const std::u16string hour = root.Path() + u"\\Porch\\2019Y07M18D08H";
     std::vector<std::u16string> items{hour + u"\\39M00S.mp4", hour + u"\\45M00S.mp4"};
-    std::u16string script;
-    RunMerge({items, u"+9", target, temp, ffmpeg.parent_path().u16string()},
-             [&](const std::u16string& path) { script = path; });
+    const MergePlan plan = PlanMerge({SoundItems(items), u"+9", target, temp, ffmpeg.parent_path().u16string()});
+    WritePlan(plan);
+    const std::u16string script = plan.script.path;
 
     const fs::path log = root.HostPath(u"console.txt");
     const fs::path second = root.HostPath(u"out\\Porch_2019_07_18_174500.mp4");

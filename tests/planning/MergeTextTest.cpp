@@ -1,6 +1,5 @@
 #include "MergeText.h"
-#include "MergeRun.h"
-#include "ScratchFolder.h"
+#include "MergePlan.h"
 #include "Utf.h"
 
 #include <gtest/gtest.h>
@@ -11,8 +10,6 @@
 
 namespace orvalen {
 namespace {
-
-using testing_support::ScratchFolder;
 
 const std::u16string kCafe = u"D:\\Cams\\Caf\u00E9 \u00FC\\2019Y07M18D08H\\39M00S.mp4";
 const std::u16string kCyrillic = u"D:\\Cams\\\u041A\u0430\u043C\\2019Y07M18D08H\\39M00S.mp4";
@@ -122,12 +119,12 @@ TEST(MergeText, ScriptsAreUtf8WithoutChcpWhereThereIsNoConsoleCodePage) {
 }
 #endif
 
-TEST(MergeText, NamesOnDiskKeepCharactersOutsideEveryCodePage) {
-    ScratchFolder temp;
-    std::vector<std::u16string> items{kCyrillic};
-    RunMerge({items, u"+9", u"D:\\Videos", temp.Path(), u"C:\\Tools"}, [](const std::u16string&) {});
-    EXPECT_EQ(temp.ReadBytes(u"qv_\u041A\u0430\u043C_2019_07_18_173900.txt"),
-              "file 'D:\\Cams\\\xD0\x9A\xD0\xB0\xD0\xBC\\2019Y07M18D08H\\39M00S.mp4'\r\n");
+TEST(MergeText, ListNamesKeepCharactersOutsideEveryCodePage) {
+    const std::vector<PlanItem> items{{kCyrillic}};
+    const MergePlan plan = PlanMerge({items, u"+9", u"D:\\Videos", u"C:\\Temp", u"C:\\Tools"});
+    ASSERT_EQ(plan.lists.size(), 1u);
+    EXPECT_EQ(plan.lists[0].path, u"C:\\Temp\\qv_\u041A\u0430\u043C_2019_07_18_173900.txt");
+    EXPECT_EQ(plan.lists[0].bytes, "file 'D:\\Cams\\\xD0\x9A\xD0\xB0\xD0\xBC\\2019Y07M18D08H\\39M00S.mp4'\r\n");
 }
 
 } // namespace

@@ -108,8 +108,8 @@ std::vector<std::wstring> NewEntries(const std::wstring& temp, const std::vector
 
 // The second camera's Run comes while the first camera's script is still
 // joining: each script keeps its own folder, and both cameras get all their
-// videos (end_to_end.sh measures them). A third Run removes the two finished
-// run folders and nothing else.
+// videos (end_to_end.sh measures them). A third Run, for a third camera,
+// removes the two finished run folders and nothing else.
 TEST(EndToEnd, OverlappingRunsOfTwoCamerasKeepToTheirOwnFolders) {
     if (!std::getenv("ORVALEN_E2E_DIR")) GTEST_SKIP() << "run by end_to_end.sh, which makes the clips";
     const std::wstring temp = L"V:\\overlap\\temp";
@@ -147,9 +147,11 @@ TEST(EndToEnd, OverlappingRunsOfTwoCamerasKeepToTheirOwnFolders) {
     EXPECT_TRUE(WaitUntil([&] { return !HasConcatLists(first) && !HasConcatLists(second); }, std::chrono::seconds(600)))
         << "the merge scripts did not finish";
 
-    RunOnce(temp, L"", target);
+    RunOnce(temp, L"V:\\overlap\\Side", target);
     const std::vector<std::wstring> thirdRun = NewEntries(temp, before);
     ASSERT_EQ(thirdRun.size(), 1u) << "the finished run folders stay";
+    EXPECT_TRUE(WaitUntil([&] { return !HasConcatLists(temp + L"\\" + thirdRun[0]); }, std::chrono::seconds(300)))
+        << "the third merge script did not finish";
     EXPECT_NE(thirdRun[0], firstRun[0]);
     EXPECT_NE(thirdRun[0], secondRun[0]);
     EXPECT_TRUE(FileExists(temp + L"\\qv_loose.txt"));

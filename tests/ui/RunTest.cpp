@@ -1,5 +1,6 @@
-// Run: the error display on an invalid clip date and on what the commands
-// need, a Run over an empty list, and the shell refusing the script.
+// Run: the error display on an invalid clip date, on what the commands
+// need, on an empty list, on a list whose every clip is left out and on an
+// empty TEMP, and the shell refusing the script.
 #include "AppError.h"
 #include "MainControlIds.h"
 #include "ShellOpen_win.h"
@@ -30,9 +31,8 @@ void ChooseTarget(const OrvalenProcess& orvalen, const std::wstring& target) {
     ASSERT_TRUE(WaitUntil([&] { return Text(orvalen.Control(kIdTargetDirectory)) == target; }));
 }
 
-// Presses Run and gives the text of the error box that it shows, which it closes.
-std::wstring RunError(const OrvalenProcess& orvalen) {
-    ClickButton(orvalen.Control(kIdButton3));
+// The text of the error box that the window shows, which it closes.
+std::wstring ErrorBoxText(const OrvalenProcess& orvalen) {
     HWND box = orvalen.WaitForMessageBox();
     EXPECT_EQ(Text(box), L"Orvalen");
     EXPECT_NE(::GetDlgItem(box, IDOK), nullptr);
@@ -43,13 +43,19 @@ std::wstring RunError(const OrvalenProcess& orvalen) {
     return text;
 }
 
+// Presses Run and gives the text of the error box that it shows, which it closes.
+std::wstring RunError(const OrvalenProcess& orvalen) {
+    ClickButton(orvalen.Control(kIdButton3));
+    return ErrorBoxText(orvalen);
+}
+
 } // namespace
 
 TEST(Run, AnInvalidDateShowsTheErrorAndTheWindowStaysUsable) {
     std::wstring temp = FreshFolder(L"run-error-temp");
     std::wstring source = FreshFolder(L"run-error-source");
-    // A, then B which does not follow A, then C with 30 February: A's list is
-    // written when B opens its group, then the run stops at C.
+    // A, then B which does not follow A, then C with 30 February: the plan
+    // stops at C, before anything is written.
     MakeClip(source + L"\\Porch\\2018Y07M18D08H\\39M00S.mp4");
     MakeClip(source + L"\\Porch\\2018Y07M18D08H\\45M00S.mp4");
     MakeClip(source + L"\\Porch\\2019Y02M30D08H\\39M00S.mp4");
@@ -71,8 +77,7 @@ TEST(Run, AnInvalidDateShowsTheErrorAndTheWindowStaysUsable) {
 
     EXPECT_FALSE(orvalen.HasExited());
     EXPECT_EQ(ListItems(list), items);
-    // A's list was written into the run's folder; the failed run, whose
-    // script never starts, took the folder away again.
+    // The run folder made for the plan went again with the error.
     EXPECT_TRUE(FolderEntries(temp).empty());
 
     // Still usable: Run again meets the same error, and the offset can change.
@@ -84,23 +89,51 @@ TEST(Run, AnInvalidDateShowsTheErrorAndTheWindowStaysUsable) {
     EXPECT_FALSE(orvalen.HasExited());
 }
 
-// Without clips nothing is checked: neither ffmpeg.exe nor the target are needed.
-TEST(Run, AltROverAnEmptyListLaunchesTheCleanUpScriptAndCloses) {
+// Without clips nothing is checked, written or removed, and the window stays.
+TEST(Run, AltROverAnEmptyListSaysThereAreNoClipsAndWritesNothing) {
     std::wstring temp = FreshFolder(L"run-empty-temp");
-    // A list that is not this run's: its clean-up line leaves it alone.
-    MakeFile(temp + L"\\qv_left_over.txt");
+    // A finished run's folder, which a Run's clean-up would remove.
+    std::filesystem::create_directory(temp + L"\\Orvalen_20000101_000000");
     OrvalenProcess orvalen(FreshFolder(L"run-empty-cwd"), temp);
     orvalen.Activate();
     PressKey('R', {VK_MENU});
 
-    DWORD exitCode = 1;
-    ASSERT_TRUE(orvalen.WaitForExit(exitCode));
-    EXPECT_EQ(exitCode, 0u);
-    const std::wstring run = OnlyRunFolder(temp);
-    ASSERT_FALSE(run.empty());
-    EXPECT_EQ(FolderEntries(run), std::vector<std::wstring>{L"qv_veyo_int.bat"});
-    EXPECT_EQ(ReadFileBytes(run + L"\\qv_veyo_int.bat"), "del \"" + Narrow(run) + "\\qv_*.txt\"\r\n");
-    EXPECT_TRUE(FileExists(temp + L"\\qv_left_over.txt"));
+    EXPECT_EQ(ErrorBoxText(orvalen),
+              L"There are no clips to merge. Choose the folder that holds the camera's recordings with Browse.");
+    EXPECT_FALSE(orvalen.HasExited());
+    EXPECT_EQ(FolderEntries(temp), std::vector<std::wstring>{L"Orvalen_20000101_000000"});
+}
+
+// Every clip fails the check: no question whose OK would merge nothing, but
+// the error with the clips and their reasons.
+TEST(Run, AListWhoseEveryClipIsLeftOutIsAnErrorAndWritesNothing) {
+    std::wstring temp = FreshFolder(L"run-none-temp");
+    std::wstring source = FreshFolder(L"run-none-source");
+    const std::wstring hour = source + L"\\Porch\\2019Y07M18D08H";
+    MakeFile(hour + L"\\39M00S.mp4"); // empty
+    MakeFile(hour + L"\\40M00S.mp4");
+    OrvalenProcess orvalen(StartFolderWithStandIn(L"run-none-cwd"), temp);
+    BrowseSource(orvalen, source);
+    ChooseTarget(orvalen, FreshFolder(L"run-none-target"));
+
+    EXPECT_EQ(RunError(orvalen), L"None of the 2 clips can be merged:\r\n\r\n" + hour + L"\\39M00S.mp4 (empty)\r\n" +
+                                     hour + L"\\40M00S.mp4 (empty)");
+    EXPECT_FALSE(orvalen.HasExited());
+    EXPECT_TRUE(FolderEntries(temp).empty());
+}
+
+// TEMP set but empty would name the root of the current drive.
+TEST(Run, AnEmptyTempIsRefused) {
+    std::wstring source = FreshFolder(L"run-notemp-source");
+    MakeClip(source + L"\\Porch\\2019Y07M18D08H\\39M00S.mp4");
+    const std::wstring cwd = StartFolderWithStandIn(L"run-notemp-cwd");
+    OrvalenProcess orvalen(cwd, L"");
+    BrowseSource(orvalen, source);
+    ChooseTarget(orvalen, FreshFolder(L"run-notemp-target"));
+
+    EXPECT_EQ(RunError(orvalen), L"The TEMP environment variable is not set.");
+    EXPECT_FALSE(orvalen.HasExited());
+    EXPECT_EQ(FolderEntries(cwd), std::vector<std::wstring>{L"ffmpeg.exe"});
 }
 
 // Run reads the listed clips, the selected offset, the target field, TEMP and

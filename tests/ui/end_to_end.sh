@@ -26,14 +26,17 @@ for name in 2019Y07M18D08H/58M00S 2019Y07M18D08H/59M00S 2019Y07M18D09H/00M00S \
 done
 clip_seconds=$(ffprobe -v error -show_entries format=duration -of csv=p=0 "$clip")
 
-# Two more cameras for the overlapping runs: Front has many groups, so that
-# its script is still joining when the Run for Back comes.
+# Three more cameras for the overlapping runs: Front has many groups, so that
+# its script is still joining when the Run for Back comes; Side's one clip
+# is the Run after both that clears their folders.
 front_groups=12
-mkdir -p "$e2e/overlap/temp" "$e2e/overlap/Out" "$e2e/overlap/Front/2019Y07M18D10H" "$e2e/overlap/Back/2019Y07M18D10H"
+mkdir -p "$e2e/overlap/temp" "$e2e/overlap/Out" "$e2e/overlap/Front/2019Y07M18D10H" "$e2e/overlap/Back/2019Y07M18D10H" \
+  "$e2e/overlap/Side/2019Y07M18D10H"
 for ((i = 0; i < front_groups; ++i)); do
   cp "$clip" "$e2e/overlap/Front/2019Y07M18D10H/$(printf '%02d' $((2 * i)))M00S.mp4"
 done
 for name in 00M00S 01M00S 05M00S; do cp "$clip" "$e2e/overlap/Back/2019Y07M18D10H/$name.mp4"; done
+cp "$clip" "$e2e/overlap/Side/2019Y07M18D10H/00M00S.mp4"
 
 # Clips that cannot be merged inside runs: 01 empty, 02 cut to half its size
 # (no moov box, as after a power cut), 03 deleted by the test after Browse,
@@ -93,6 +96,7 @@ for ((i = 0; i < front_groups; ++i)); do
 done
 check_video "$e2e/overlap/Out/Back_2019_07_18_190000.mp4" 2
 check_video "$e2e/overlap/Out/Back_2019_07_18_190500.mp4" 1
+check_video "$e2e/overlap/Out/Side_2019_07_18_190000.mp4" 1
 check_video "$e2e/damaged/Out/Cam_2019_07_18_200000.mp4" 2
 check_video "$e2e/damaged/Out/Cam_2019_07_18_201000.mp4" 2
 if compgen -G "$e2e/damaged/Out/Cam_2019_07_18_2020*" >/dev/null; then

@@ -60,18 +60,14 @@ bool IsFolder(DIR* dir, const dirent& entry) {
     return ::fstatat(::dirfd(dir), entry.d_name, &info, 0) == 0 && S_ISDIR(info.st_mode);
 }
 
-char16_t Folded(char16_t c) {
-    if (c < 0x80) return (c >= u'a' && c <= u'z') ? char16_t(c - 0x20) : c;
-    return FoldCase(c);
-}
-
-// By name without regard to case, as Windows file systems deliver them; the
+// By name without regard to case (the folding of the search's mask), as
+// Windows file systems deliver them; the
 // exact code units break ties, so the order is total.
 bool ComesBefore(std::u16string_view a, std::u16string_view b) {
     const std::size_t common = std::min(a.size(), b.size());
     for (std::size_t i = 0; i < common; ++i) {
-        const char16_t x = Folded(a[i]);
-        const char16_t y = Folded(b[i]);
+        const char16_t x = FoldCase(a[i]);
+        const char16_t y = FoldCase(b[i]);
         if (x != y) return x < y;
     }
     if (a.size() != b.size()) return a.size() < b.size();

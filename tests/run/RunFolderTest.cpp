@@ -1,7 +1,8 @@
 #include "RunFolder.h"
 
 #include "AppError.h"
-#include "MergeRun.h"
+#include "MergePlan.h"
+#include "RunExecutor.h"
 #include "ScratchFolder.h"
 #include "Utf.h"
 
@@ -87,7 +88,7 @@ TEST_F(RunFolderTest, RemovesOnlyFinishedRunFoldersAndMakesTheNewOne) {
     temp.MakeFolder(u"Orvalen_20190101_000001");             // finished, empty: goes
     MakeFile(u"Orvalen_20190101_000002\\qv_veyo_int.bat");   // still running
     MakeFile(u"Orvalen_20190101_000002\\qv_Porch_2019_01_01_090000.txt");
-    MakeFile(u"Orvalen_20190101_000003\\QV_PORCH.TXT");          // as del matches it on Windows
+    MakeFile(u"Orvalen_20190101_000003\\QV_PORCH.TXT");          // as del matches it, on every host
     MakeFile(u"Orvalen_20190101_000004\\keep\\qv_veyo_int.bat"); // not made by a run
     MakeFile(u"Orvalen_20190101_000005");                        // a file, not a folder
     temp.MakeFolder(u"Orvalen_20190101_000000_1");               // not a run folder's name
@@ -99,16 +100,6 @@ TEST_F(RunFolderTest, RemovesOnlyFinishedRunFoldersAndMakesTheNewOne) {
          {"Orvalen_20190101_000000", "Orvalen_20190101_000000/qv_veyo_int.bat", "Orvalen_20190101_000000_2",
           "Orvalen_20190101_000000_2/qv_veyo_int.bat", "Orvalen_20190101_000001"})
         ASSERT_EQ(before.erase(gone), 1u) << gone;
-#ifdef _WIN32
-    const bool caseBlind = true;
-#else
-    const bool caseBlind = false;
-#endif
-    if (!caseBlind) {
-        before.erase("Orvalen_20190101_000003");
-        before.erase("Orvalen_20190101_000003/QV_PORCH.TXT");
-    }
-
     NewRunFolder runFolder(temp.Path(), kNow);
     runFolder.Keep();
 
@@ -158,29 +149,16 @@ TEST_F(RunFolderTest, AMissingTempIsAnErrorNamingTheRunFolder) {
 const std::vector<std::u16string> kTwoGroups{u"D:\\Cams\\Porch\\2019Y07M18D08H\\39M00S.mp4",
                                              u"D:\\Cams\\Porch\\2019Y07M18D08H\\45M00S.mp4"};
 
-TEST_F(RunFolderTest, ARunThatFailsBeforeItsScriptIsStartedLeavesNothing) {
-    // The second group's clip has no valid date: the first list is written,
-    // then the run stops.
-    const std::vector<std::u16string> items{kTwoGroups[0], u"D:\\Cams\\Porch\\2019Y02M30D08H\\45M00S.mp4"};
-    bool failed = false;
-    try {
-        NewRunFolder runFolder(temp.Path(), kNow);
-        MergeInputs inputs{items, u"+9", u"D:\\Videos", runFolder.Path(), u"C:\\Tools"};
-        RunMerge(inputs, [&](const std::u16string&) { runFolder.Keep(); });
-        FAIL() << "no error";
-    } catch (const AppError&) {
-        failed = true;
-    }
-    EXPECT_TRUE(failed);
-    EXPECT_EQ(temp.FileCount(), 0u);
+// One Run as the window carries it out, its script handed to `openScript`.
+void RunInto(const std::u16string& tmp_dir, const std::vector<std::u16string>& paths, const OpenScript& openScript) {
+    NewRunFolder runFolder(tmp_dir, kNow);
+    const MergePlan plan = PlanMerge({SoundItems(paths), u"+9", u"D:\\Videos", runFolder.Path(), u"C:\\Tools"});
+    CarryOut(plan, runFolder, openScript);
 }
 
 TEST_F(RunFolderTest, AScriptTheShellRefusedKeepsItsListsAndScript) {
     try {
-        NewRunFolder runFolder(temp.Path(), kNow);
-        MergeInputs inputs{kTwoGroups, u"+9", u"D:\\Videos", runFolder.Path(), u"C:\\Tools"};
-        RunMerge(inputs, [&](const std::u16string& script) {
-            runFolder.Keep();
+        RunInto(temp.Path(), kTwoGroups, [&](const std::u16string& script) {
             throw AppError(u"Cannot start \"" + script + u"\". Access denied");
         });
         FAIL() << "no error";
@@ -199,12 +177,7 @@ TEST_F(RunFolderTest, AScriptTheShellRefusedKeepsItsListsAndScript) {
 TEST_F(RunFolderTest, ASecondRunWritesNothingIntoTheFolderOfARunningOne) {
     std::vector<std::u16string> scripts;
     auto run = [&](const std::vector<std::u16string>& items) {
-        NewRunFolder runFolder(temp.Path(), kNow);
-        MergeInputs inputs{items, u"+9", u"D:\\Videos", runFolder.Path(), u"C:\\Tools"};
-        RunMerge(inputs, [&](const std::u16string& script) {
-            runFolder.Keep();
-            scripts.push_back(script);
-        });
+        RunInto(temp.Path(), items, [&](const std::u16string& script) { scripts.push_back(script); });
     };
     run(kTwoGroups);
     const auto first = Snapshot();
@@ -221,6 +194,38 @@ TEST_F(RunFolderTest, ASecondRunWritesNothingIntoTheFolderOfARunningOne) {
               std::string::npos)
         << second;
     EXPECT_EQ(second.find("Orvalen_20190718_173900\\"), std::string::npos) << second;
+}
+
+// A Run at work holds its folder from the moment it is made, before it has
+// written any list: the clean-up of a Run started meanwhile leaves it alone,
+// and the later Run takes the next name.
+TEST_F(RunFolderTest, ARunAtWorkKeepsItsEmptyFolderFromAnotherRunsCleanUp) {
+    NewRunFolder atWork(temp.Path(), kNow);
+    ASSERT_EQ(temp.FileCount(), 1u);
+
+    RemoveFinishedRunFolders(temp.Path());
+    EXPECT_TRUE(fs::is_directory(temp.HostPath(u"Orvalen_20190718_173900")));
+    NewRunFolder second(temp.Path(), kNow);
+    EXPECT_EQ(second.Path(), temp.Path() + u"\\Orvalen_20190718_173900_2");
+    EXPECT_TRUE(fs::is_directory(temp.HostPath(u"Orvalen_20190718_173900")));
+
+    // Handed over without lists (a Run over left-out clips only would be
+    // one): from then on the folder counts as finished.
+    atWork.Keep();
+    RemoveFinishedRunFolders(temp.Path());
+    EXPECT_FALSE(fs::exists(temp.HostPath(u"Orvalen_20190718_173900")));
+    EXPECT_TRUE(fs::is_directory(temp.HostPath(u"Orvalen_20190718_173900_2")));
+}
+
+TEST_F(RunFolderTest, AnEmptyTempIsRefusedBeforeAnythingIsListedOrRemoved) {
+    for (const auto& call : {+[] { RemoveFinishedRunFolders(u""); }, +[] { NewRunFolder folder(u"", kNow); }}) {
+        try {
+            call();
+            ADD_FAILURE() << "no error";
+        } catch (const AppError& error) {
+            EXPECT_EQ(error.Message(), u"The TEMP environment variable is not set.");
+        }
+    }
 }
 
 } // namespace

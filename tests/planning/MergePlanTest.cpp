@@ -1,37 +1,30 @@
-#include "MergeRun.h"
+#include "MergePlan.h"
 #include "AppError.h"
-#include "Environment.h"
-#include "ScratchFolder.h"
 #include "Utf.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
+#include <algorithm>
 #include <string>
 #include <vector>
 
-#ifdef _WIN32
-#include <windows.h>
-#endif
-
 namespace orvalen {
 namespace {
-
-using testing_support::ScratchFolder;
 
 std::u16string Clip(std::u16string_view folder, std::u16string_view hour_folder, std::u16string_view file) {
     return std::u16string(folder) + u"\\" + std::u16string(hour_folder) + u"\\" + std::u16string(file);
 }
 
-class MergeRunTest : public testing::Test {
+const std::u16string kTmp = u"C:\\Temp\\Orvalen_20190718_173900";
+
+class MergePlanTest : public testing::Test {
 protected:
     void Run(const std::vector<std::u16string>& items, std::u16string offset = u"+9",
              std::u16string target = u"D:\\Videos", std::u16string cur_dir = u"C:\\Tools\\Merger") {
-        RunMerge({items, std::move(offset), std::move(target), temp.Path(), std::move(cur_dir)},
-                 [this](const std::u16string& script) { launched.push_back(script); });
+        plan = PlanMerge({SoundItems(items), std::move(offset), std::move(target), kTmp, std::move(cur_dir)});
     }
 
-    // Runs and expects an AppError; gives its message.
+    // Plans and expects an AppError; gives its message.
     std::string RunFailing(const std::vector<std::u16string>& items, std::u16string offset = u"+9") {
         try {
             Run(items, std::move(offset));
@@ -42,9 +35,16 @@ protected:
         return {};
     }
 
-    std::string List(const std::u16string& group) const { return temp.ReadBytes(u"qv_" + group + u".txt"); }
-    std::string Script() const { return temp.ReadBytes(u"qv_veyo_int.bat"); }
-    std::string Tmp() const { return ToUtf8(temp.Path()); }
+    // The bytes of the group's list; "(none)" when the plan has no such list.
+    std::string List(const std::u16string& group) const {
+        const std::u16string path = kTmp + u"\\qv_" + group + u".txt";
+        const auto found = std::find_if(plan.lists.begin(), plan.lists.end(),
+                                        [&](const PlannedFile& list) { return list.path == path; });
+        return found == plan.lists.end() ? "(none)" : found->bytes;
+    }
+    std::string Script() const { return plan.script.bytes; }
+    std::string Tmp() const { return ToUtf8(kTmp); }
+    std::size_t FileCount() const { return plan.lists.size() + 1; }
 
     // The group command with the fixture's folders.
     std::string Command(const std::string& group, const std::string& target = "D:\\Videos",
@@ -54,13 +54,12 @@ protected:
     }
     std::string Cleanup() const { return "del \"" + Tmp() + "\\qv_*.txt\"\r\n"; }
 
-    ScratchFolder temp;
-    std::vector<std::u16string> launched;
+    MergePlan plan;
 };
 
 const std::u16string kPorch = u"D:\\Cams\\Porch";
 
-TEST_F(MergeRunTest, SplitsTheExampleIntoTwoGroupsAndWritesEveryFileWhole) {
+TEST_F(MergePlanTest, SplitsTheExampleIntoTwoGroupsAndWritesEveryFileWhole) {
     Run({Clip(kPorch, u"2019Y07M18D08H", u"58M00S.mp4"), Clip(kPorch, u"2019Y07M18D08H", u"59M00S.mp4"),
          Clip(kPorch, u"2019Y07M18D09H", u"00M00S.mp4"), Clip(kPorch, u"2019Y07M18D09H", u"01M00S.mp4"),
          Clip(kPorch, u"2019Y07M18D09H", u"05M00S.mp4"), Clip(kPorch, u"2019Y07M18D09H", u"06M00S.mp4")});
@@ -72,11 +71,11 @@ TEST_F(MergeRunTest, SplitsTheExampleIntoTwoGroupsAndWritesEveryFileWhole) {
     EXPECT_EQ(List(u"Porch_2019_07_18_180500"), "file 'D:\\Cams\\Porch\\2019Y07M18D09H\\05M00S.mp4'\r\n"
                                                 "file 'D:\\Cams\\Porch\\2019Y07M18D09H\\06M00S.mp4'\r\n");
     EXPECT_EQ(Script(), Command("Porch_2019_07_18_175800") + Command("Porch_2019_07_18_180500") + Cleanup());
-    EXPECT_EQ(temp.FileCount(), 3u);
-    EXPECT_EQ(launched, std::vector<std::u16string>{temp.Path() + u"\\qv_veyo_int.bat"});
+    EXPECT_EQ(FileCount(), 3u);
+    EXPECT_EQ(plan.script.path, kTmp + u"\\qv_veyo_int.bat");
 }
 
-TEST_F(MergeRunTest, ContinuityFollowsTheClockNumbersOnly) {
+TEST_F(MergePlanTest, ContinuityFollowsTheClockNumbersOnly) {
     struct Case {
         const char16_t* previous; // hour folder, clip file
         const char16_t* previous_file;
@@ -116,7 +115,7 @@ TEST_F(MergeRunTest, ContinuityFollowsTheClockNumbersOnly) {
     }
 }
 
-TEST_F(MergeRunTest, NamesGroupsAfterTheCameraOfTheFirstItemAndTheShiftedStart) {
+TEST_F(MergePlanTest, NamesGroupsAfterTheCameraOfTheFirstItemAndTheShiftedStart) {
     // The grouping reads the unshifted clock, the name the shifted one, with
     // the first clip's seconds; every group takes the first item's camera.
     Run({Clip(kPorch, u"2019Y01M01D02H", u"00M17S.mp4"), Clip(u"D:\\Cams\\Yard", u"2019Y01M01D02H", u"01M00S.mp4"),
@@ -128,20 +127,19 @@ TEST_F(MergeRunTest, NamesGroupsAfterTheCameraOfTheFirstItemAndTheShiftedStart) 
     EXPECT_EQ(Script(), Command("Porch_2018_12_31_210017") + Command("Porch_2019_01_01_000000") + Cleanup());
 }
 
-TEST_F(MergeRunTest, AnEmptyCameraNameLeavesTheTimeAlone) {
+TEST_F(MergePlanTest, AnEmptyCameraNameLeavesTheTimeAlone) {
     Run({u"D:\\Cams\\\\2019Y07M18D08H\\39M00S.mp4"});
     EXPECT_EQ(List(u"2019_07_18_173900"), "file 'D:\\Cams\\\\2019Y07M18D08H\\39M00S.mp4'\r\n");
     EXPECT_EQ(Script(), Command("2019_07_18_173900") + Cleanup());
 }
 
-TEST_F(MergeRunTest, NoItemsStillWritesAndOpensTheCleanupScript) {
+TEST_F(MergePlanTest, NoItemsPlanOnlyTheCleanupScript) {
     Run({}, u"not a number");
     EXPECT_EQ(Script(), Cleanup());
-    EXPECT_EQ(temp.FileCount(), 1u);
-    EXPECT_EQ(launched.size(), 1u);
+    EXPECT_EQ(FileCount(), 1u);
 }
 
-TEST_F(MergeRunTest, QuotesApostrophesForFfmpegAndDoublesPercentSignsForCmd) {
+TEST_F(MergePlanTest, QuotesApostrophesForFfmpegAndDoublesPercentSignsForCmd) {
     const std::u16string camera = u"D:\\Cams\\Kid's room 100%";
     Run({Clip(camera, u"2019Y07M18D08H", u"39M00S.mp4")}, u"+9", u"D:\\Videos 100%", u"C:\\");
     // The file on disk keeps the single signs; the script doubles them.
@@ -153,12 +151,12 @@ TEST_F(MergeRunTest, QuotesApostrophesForFfmpegAndDoublesPercentSignsForCmd) {
                             Cleanup());
 }
 
-TEST_F(MergeRunTest, AnEmptyTargetGivesOutputsAtTheDriveRoot) {
+TEST_F(MergePlanTest, AnEmptyTargetGivesOutputsAtTheDriveRoot) {
     Run({Clip(kPorch, u"2019Y07M18D08H", u"39M00S.mp4")}, u"+9", u"");
     EXPECT_EQ(Script(), Command("Porch_2019_07_18_173900", "") + Cleanup());
 }
 
-TEST_F(MergeRunTest, GroupsWithTheSameNameGetNumberedSuffixes) {
+TEST_F(MergePlanTest, GroupsWithTheSameNameGetNumberedSuffixes) {
     // Two camera folders recorded at the same minutes: without suffixes the
     // later list would replace the earlier one and lose its clips.
     Run({Clip(kPorch, u"2019Y07M18D08H", u"39M00S.mp4"), Clip(kPorch, u"2019Y07M18D08H", u"40M00S.mp4"),
@@ -174,7 +172,7 @@ TEST_F(MergeRunTest, GroupsWithTheSameNameGetNumberedSuffixes) {
                             Command("Porch_2019_07_18_173900_3") + Command("Porch_2019_07_18_173900_4") + Cleanup());
 }
 
-TEST_F(MergeRunTest, LeftOutClipsKeepTheGroupsAndNamesOfTheWholeList) {
+TEST_F(MergePlanTest, LeftOutClipsKeepTheGroupsAndNamesOfTheWholeList) {
     // Three groups at 17:39 (the second one "_2"), 17:45 and 17:39 again.
     // Left out: the clip that opens the first group, the only clip of the
     // 17:45 group, and the middle clip of the last group.
@@ -184,128 +182,53 @@ TEST_F(MergeRunTest, LeftOutClipsKeepTheGroupsAndNamesOfTheWholeList) {
                                             Clip(u"D:\\Cams\\Yard", u"2019Y07M18D08H", u"39M00S.mp4"),
                                             Clip(u"D:\\Cams\\Yard", u"2019Y07M18D08H", u"40M00S.mp4"),
                                             Clip(u"D:\\Cams\\Yard", u"2019Y07M18D08H", u"41M00S.mp4")};
-    RunMerge({items, u"+9", u"D:\\Videos", temp.Path(), u"C:\\Tools\\Merger", {true, false, true, false, true, false}},
-             [this](const std::u16string& script) { launched.push_back(script); });
+    std::vector<PlanItem> planItems = SoundItems(items);
+    for (std::size_t i : {0, 2, 4})
+        planItems[i].leftOut = true;
+    plan = PlanMerge({planItems, u"+9", u"D:\\Videos", kTmp, u"C:\\Tools\\Merger"});
 
     EXPECT_EQ(List(u"Porch_2019_07_18_173900"), "file 'D:\\Cams\\Porch\\2019Y07M18D08H\\40M00S.mp4'\r\n");
     EXPECT_EQ(List(u"Porch_2019_07_18_173900_2"), "file 'D:\\Cams\\Yard\\2019Y07M18D08H\\39M00S.mp4'\r\n"
                                                   "file 'D:\\Cams\\Yard\\2019Y07M18D08H\\41M00S.mp4'\r\n");
-    EXPECT_FALSE(temp.Exists(u"qv_Porch_2019_07_18_174500.txt"));
+    EXPECT_EQ(List(u"Porch_2019_07_18_174500"), "(none)");
     EXPECT_EQ(Script(), Command("Porch_2019_07_18_173900") + Command("Porch_2019_07_18_173900_2") + Cleanup());
-    EXPECT_EQ(temp.FileCount(), 3u);
+    EXPECT_EQ(FileCount(), 3u);
 }
 
-TEST_F(MergeRunTest, ADriveRootCameraLeavesTheColonOutOfFileNames) {
+TEST_F(MergePlanTest, ADriveRootCameraLeavesTheColonOutOfFileNames) {
     Run({u"D:\\2019Y07M18D08H\\39M00S.mp4"});
     EXPECT_EQ(List(u"D_2019_07_18_173900"), "file 'D:\\2019Y07M18D08H\\39M00S.mp4'\r\n");
     EXPECT_EQ(Script(), Command("D_2019_07_18_173900") + Cleanup());
 }
 
-TEST_F(MergeRunTest, AnInvalidDateStopsTheRunAfterTheListsOfEndedGroups) {
-    const std::string message =
-        RunFailing({Clip(kPorch, u"2019Y07M18D08H", u"39M00S.mp4"), Clip(kPorch, u"2019Y07M18D08H", u"45M00S.mp4"),
-                    Clip(kPorch, u"2019Y02M30D08H", u"46M00S.mp4")});
-    EXPECT_EQ(message, "'2019/2/30 8:46:0.0' is not a valid date and time");
-    EXPECT_EQ(List(u"Porch_2019_07_18_173900"), "file 'D:\\Cams\\Porch\\2019Y07M18D08H\\39M00S.mp4'\r\n");
-    EXPECT_FALSE(temp.Exists(u"qv_Porch_2019_07_18_174500.txt"));
-    EXPECT_FALSE(temp.Exists(u"qv_veyo_int.bat"));
-    EXPECT_TRUE(launched.empty());
-}
-
-TEST_F(MergeRunTest, AShiftPastTheCalendarStopsAtThatItem) {
-    const std::string message =
-        RunFailing({Clip(kPorch, u"9999Y12M31D08H", u"39M00S.mp4"), Clip(kPorch, u"9999Y12M31D20H", u"00M00S.mp4")});
-    EXPECT_EQ(message, "'10000/1/1 5:0:0.0' is not a valid date and time");
-    EXPECT_EQ(temp.FileCount(), 0u);
-    EXPECT_TRUE(launched.empty());
-}
-
-TEST_F(MergeRunTest, AnOffsetThatIsNoIntegerStopsAtTheFirstItem) {
-    EXPECT_EQ(RunFailing({Clip(kPorch, u"2019Y07M18D08H", u"39M00S.mp4")}, u"+9h"),
-              "'+9h' is not a valid integer value");
-    EXPECT_EQ(temp.FileCount(), 0u);
-}
-
-#ifdef _WIN32
-bool UnderWine() { return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr; }
-// The system's wording, which Wine words its own way, less the closing
-// full stop that the error display adds back.
-const std::string kMissingFolderText = UnderWine() ? "Path not found" : "The system cannot find the path specified";
-const std::string kFolderInTheWayText = UnderWine() ? "Access denied" : "Access is denied";
-#else
-const std::string kMissingFolderText = "No such file or directory";
-const std::string kFolderInTheWayText = "Is a directory";
-#endif
-
-std::string FullPath(const std::filesystem::path& path) {
-    std::string text = ToUtf8(path.u16string());
-#ifdef _WIN32
-    for (char& c : text) {
-        if (c == '/') c = '\\';
+TEST_F(MergePlanTest, TheFirstItemWithAnErrorStopsThePlan) {
+    const struct {
+        const char* what;
+        std::vector<std::u16string> items;
+        std::u16string offset;
+        std::string message;
+    } cases[] = {
+        {"an invalid date after an ended group",
+         {Clip(kPorch, u"2019Y07M18D08H", u"39M00S.mp4"), Clip(kPorch, u"2019Y07M18D08H", u"45M00S.mp4"),
+          Clip(kPorch, u"2019Y02M30D08H", u"46M00S.mp4")},
+         u"+9",
+         "'2019/2/30 8:46:0.0' is not a valid date and time"},
+        {"a shift past the calendar",
+         {Clip(kPorch, u"9999Y12M31D08H", u"39M00S.mp4"), Clip(kPorch, u"9999Y12M31D20H", u"00M00S.mp4")},
+         u"+9",
+         "'10000/1/1 5:0:0.0' is not a valid date and time"},
+        {"an offset that is no integer",
+         {Clip(kPorch, u"2019Y07M18D08H", u"39M00S.mp4")},
+         u"+9h",
+         "'+9h' is not a valid integer value"},
+        {"an invalid date before the offset is read",
+         {Clip(kPorch, u"2019Y13M18D08H", u"39M00S.mp4")},
+         u"+9h",
+         "'2019/13/18 8:39:0.0' is not a valid date and time"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(RunFailing(c.items, c.offset), c.message) << c.what;
     }
-#endif
-    return text;
-}
-
-TEST(MergeRunFiles, AListThatCannotBeCreatedNamesItsFullPathAndTheSystemText) {
-    ScratchFolder temp;
-    std::vector<std::u16string> items{Clip(kPorch, u"2019Y07M18D08H", u"39M00S.mp4")};
-    bool launched = false;
-    try {
-        RunMerge({items, u"+9", u"D:\\Videos", temp.Path() + u"\\missing", u"C:\\Tools"},
-                 [&](const std::u16string&) { launched = true; });
-        FAIL() << "no error";
-    } catch (const AppError& error) {
-        EXPECT_EQ(ToUtf8(error.Message()), "Cannot create file \"" +
-                                               FullPath(temp.HostPath(u"missing\\qv_Porch_2019_07_18_173900.txt")) +
-                                               "\". " + kMissingFolderText);
-    }
-    EXPECT_FALSE(launched);
-}
-
-TEST(MergeRunFiles, AScriptThatCannotBeCreatedLeavesTheListsAndOpensNothing) {
-    ScratchFolder temp;
-    temp.MakeFolder(u"qv_veyo_int.bat");
-    std::vector<std::u16string> items{Clip(kPorch, u"2019Y07M18D08H", u"39M00S.mp4")};
-    bool launched = false;
-    try {
-        RunMerge({items, u"+9", u"D:\\Videos", temp.Path(), u"C:\\Tools"},
-                 [&](const std::u16string&) { launched = true; });
-        FAIL() << "no error";
-    } catch (const AppError& error) {
-        EXPECT_EQ(ToUtf8(error.Message()),
-                  "Cannot create file \"" + FullPath(temp.HostPath(u"qv_veyo_int.bat")) + "\". " + kFolderInTheWayText);
-    }
-    EXPECT_TRUE(temp.Exists(u"qv_Porch_2019_07_18_173900.txt"));
-    EXPECT_FALSE(launched);
-}
-
-TEST(MergeRunFiles, AWriteThatCannotCompleteIsAStreamWriteError) {
-    // The list's name is a link to a device that is always full. Under Wine
-    // the link is made on the host side, and the folder is named by
-    // ORVALEN_FULL_DEVICE_DIR.
-    ScratchFolder temp;
-    std::u16string folder = temp.Path();
-#ifdef _WIN32
-    folder = GetEnvironmentText(u"ORVALEN_FULL_DEVICE_DIR");
-    if (folder.empty()) GTEST_SKIP() << "ORVALEN_FULL_DEVICE_DIR is not set";
-#else
-    std::filesystem::create_symlink("/dev/full", temp.HostPath(u"qv_Porch_2019_07_18_173900.txt"));
-#endif
-    std::vector<std::u16string> items{Clip(kPorch, u"2019Y07M18D08H", u"39M00S.mp4")};
-    try {
-        RunMerge({items, u"+9", u"D:\\Videos", folder, u"C:\\Tools"}, [](const std::u16string&) {});
-        FAIL() << "no error";
-    } catch (const AppError& caught) {
-        EXPECT_EQ(ToUtf8(caught.Message()), "Stream write error");
-    }
-    // The script the run would have written next, in the host's spelling.
-#ifdef _WIN32
-    const std::filesystem::path script(folder + u"\\qv_veyo_int.bat");
-#else
-    const std::filesystem::path script = temp.HostPath(u"qv_veyo_int.bat");
-#endif
-    EXPECT_FALSE(std::filesystem::exists(script)) << script;
 }
 
 } // namespace

@@ -1,11 +1,10 @@
-#include "MergeRun.h"
+#include "MergePlan.h"
 
 #include "ClipPath.h"
 #include "DateTime.h"
 #include "MergeText.h"
+#include "NameText.h"
 #include "OffsetText.h"
-#include "TextFile.h"
-#include "Utf.h"
 
 #include <cstdint>
 #include <unordered_set>
@@ -46,11 +45,11 @@ class TMergeRun {
 public:
     explicit TMergeRun(const MergeInputs& inputs) : inputs_(inputs), tmp_dir(inputs.tmp_dir) {}
 
-    void Execute(const OpenScript& openScript) {
+    MergePlan Plan() {
         const std::size_t count = inputs_.items.size();
         for (std::size_t i = 0; i < count; ++i) {
-            const std::u16string& item = inputs_.items[i];
-            itemLeftOut_ = i < inputs_.left_out.size() && inputs_.left_out[i];
+            const std::u16string_view item = inputs_.items[i].path;
+            itemLeftOut_ = inputs_.items[i].leftOut;
             const ClipStamp stamp = ReadClipStamp(item);
             myDate = EncodeDateTime(stamp.year, stamp.month, stamp.day, stamp.hour, stamp.minute, stamp.second, 0);
             // The offset text is the same for every item: it is converted
@@ -71,13 +70,12 @@ public:
         }
         save_the_previous_list();
         myBatch.push_back(CleanupLine(tmp_dir));
-        const std::u16string script = MergeScriptPath(tmp_dir);
-        SaveFileBytes(script, EncodeMergeScript(myBatch));
-        openScript(script);
+        plan_.script = {MergeScriptPath(tmp_dir), EncodeMergeScript(myBatch)};
+        return std::move(plan_);
     }
 
 private:
-    void create_new_list(const std::u16string& new_filename) {
+    void create_new_list(std::u16string_view new_filename) {
         myList.clear();
         if (!itemLeftOut_) myList.Add(new_filename);
         const std::u16string time = FormatGroupTime(myDate);
@@ -85,13 +83,13 @@ private:
         target_video_group = UniqueGroupName(prefix.empty() ? time : prefix + u"_" + time);
     }
 
-    void add_new_one(const std::u16string& new_filename) {
+    void add_new_one(std::u16string_view new_filename) {
         if (!itemLeftOut_) myList.Add(new_filename);
     }
 
     void save_the_previous_list() {
         if (myList.empty()) return;
-        SaveFileBytes(ConcatListPath(tmp_dir, target_video_group), myList.Bytes());
+        plan_.lists.push_back({ConcatListPath(tmp_dir, target_video_group), myList.TakeBytes()});
         myBatch.push_back(GroupCommand(inputs_.cur_dir, tmp_dir, target_video_group, inputs_.target_dir));
     }
 
@@ -103,13 +101,14 @@ private:
     std::u16string UniqueGroupName(const std::u16string& name) {
         std::u16string unique = name;
         for (int suffix = 2; usedNames_.contains(unique); ++suffix) {
-            unique = name + u"_" + Ascii(std::to_string(suffix));
+            unique = NumberedName(name, suffix);
         }
         usedNames_.insert(unique);
         return unique;
     }
 
     const MergeInputs& inputs_;
+    MergePlan plan_;
     std::unordered_set<std::u16string> usedNames_;
     bool itemLeftOut_ = false; // the item at hand is not merged
 
@@ -126,8 +125,16 @@ private:
 
 } // namespace
 
+std::vector<PlanItem> SoundItems(std::span<const std::u16string> paths) {
+    std::vector<PlanItem> items;
+    items.reserve(paths.size());
+    for (const std::u16string& path : paths)
+        items.push_back({path});
+    return items;
+}
+
 std::u16string MergeScriptPath(const std::u16string& tmp_dir) { return tmp_dir + u"\\qv_veyo_int.bat"; }
 
-void RunMerge(const MergeInputs& inputs, const OpenScript& openScript) { TMergeRun(inputs).Execute(openScript); }
+MergePlan PlanMerge(const MergeInputs& inputs) { return TMergeRun(inputs).Plan(); }
 
 } // namespace orvalen

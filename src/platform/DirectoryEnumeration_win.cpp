@@ -1,5 +1,6 @@
 #include "DirectoryEnumeration_win.h"
 
+#include "FileAttributes_win.h"
 #include "Handles_win.h"
 #include "WideText_win.h"
 
@@ -42,8 +43,7 @@ bool EnumerateFolderWith(FindCall call, const std::u16string& folder, const Fold
     do {
         // wchar_t is a UTF-16 code unit on Windows: the name is read in place.
         const std::u16string_view name(reinterpret_cast<const char16_t*>(data.cFileName));
-        sink({name, (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0,
-              (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0});
+        sink({name, IsFolderAttribute(data.dwFileAttributes), IsLinkAttribute(data.dwFileAttributes)});
     } while (::FindNextFileW(found, &data));
     return true;
 }

@@ -5,6 +5,7 @@
 // its clean-up line delete lists that are still to be joined.
 #include "RunFolderSystem.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -18,15 +19,22 @@ std::u16string RunFolderName(const LocalTime& time);
 // in TEMP is ever touched.
 bool IsRunFolderName(std::u16string_view name);
 
+// TEMP as the Run uses it. Unset or empty it would name the root of the
+// current drive, where the clean-up could remove folders that are not the
+// program's: raises AppError "The TEMP environment variable is not set."
+std::u16string RunTempFolder();
+
 // Removes the run folders inside `tmp_dir` whose scripts have ended, that is
 // those that hold no concat list any more; their scripts go with them. A
 // folder that still holds a list (a script still running, or one the user
-// stopped) stays.
+// stopped) stays, and so does one that another Run holds while it works.
 void RemoveFinishedRunFolders(const std::u16string& tmp_dir);
 
 // The folder of one Run. Making it first removes the finished ones, then
 // makes "{tmp_dir}\Orvalen_{yyyymmdd_hhnnss}", or that name with "_2",
-// "_3", ... when it is taken. Raises AppError
+// "_3", ... when it is taken, and holds it (FolderHold) from the moment it
+// is made, so that another Run's clean-up cannot take it while it holds no
+// list yet. Raises AppError
 //   Cannot create file "{full path}". {system text}
 // when it cannot be made (TEMP is missing).
 //
@@ -45,11 +53,15 @@ public:
 
     // The script is being handed to the shell: from now on the folder is
     // the script's, also when the shell refuses it, so that the user can
-    // start it by hand.
-    void Keep() { kept_ = true; }
+    // start it by hand; its lists keep it from the clean-up.
+    void Keep() {
+        kept_ = true;
+        hold_.reset();
+    }
 
 private:
     std::u16string path_;
+    std::optional<FolderHold> hold_;
     bool kept_ = false;
 };
 
