@@ -306,7 +306,7 @@ void TMainFrm::DoConvert() {
         WaitCursor busy;
         if (!items.empty()) CheckWhatCommandsNeed(m_CurDir, target);
         for (std::size_t i = 0; i < items.size(); ++i) {
-            const ClipCondition condition = CheckClip(items[i]);
+            const ClipCondition condition = CheckClip(items[i]).condition;
             if (condition == ClipCondition::Sound) continue;
             leftOutFlags[i] = true;
             leftOut.push_back({items[i], condition});
