@@ -1,11 +1,13 @@
 #include "ClipCheck.h"
 
 #include "ClipFixtures.h"
+#include "Mp4Boxes.h"
 #include "TestTree.h"
 #include "Utf.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +16,7 @@
 #include <ostream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace orvalen {
 
@@ -131,6 +134,44 @@ TEST(StreamFormat, AMovieThatDoesNotLeadToEachSampleDescriptionIsDamaged) {
         {"the first trak skipped", Renamed(clip, firstTrack, "free"), SoundClip({Sound(2, 16000)})},
     };
     ExpectChecks(std::begin(cases), std::end(cases));
+}
+
+// Every read may fail, the reads of a box's contents as well as those of
+// headers: each failure makes the clip unreadable. The clip is built so
+// that its moov box is longer than one read takes and the contents of an
+// stsd box begin right where a read ends, as happens in long clips.
+TEST(StreamFormat, AReadThatFailsAnywhereMakesTheClipUnreadable) {
+    const std::string clip = FixtureClip("h264-aac.mp4");
+    const std::size_t descriptions = BoxAt(clip, "stsd");
+    // The read of the moov box's header holds the header of its mvhd box
+    // too; the next read, of 64 KiB, begins at the first trak box.
+    const std::size_t descriptionsWanted = BoxAt(clip, "trak") + 64 * 1024 - 8;
+    const std::uint32_t room = static_cast<std::uint32_t>(descriptionsWanted - descriptions);
+    std::string spread = clip;
+    // A free box before the stsd box, inside every box that holds it.
+    for (const char* around : {"moov", "trak", "mdia", "minf", "stbl"})
+        spread = With32(spread, BoxAt(clip, around), Read32(clip, BoxAt(clip, around)) + room);
+    spread.insert(descriptions, With32("....free", 0, room) + std::string(room - 8, '\0'));
+    ASSERT_EQ(BoxAt(spread, "stsd"), descriptionsWanted);
+
+    std::vector<std::uint64_t> readsAt;
+    std::size_t failing = 0;
+    const ReadAt readAt = [&](std::uint64_t offset, std::span<unsigned char> buffer) {
+        readsAt.push_back(offset);
+        if (readsAt.size() == failing) return false;
+        spread.copy(reinterpret_cast<char*>(buffer.data()), buffer.size(), offset);
+        return true;
+    };
+    ASSERT_EQ(CheckClipBoxes(spread.size(), readAt), SoundClip({Video("avc1", 96, 64), Sound(2, 16000)}));
+    const std::vector<std::uint64_t> cleanReads = readsAt;
+    ASSERT_NE(std::find(cleanReads.begin(), cleanReads.end(), descriptionsWanted + 8), cleanReads.end())
+        << "no read begins at the stsd box's contents, which this clip was built for";
+    const ClipCheckResult unreadable{ClipCondition::Unreadable, {}};
+    for (failing = 1; failing <= cleanReads.size(); ++failing) {
+        readsAt.clear();
+        EXPECT_EQ(CheckClipBoxes(spread.size(), readAt), unreadable)
+            << "read " << failing << " of " << cleanReads.size() << " failed, at " << cleanReads[failing - 1];
+    }
 }
 
 } // namespace
