@@ -5,11 +5,11 @@
 namespace orvalen {
 namespace {
 
-// A one-minute camera clip's "moov" box holds its sample tables, some ten
-// to fifty kilobytes; a rest of the file this short is read whole. Longer
-// boxes are read in steps of this size, so that a clip of hours, with
-// megabytes of tables, costs no more memory than this.
-constexpr std::uint64_t kWholeTail = 64 * 1024;
+// A one-minute camera clip ends with its "moov" box, some ten to fifty
+// kilobytes that hold the sample tables; a rest of the file this short is
+// taken for one, and its first read takes the box header together with the
+// boxes after it, as far as one step of the walk inside it reads.
+constexpr std::uint64_t kShortTail = 64 * 1024;
 
 } // namespace
 
@@ -18,7 +18,7 @@ const unsigned char* ClipBytes::Bytes(std::uint64_t offset, std::size_t count, s
         return buffer_.get() + (offset - start_);
     }
     const std::uint64_t rest = fileSize_ - offset;
-    const std::uint64_t wanted = rest <= kWholeTail ? rest : std::max<std::uint64_t>(count, ahead);
+    const std::uint64_t wanted = std::max<std::uint64_t>(count, rest <= kShortTail ? kMovieStep : ahead);
     const auto length = static_cast<std::size_t>(std::min(wanted, rest));
     if (length > capacity_) {
         buffer_ = std::make_unique_for_overwrite<unsigned char[]>(length);

@@ -15,6 +15,13 @@ namespace orvalen {
 // bytes inside the file size they were given.
 using ReadAt = std::function<bool(std::uint64_t offset, std::span<unsigned char> buffer)>;
 
+// The walk inside a "moov" box reads this many bytes at a time: the boxes
+// on the way from a "trak" box's header to its first sample description
+// take some five hundred bytes, and the sample tables between two "trak"
+// boxes, ten kilobytes and more, are never read. A copy of those costs more
+// than the one more read per track.
+constexpr std::uint64_t kMovieStep = 1024;
+
 class ClipBytes {
 public:
     ClipBytes(std::uint64_t fileSize, const ReadAt& readAt) : fileSize_(fileSize), readAt_(readAt) {}
@@ -23,9 +30,10 @@ public:
 
     // The `count` bytes at `offset`, which lie inside the file; null when
     // they cannot be read. When they are not at hand, one read fetches them
-    // and up to `ahead` bytes from `offset` on, or the whole rest of the
-    // file when that is short: camera clips end with their "moov" box, whose
-    // header and contents then arrive in one read. Valid until the next call.
+    // and up to `ahead` bytes from `offset` on, or a step of the walk in the
+    // "moov" box when the rest of the file is short: camera clips end with
+    // their "moov" box, whose header and first boxes then arrive in one
+    // read. Valid until the next call.
     const unsigned char* Bytes(std::uint64_t offset, std::size_t count, std::size_t ahead);
 
 private:

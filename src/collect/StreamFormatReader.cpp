@@ -8,11 +8,6 @@
 namespace orvalen {
 namespace {
 
-// Boxes inside a "moov" box are read in steps of at most this many bytes:
-// a camera clip's whole "moov" box in one, and no more than that of a clip
-// of hours, whose sample tables run to megabytes.
-constexpr std::uint64_t kMovieStep = 64 * 1024;
-
 // An "hdlr" box's contents: version and flags, pre_defined, then the
 // handler type.
 constexpr std::size_t kHandlerAt = 8;

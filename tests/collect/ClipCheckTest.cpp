@@ -134,11 +134,12 @@ std::string WithLongMdat(std::string bytes) {
     return bytes.insert(at + (large ? 16 : 8), kGrowth, '\0');
 }
 
-// The check costs a few reads per clip, and reads the moov box and a few
-// headers, never the mdat box: its first bytes, the header of the box after
-// them, and the moov box whole, which at the end of the file comes with its
-// header in one read.
-TEST(ClipCheck, ReadsTheStartAndTheMovieBoxOfAClip) {
+// The check costs a few reads per clip, and reads a few headers and the
+// beginning of each track, never the mdat box nor the sample tables: its
+// first bytes, the header of the box after them, and a step of the moov box
+// per track, the first of which, at the end of the file, comes with the
+// moov box's header.
+TEST(ClipCheck, ReadsTheStartAndTheBeginningOfEachTrack) {
     const struct {
         const char* what;
         std::string bytes;
@@ -147,15 +148,11 @@ TEST(ClipCheck, ReadsTheStartAndTheMovieBoxOfAClip) {
         {"ffmpeg's clip", FfmpegClip(), 2},
         {"fast start", FfmpegFastStartClip(), 3},
         {"64-bit mdat size", WithLargeMdatSize(1274 + 8), 2},
-        {"sound", FixtureClip("h264-aac.mp4"), 2},
-        {"sound, fast start", FixtureClip("h265-aac-faststart.mp4"), 3},
+        {"sound", FixtureClip("h264-aac.mp4"), 3},
+        {"sound, fast start", FixtureClip("h265-aac-faststart.mp4"), 4},
     };
     for (const auto& clip : clips) {
         const std::string bytes = WithLongMdat(clip.bytes);
-        const std::size_t movieAt = bytes.find("moov") - 4;
-        std::uint64_t movieLength = 0;
-        for (int i = 0; i < 4; ++i)
-            movieLength = (movieLength << 8) | static_cast<unsigned char>(bytes[movieAt + static_cast<std::size_t>(i)]);
         int reads = 0;
         std::uint64_t bytesRead = 0;
         const ReadAt readAt = [&](std::uint64_t offset, std::span<unsigned char> buffer) {
@@ -167,7 +164,7 @@ TEST(ClipCheck, ReadsTheStartAndTheMovieBoxOfAClip) {
         };
         EXPECT_EQ(CheckClipBoxes(bytes.size(), readAt).condition, ClipCondition::Sound) << clip.what;
         EXPECT_LE(reads, clip.reads) << clip.what;
-        EXPECT_LE(bytesRead, movieLength + 64) << clip.what;
+        EXPECT_LE(bytesRead, 64 + (clip.reads - 1) * kMovieStep) << clip.what;
     }
 }
 

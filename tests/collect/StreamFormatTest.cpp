@@ -142,10 +142,11 @@ TEST(StreamFormat, AMovieThatDoesNotLeadToEachSampleDescriptionIsDamaged) {
 // stsd box begin right where a read ends, as happens in long clips.
 TEST(StreamFormat, AReadThatFailsAnywhereMakesTheClipUnreadable) {
     const std::string clip = FixtureClip("h264-aac.mp4");
+    // The moov box at the end is read a step at a time from its header: the
+    // first stsd box is moved to the last 8 bytes of the first step, so that
+    // its header comes with that read and its contents need the next.
     const std::size_t descriptions = BoxAt(clip, "stsd");
-    // The read of the moov box's header holds the header of its mvhd box
-    // too; the next read, of 64 KiB, begins at the first trak box.
-    const std::size_t descriptionsWanted = BoxAt(clip, "trak") + 64 * 1024 - 8;
+    const std::size_t descriptionsWanted = BoxAt(clip, "moov") + kMovieStep - 8;
     const std::uint32_t room = static_cast<std::uint32_t>(descriptionsWanted - descriptions);
     std::string spread = clip;
     // A free box before the stsd box, inside every box that holds it.
