@@ -52,7 +52,7 @@ int RunClipCheckBench(const std::u16string& root, const std::u16string& scratch,
         std::vector<std::u16string> sound;
         std::map<ClipCondition, int> leftOut;
         for (const std::u16string& clip : clips) {
-            const ClipCondition condition = CheckClip(clip);
+            const ClipCondition condition = CheckClip(clip).condition;
             if (condition == ClipCondition::Sound) {
                 sound.push_back(clip);
             } else {

@@ -2,14 +2,19 @@
 # Measures the check that Run makes of every clip against the collection of
 # the same clips (search and filter), in the same process over the same
 # tree: 70 days of footage (100,800 clips, plus 10% other files), each clip
-# a copy of ffmpeg's small clip from the tests, 20 of them spoilt (10 cut to
+# a copy of a one-minute clip that ffmpeg makes as a camera does (H.264 and
+# AAC sound, the moov box with its sample tables at the end), its mdat box
+# made 20 MB long as a hole in a sparse file; 20 of them spoilt (10 cut to
 # half their size, 10 emptied). Natively with clipcheck_bench, under Wine
 # with clipcheck_bench.exe. Also shown: opening and closing every clip, the
 # floor of any check that reads the clips, and the check's share of the
 # work of a Run (the check plus writing the lists and the script).
 #   bench/clipcheck-bench.sh            (builds what it needs first)
 # RUNS (default 5), WINE_RUNS (default 3), DAYS (default 70) and PARTS
-# (default "native wine") choose what is measured.
+# (default "native wine") choose what is measured. BASE_REV names a commit
+# whose check is measured too, on the same tree, built from that commit's
+# sources (git archive) in the build folder; its rows are marked "base" and
+# the last lines give this check's time as a ratio of that one's.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -20,6 +25,7 @@ runs=${RUNS:-5}
 wine_runs=${WINE_RUNS:-3}
 days=${DAYS:-70}
 parts=${PARTS:-native wine}
+base_rev=${BASE_REV:-}
 
 cmake --preset native-bench -B "$native_build" >/dev/null
 cmake --build "$native_build" -j2 --target clipcheck_bench >/dev/null
@@ -27,13 +33,37 @@ cmake --preset win64 -B "$win_build" -DORVALEN_BUILD_BENCHMARKS=ON >/dev/null
 cmake --build "$win_build" -j2 --target clipcheck_bench >/dev/null
 native_exe=$root/$native_build/bench/clipcheck_bench
 win_exe=$root/$win_build/bench/clipcheck_bench.exe
+if [[ -n $base_rev ]]; then
+  base_src=$root/build/clipcheck-base
+  # Kept between measurements of the same commit, so that only what
+  # changed is built again.
+  if [[ $(cat "$base_src/.rev" 2>/dev/null) != $(git rev-parse "$base_rev") ]]; then
+    rm -rf "$base_src"
+    mkdir -p "$base_src"
+    git archive "$base_rev" | tar -x -C "$base_src"
+    git rev-parse "$base_rev" >"$base_src/.rev"
+  fi
+  (
+    cd "$base_src"
+    cmake --preset native-bench >/dev/null
+    cmake --build build/native-bench -j2 --target clipcheck_bench >/dev/null
+    if [[ $parts == *wine* ]]; then
+      cmake --preset win64 -B build/win64 -DORVALEN_BUILD_BENCHMARKS=ON >/dev/null
+      cmake --build build/win64 -j2 --target clipcheck_bench >/dev/null
+    fi
+  )
+fi
 
 cleanup() { rm -rf "$work"; }
 trap cleanup EXIT
 rm -rf "$work"
 mkdir -p "$work/scratch"
 tree=$work/d$days
-python3 bench/make-clip-tree.py "$tree" "$days" --clip tests/collect/clips/ffmpeg-clip.mp4 --damaged 20
+clip=$work/camera-clip.mp4
+ffmpeg -v error -y -f lavfi -i testsrc=duration=60:size=320x180:rate=15 \
+  -f lavfi -i sine=frequency=440:sample_rate=16000:duration=60 -c:v libx264 -preset ultrafast -g 30 -bf 0 \
+  -pix_fmt yuv420p -c:a aac -b:a 24k -shortest -fflags +bitexact -flags +bitexact "$clip"
+python3 bench/make-clip-tree.py "$tree" "$days" --clip "$clip" --mdat-bytes 20000000 --damaged 20
 
 # The medians line of clipcheck_bench as a row of the table.
 report() {
@@ -49,22 +79,43 @@ print("%-7s %11.0f %9.0f %10.0f %9.0f %14.1f %13.1f %12.1f %10.0f%%" % (
 echo "== $days days: $(find "$tree" -type f | wc -l) files; medians in ms (native $runs runs, Wine $wine_runs runs)"
 printf '%-7s %11s %9s %10s %9s %14s %13s %12s %11s\n' host collect_ms open_ms check_ms merge_ms check/collect \
   open/collect check/open check_share
-for part in $parts; do
-  case $part in
-    native)
-      out=$("$native_exe" "$tree" "$work/scratch" "$runs")
-      echo "$out" | grep '^run' >&2
-      report native "$(echo "$out" | tail -n 1)"
+# Runs one host's clipcheck_bench over the tree and prints its row; the
+# medians line goes to $work/<label>.medians for the ratios.
+measure() {
+  local label=$1 exe=$2 out
+  case $label in
+    native*)
+      out=$("$exe" "$tree" "$work/scratch" "$runs")
       ;;
-    wine)
+    wine*)
       # In a subshell: wine-env.sh sets its own exit trap, which stops Wine
       # and would replace the one that deletes the trees.
-      (
-        source scripts/wine-env.sh "$win_build"
-        out=$(wine "$win_exe" "Z:${tree//\//\\}" "Z:${work//\//\\}\\scratch" "$wine_runs" | tr -d '\r')
-        echo "$out" | grep '^run' >&2
-        report wine "$(echo "$out" | tail -n 1)"
+      out=$(
+        source scripts/wine-env.sh "$win_build" >/dev/null
+        wine "$exe" "Z:${tree//\//\\}" "Z:${work//\//\\}\\scratch" "$wine_runs" | tr -d '\r'
       )
       ;;
   esac
+  echo "$out" | grep '^run' >&2
+  echo "$out" | tail -n 1 >"$work/$label.medians"
+  report "$label" "$(echo "$out" | tail -n 1)"
+}
+
+for part in $parts; do
+  case $part in
+    native) exe=$native_exe base_exe=${base_src:-}/build/native-bench/bench/clipcheck_bench ;;
+    wine) exe=$win_exe base_exe=${base_src:-}/build/win64/bench/clipcheck_bench.exe ;;
+  esac
+  measure "$part" "$exe"
+  [[ -n $base_rev ]] && measure "$part-base" "$base_exe"
 done
+if [[ -n $base_rev ]]; then
+  for part in $parts; do
+    python3 -c '
+import sys
+def check(path):
+    return float(dict(kv.split("=") for kv in open(path).read().split()[1:])["check"])
+print("%s: check %.2fx the check of %s" % (sys.argv[1], check(sys.argv[2]) / check(sys.argv[3]), sys.argv[4]))' \
+      "$part" "$work/$part.medians" "$work/$part-base.medians" "$base_rev"
+  done
+fi

@@ -1,17 +1,34 @@
 #!/usr/bin/env python3
 """Builds a camera's footage tree for the collection and clip check benchmarks.
 
-make-clip-tree.py <root> <days> [--clip FILE] [--damaged N]: below
+make-clip-tree.py <root> <days> [--clip FILE [--mdat-bytes N]] [--damaged N]: below
 <root>/Porch, one hour folder per hour of <days> days from 1 July 2019
 (2019Y07M01D00H ...), each with 60 one-minute clips (00M00S.mp4 ...
 59M00S.mp4) and 6 other files (10%): three stills that match no mask, two
 .mp4 files the filter drops and an index file. The clips are empty, or with
---clip copies of FILE; --damaged N then spoils N clips spread over the tree,
-cutting every other one to half its size and emptying the rest.
+--clip copies of FILE; with --mdat-bytes the mdat box of each copy is made N
+bytes long, as a hole in a sparse file, so that clips as long as a
+camera's, with the moov box at the end, cost only their moov box on disk
+(the video data is then zeros). --damaged N spoils N clips spread over the
+tree, cutting every other one to half its size and emptying the rest.
 """
 import argparse
 import datetime
 import os
+import struct
+
+
+def split_at_mdat(content, mdat_bytes):
+    """The clip's bytes before its mdat box's contents, with the box's size
+    made mdat_bytes, the length of the hole, and the bytes after the box."""
+    at = 0
+    while at + 8 <= len(content):
+        size, kind = struct.unpack(">I4s", content[at : at + 8])
+        if kind == b"mdat":
+            head = content[:at] + struct.pack(">I4s", mdat_bytes, b"mdat")
+            return head, mdat_bytes - 8, content[at + size :]
+        at += size
+    raise SystemExit("no mdat box with a 32-bit size in the clip")
 
 
 def main():
@@ -19,6 +36,7 @@ def main():
     parser.add_argument("root")
     parser.add_argument("days", type=int)
     parser.add_argument("--clip", help="a clip whose bytes every clip gets")
+    parser.add_argument("--mdat-bytes", type=int, default=0, help="length of each clip's mdat box")
     parser.add_argument("--damaged", type=int, default=0, help="clips to spoil")
     args = parser.parse_args()
 
@@ -26,6 +44,10 @@ def main():
     if args.clip:
         with open(args.clip, "rb") as clip:
             content = clip.read()
+    head, hole, tail = content, 0, b""
+    if args.mdat_bytes:
+        head, hole, tail = split_at_mdat(content, args.mdat_bytes)
+    length = len(head) + hole + len(tail)
     clips = args.days * 24 * 60
     spoil_every = clips // args.damaged if args.damaged else 0
 
@@ -39,12 +61,13 @@ def main():
         folder = os.path.join(camera, t.strftime("%YY%mM%dD%HH"))
         os.mkdir(folder)
         for minute in range(60):
-            data = content
-            if spoil_every and number % spoil_every == spoil_every // 2:
-                spoiled = number // spoil_every
-                data = content[: len(content) // 2] if spoiled % 2 == 0 else b""
             with open(os.path.join(folder, f"{minute:02d}M00S.mp4"), "wb") as clip:
-                clip.write(data)
+                clip.write(head)
+                clip.seek(hole, os.SEEK_CUR)
+                clip.write(tail)
+                if spoil_every and number % spoil_every == spoil_every // 2:
+                    spoiled = number // spoil_every
+                    clip.truncate(length // 2 if spoiled % 2 == 0 else 0)
             number += 1
         for name in others:
             open(os.path.join(folder, name), "wb").close()

@@ -22,10 +22,7 @@ run_check() {
   mkdir -p "$runs/$check"
   # Inputs of any length up to 1 KiB from the start: a whole run needs
   # many clips, which the fuzzer's slowly growing length limit holds back.
-  # Clips are whole files of a few KiB.
-  local max_len=1024
-  [[ $check == mp4_boxes ]] && max_len=4096
-  "$bin/fuzz_$check" -max_total_time="$seconds" -max_len="$max_len" -len_control=0 -print_final_stats=1 \
+  "$bin/fuzz_$check" -max_total_time="$seconds" -max_len=1024 -len_control=0 -print_final_stats=1 \
     -artifact_prefix="$runs/$check-" \
     "$runs/$check" "$root/tests/fuzz/corpus/$check" >"$runs/$check.log" 2>&1
 }

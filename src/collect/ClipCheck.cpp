@@ -65,7 +65,7 @@ std::vector<ClipCondition> CheckClips(std::span<const CollectedClip> clips) {
     std::vector<ClipCondition> conditions;
     conditions.reserve(clips.size());
     for (const CollectedClip& clip : clips)
-        conditions.push_back(CheckClip(clip.path));
+        conditions.push_back(CheckClip(clip.path).condition);
     return conditions;
 }
 

@@ -3,6 +3,8 @@
 // that is missing, empty, unreadable or cut short would make ffmpeg stop at
 // it and silently drop the rest of its run, so such clips are left out and
 // the user is told which.
+#include "StreamFormat.h"
+
 #include <cstddef>
 #include <optional>
 #include <span>
@@ -17,13 +19,22 @@ enum class ClipCondition {
     Missing,    // no file of that name, or a folder
     Empty,      // size 0
     Unreadable, // cannot be opened (or read) for reading
-    Damaged,    // its top-level MP4 boxes do not tile the file, or none is "moov"
+    Damaged,    // its top-level MP4 boxes do not tile the file, none is "moov", or
+                // the "moov" box does not lead to a sample description of each track
+};
+
+struct ClipCheckResult {
+    ClipCondition condition;
+    StreamFormat format; // of a sound clip; no tracks otherwise
+
+    friend bool operator==(const ClipCheckResult&, const ClipCheckResult&) = default;
 };
 
 // Opens the clip (a path with backslashes, as the list holds it) and reads
-// its box headers only: two small reads for a clip as cameras and ffmpeg
+// its box headers and, in its "moov" box, the few boxes on the way to each
+// track's sample description: two reads for a clip as cameras and ffmpeg
 // write them, nothing decoded. Raises nothing.
-ClipCondition CheckClip(const std::u16string& path);
+ClipCheckResult CheckClip(const std::u16string& path);
 
 // The word the message gives for a condition: "missing", "empty",
 // "unreadable", "damaged" ("sound" for a sound clip, which is never listed).

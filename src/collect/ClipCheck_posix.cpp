@@ -26,16 +26,16 @@ bool ReadFully(int fd, std::uint64_t offset, std::span<unsigned char> buffer) {
 
 } // namespace
 
-ClipCondition CheckClip(const std::u16string& path) {
+ClipCheckResult CheckClip(const std::u16string& path) {
     const int fd = ::open(ToHostPath(path).c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? ClipCondition::Missing : ClipCondition::Unreadable;
+    if (fd < 0) return {errno == ENOENT || errno == ENOTDIR ? ClipCondition::Missing : ClipCondition::Unreadable, {}};
     const UniqueFd file(fd);
     struct stat info;
-    if (::fstat(fd, &info) != 0) return ClipCondition::Unreadable;
+    if (::fstat(fd, &info) != 0) return {ClipCondition::Unreadable, {}};
     // A folder opens for reading here, but holds no clip.
-    if (S_ISDIR(info.st_mode)) return ClipCondition::Missing;
-    if (info.st_size == 0) return ClipCondition::Empty;
-    return WalkTopLevelBoxes(
+    if (S_ISDIR(info.st_mode)) return {ClipCondition::Missing, {}};
+    if (info.st_size == 0) return {ClipCondition::Empty, {}};
+    return CheckClipBoxes(
         static_cast<std::uint64_t>(info.st_size),
         [fd](std::uint64_t offset, std::span<unsigned char> buffer) { return ReadFully(fd, offset, buffer); });
 }

@@ -62,22 +62,22 @@ private:
 
 } // namespace
 
-ClipCondition CheckClip(const std::u16string& path) {
+ClipCheckResult CheckClip(const std::u16string& path) {
     // Others may go on writing or deleting the clip: a file that ffmpeg can
     // read counts as readable.
     HANDLE opened = ::CreateFileW(AsWide(path), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (opened == INVALID_HANDLE_VALUE) return ConditionOfUnopened(path, ::GetLastError());
+    if (opened == INVALID_HANDLE_VALUE) return {ConditionOfUnopened(path, ::GetLastError()), {}};
     const UniqueHandle file(opened);
     // The size and the folder flag in one call.
     FILE_STANDARD_INFO info;
     if (!::GetFileInformationByHandleEx(opened, FileStandardInfo, &info, sizeof info)) {
-        return ClipCondition::Unreadable;
+        return {ClipCondition::Unreadable, {}};
     }
-    if (info.Directory) return ClipCondition::Missing;
-    if (info.EndOfFile.QuadPart == 0) return ClipCondition::Empty;
+    if (info.Directory) return {ClipCondition::Missing, {}};
+    if (info.EndOfFile.QuadPart == 0) return {ClipCondition::Empty, {}};
     ClipReader reader(opened);
-    return WalkTopLevelBoxes(
+    return CheckClipBoxes(
         static_cast<std::uint64_t>(info.EndOfFile.QuadPart),
         [&reader](std::uint64_t offset, std::span<unsigned char> buffer) { return reader.ReadAt(offset, buffer); });
 }

@@ -1,7 +1,8 @@
 #include "Mp4Boxes.h"
 
+#include "StreamFormatReader.h"
+
 #include <algorithm>
-#include <array>
 #include <cstring>
 
 namespace orvalen {
@@ -24,64 +25,57 @@ std::uint64_t BigEndian(const unsigned char* bytes, int count) {
     return value;
 }
 
-// The bytes last read, so that headers that lie close together cost one
-// read between them.
-class HeaderReader {
-public:
-    HeaderReader(std::uint64_t fileSize, const ReadAt& readAt) : fileSize_(fileSize), readAt_(readAt) {}
-
-    // The `count` bytes at `offset`, which lie inside the file; null when
-    // they cannot be read. Valid until the next call.
-    const unsigned char* Bytes(std::uint64_t offset, std::uint64_t count) {
-        if (offset < start_ || offset + count > start_ + length_) {
-            const std::size_t wanted = offset == 0 ? kFirstReadSize : kLaterReadSize;
-            length_ = static_cast<std::size_t>(std::min<std::uint64_t>(wanted, fileSize_ - offset));
-            start_ = offset;
-            if (!readAt_(offset, std::span(buffer_.data(), length_))) {
-                length_ = 0;
-                return nullptr;
-            }
-        }
-        return buffer_.data() + (offset - start_);
-    }
-
-private:
-    std::uint64_t fileSize_;
-    const ReadAt& readAt_;
-    std::array<unsigned char, std::max(kFirstReadSize, kLaterReadSize)> buffer_{};
-    std::uint64_t start_ = 0;
-    std::size_t length_ = 0;
-};
-
 } // namespace
 
-ClipCondition WalkTopLevelBoxes(std::uint64_t fileSize, const ReadAt& readAt) {
-    HeaderReader headers(fileSize, readAt);
+BoxHeaderRead ReadBoxHeader(ClipBytes& bytes, std::uint64_t offset, std::uint64_t end, std::size_t ahead) {
+    BoxHeaderRead read{ClipCondition::Damaged, {}};
+    const std::uint64_t left = end - offset;
+    if (left < kHeaderSize) return read;
+    const unsigned char* header = bytes.Bytes(offset, kHeaderSize, ahead);
+    if (!header) return {ClipCondition::Unreadable, {}};
+    Box& box = read.box;
+    std::memcpy(box.type.data(), header + 4, box.type.size());
+    box.offset = offset;
+    box.size = BigEndian(header, 4);
+    box.headerSize = kHeaderSize;
+    if (box.size == 1) {
+        if (left < kLargeHeaderSize) return read;
+        const unsigned char* large = bytes.Bytes(offset, kLargeHeaderSize, ahead);
+        if (!large) return {ClipCondition::Unreadable, {}};
+        box.size = BigEndian(large + kHeaderSize, 8);
+        box.headerSize = kLargeHeaderSize;
+    } else if (box.size == 0) {
+        box.size = left;
+    }
+    if (box.size < box.headerSize || box.size > left) return read;
+    read.condition = ClipCondition::Sound;
+    return read;
+}
+
+TopLevelWalk WalkTopLevelBoxes(ClipBytes& bytes) {
+    constexpr FourCC kMovie{'m', 'o', 'o', 'v'};
+    TopLevelWalk walk{ClipCondition::Damaged, {}};
     bool foundMovie = false;
     std::uint64_t offset = 0;
-    while (offset < fileSize) {
-        const std::uint64_t left = fileSize - offset;
-        if (left < kHeaderSize) return ClipCondition::Damaged;
-        const unsigned char* header = headers.Bytes(offset, kHeaderSize);
-        if (!header) return ClipCondition::Unreadable;
-        std::array<char, 4> type;
-        std::memcpy(type.data(), header + 4, type.size());
-        std::uint64_t size = BigEndian(header, 4);
-        std::uint64_t headerSize = kHeaderSize;
-        if (size == 1) {
-            if (left < kLargeHeaderSize) return ClipCondition::Damaged;
-            const unsigned char* large = headers.Bytes(offset, kLargeHeaderSize);
-            if (!large) return ClipCondition::Unreadable;
-            size = BigEndian(large + kHeaderSize, 8);
-            headerSize = kLargeHeaderSize;
-        } else if (size == 0) {
-            size = left;
+    while (offset < bytes.FileSize()) {
+        const BoxHeaderRead read =
+            ReadBoxHeader(bytes, offset, bytes.FileSize(), offset == 0 ? kFirstReadSize : kLaterReadSize);
+        if (read.condition != ClipCondition::Sound) return {read.condition, {}};
+        if (!foundMovie && read.box.type == kMovie) {
+            foundMovie = true;
+            walk.movie = read.box;
         }
-        if (size < headerSize || size > left) return ClipCondition::Damaged;
-        if (std::memcmp(type.data(), "moov", type.size()) == 0) foundMovie = true;
-        offset += size;
+        offset = read.box.End();
     }
-    return foundMovie ? ClipCondition::Sound : ClipCondition::Damaged;
+    if (foundMovie) walk.condition = ClipCondition::Sound;
+    return walk;
+}
+
+ClipCheckResult CheckClipBoxes(std::uint64_t fileSize, const ReadAt& readAt) {
+    ClipBytes bytes(fileSize, readAt);
+    const TopLevelWalk walk = WalkTopLevelBoxes(bytes);
+    if (walk.condition != ClipCondition::Sound) return {walk.condition, {}};
+    return ReadStreamFormat(bytes, walk.movie);
 }
 
 } // namespace orvalen

@@ -1,26 +1,53 @@
 #pragma once
-// The walk over a clip's top-level MP4 boxes, over any reader, so that it
-// runs the same on files of every host and on bytes in memory.
+// The walk over a clip's MP4 boxes, over any reader, so that it runs the
+// same on files of every host and on bytes in memory.
+#include "ClipBytes.h"
 #include "ClipCheck.h"
+#include "StreamFormat.h"
 
+#include <cstddef>
 #include <cstdint>
-#include <functional>
-#include <span>
 
 namespace orvalen {
 
-// Fills the whole buffer with the bytes at the offset; false when it cannot
-// (a read error, or the file got shorter meanwhile). The walk only asks for
-// bytes inside the file size it was given.
-using ReadAt = std::function<bool(std::uint64_t offset, std::span<unsigned char> buffer)>;
+// A box as its header states it: a 32-bit big-endian size and a
+// 4-character type, size 1 meaning that a 64-bit size follows the type,
+// size 0 that the box runs to the end of what holds it.
+struct Box {
+    FourCC type{};
+    std::uint64_t offset = 0;
+    std::uint64_t headerSize = 0;
+    std::uint64_t size = 0;
 
-// Sound when the boxes tile the file of `fileSize` bytes: from offset 0 each
-// box header is a 32-bit big-endian size and a 4-character type, size 1
-// meaning that a 64-bit size follows the type, size 0 that the box runs to
-// the end of the file; each box is at least as long as its header and ends
-// within the file, the last one ends exactly at the file's end, and one of
-// them is "moov". Damaged otherwise; Unreadable when a read fails.
-// Reads box headers only.
-ClipCondition WalkTopLevelBoxes(std::uint64_t fileSize, const ReadAt& readAt);
+    std::uint64_t ContentOffset() const { return offset + headerSize; }
+    std::uint64_t End() const { return offset + size; }
+};
+
+struct BoxHeaderRead {
+    ClipCondition condition; // Sound when the box was read
+    Box box;
+};
+
+// The header of the box at `offset` inside what ends at `end` (the file, or
+// the box that holds it). Damaged when the header does not fit before `end`,
+// or the box is shorter than its header or ends after `end`; Unreadable when
+// a read fails. `ahead` as for ClipBytes::Bytes.
+BoxHeaderRead ReadBoxHeader(ClipBytes& bytes, std::uint64_t offset, std::uint64_t end, std::size_t ahead);
+
+struct TopLevelWalk {
+    ClipCondition condition;
+    Box movie; // the first "moov" box, when the condition is Sound
+};
+
+// Sound when the top-level boxes tile the file: from offset 0 each box ends
+// within the file, the last one exactly at the file's end, and one of them
+// is "moov". Damaged otherwise; Unreadable when a read fails. Reads box
+// headers only.
+TopLevelWalk WalkTopLevelBoxes(ClipBytes& bytes);
+
+// The whole check of a clip's bytes: the top-level walk, then the stream
+// format from the first "moov" box. A sound clip's boxes tile the file and
+// its "moov" box leads to a sample description for each of its tracks.
+ClipCheckResult CheckClipBoxes(std::uint64_t fileSize, const ReadAt& readAt);
 
 } // namespace orvalen

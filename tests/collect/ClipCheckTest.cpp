@@ -70,6 +70,7 @@ TEST(ClipCheck, SoundOnlyWhenTheTopLevelBoxesTileTheFileWithAMovieBox) {
     ASSERT_EQ(fastStart.substr(825, 4), "mdat");
 
     const std::uint64_t mdatSize = 1274;
+    const std::string movie = clip.substr(1314);
     const ClipCase cases[] = {
         {"ffmpeg's clip", clip, ClipCondition::Sound},
         {"moov before mdat (fast start)", fastStart, ClipCondition::Sound},
@@ -86,12 +87,11 @@ TEST(ClipCheck, SoundOnlyWhenTheTopLevelBoxesTileTheFileWithAMovieBox) {
         {"64-bit size that wraps the offset round", WithLargeMdatSize(~std::uint64_t{0}), ClipCondition::Damaged},
         {"64-bit size cut off", CutAt(WithLargeMdatSize(mdatSize + 8), 44), ClipCondition::Damaged},
         // The first read takes 48 bytes: these headers reach past it.
-        {"header across the end of the first read",
-         BigEndian(41, 4) + "ftyp" + std::string(33, 'x') + BigEndian(16, 4) + "moov" + std::string(8, 'x'),
+        {"header across the end of the first read", BigEndian(41, 4) + "ftyp" + std::string(33, 'x') + movie,
          ClipCondition::Sound},
         {"64-bit size across the end of the first read",
-         BigEndian(36, 4) + "ftyp" + std::string(28, 'x') + BigEndian(1, 4) + "moov" + BigEndian(24, 8) +
-             std::string(8, 'x'),
+         BigEndian(36, 4) + "ftyp" + std::string(28, 'x') + BigEndian(1, 4) + "moov" + BigEndian(movie.size() + 8, 8) +
+             movie.substr(8),
          ClipCondition::Sound},
         {"cut inside the first header", CutAt(clip, 7), ClipCondition::Damaged},
         {"cut after the first header", CutAt(clip, 8), ClipCondition::Damaged},
@@ -116,33 +116,55 @@ TEST(ClipCheck, SoundOnlyWhenTheTopLevelBoxesTileTheFileWithAMovieBox) {
     for (const ClipCase& c : cases) {
         const std::u16string path = tree.Path(Ascii(std::to_string(++number) + ".mp4"));
         WriteBytes(path, c.bytes);
-        EXPECT_EQ(CheckClip(path), c.condition) << c.what;
+        EXPECT_EQ(CheckClip(path).condition, c.condition) << c.what;
     }
 }
 
-// The check costs a few small reads per clip, inside the file.
-TEST(ClipCheck, ReadsAFewDozenBytesOfAClip) {
+// A camera's clip: its mdat box grown by some megabytes of nothing.
+std::string WithLongMdat(std::string bytes) {
+    constexpr std::uint64_t kGrowth = 4 << 20;
+    const std::size_t at = bytes.find("mdat") - 4;
+    const bool large = bytes.substr(at, 4) == BigEndian(1, 4);
+    const std::size_t sizeAt = large ? at + 8 : at;
+    const int sizeBytes = large ? 8 : 4;
+    std::uint64_t size = 0;
+    for (int i = 0; i < sizeBytes; ++i)
+        size = (size << 8) | static_cast<unsigned char>(bytes[sizeAt + static_cast<std::size_t>(i)]);
+    bytes.replace(sizeAt, static_cast<std::size_t>(sizeBytes), BigEndian(size + kGrowth, sizeBytes));
+    return bytes.insert(at + (large ? 16 : 8), kGrowth, '\0');
+}
+
+// The check costs a few reads per clip, and reads a few headers and the
+// beginning of each track, never the mdat box nor the sample tables: its
+// first bytes, the header of the box after them, and a step of the moov box
+// per track, the first of which, at the end of the file, comes with the
+// moov box's header.
+TEST(ClipCheck, ReadsTheStartAndTheBeginningOfEachTrack) {
     const struct {
         const char* what;
         std::string bytes;
+        int reads;
     } clips[] = {
-        {"ffmpeg's clip", FfmpegClip()},
-        {"fast start", FfmpegFastStartClip()},
-        {"64-bit mdat size", WithLargeMdatSize(1274 + 8)},
+        {"ffmpeg's clip", FfmpegClip(), 2},
+        {"fast start", FfmpegFastStartClip(), 3},
+        {"64-bit mdat size", WithLargeMdatSize(1274 + 8), 2},
+        {"sound", FixtureClip("h264-aac.mp4"), 3},
+        {"sound, fast start", FixtureClip("h265-aac-faststart.mp4"), 4},
     };
     for (const auto& clip : clips) {
+        const std::string bytes = WithLongMdat(clip.bytes);
         int reads = 0;
-        std::size_t bytesRead = 0;
+        std::uint64_t bytesRead = 0;
         const ReadAt readAt = [&](std::uint64_t offset, std::span<unsigned char> buffer) {
             ++reads;
             bytesRead += buffer.size();
-            if (offset > clip.bytes.size() || buffer.size() > clip.bytes.size() - offset) return false;
-            clip.bytes.copy(reinterpret_cast<char*>(buffer.data()), buffer.size(), offset);
+            if (offset > bytes.size() || buffer.size() > bytes.size() - offset) return false;
+            bytes.copy(reinterpret_cast<char*>(buffer.data()), buffer.size(), offset);
             return true;
         };
-        EXPECT_EQ(WalkTopLevelBoxes(clip.bytes.size(), readAt), ClipCondition::Sound) << clip.what;
-        EXPECT_LE(reads, 2) << clip.what;
-        EXPECT_LE(bytesRead, 64u) << clip.what;
+        EXPECT_EQ(CheckClipBoxes(bytes.size(), readAt).condition, ClipCondition::Sound) << clip.what;
+        EXPECT_LE(reads, clip.reads) << clip.what;
+        EXPECT_LE(bytesRead, 64 + (clip.reads - 1) * kMovieStep) << clip.what;
     }
 }
 
@@ -162,7 +184,7 @@ TEST(ClipCheck, NoFileOfThatNameIsMissing) {
         {u"Porch\\notes.txt\\00M00S.mp4", ClipCondition::Missing},      // a file on the way
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(CheckClip(tree.Path(c.path)), c.condition) << ToUtf8(c.path);
+        EXPECT_EQ(CheckClip(tree.Path(c.path)).condition, c.condition) << ToUtf8(c.path);
     }
 }
 
@@ -171,7 +193,7 @@ TEST(ClipCheck, AClipThatCannotBeOpenedIsUnreadable) {
     const std::u16string path = tree.Path(u"2019Y07M18D08H\\39M00S.mp4");
     WriteBytes(path, FfmpegClip());
     EXPECT_EQ(CheckClipWhileUnreadable(path), ClipCondition::Unreadable);
-    EXPECT_EQ(CheckClip(path), ClipCondition::Sound);
+    EXPECT_EQ(CheckClip(path).condition, ClipCondition::Sound);
 }
 
 std::vector<LeftOutClip> LeftOut(int count) {

@@ -28,7 +28,7 @@ ClipCondition CheckClipWhileUnreadable(const std::u16string& path) {
         if (::syscall(SYS_capget, &header, data) != 0) ::_exit(kNoCapabilityChange);
         data[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
         if (::syscall(SYS_capset, &header, data) != 0) ::_exit(kNoCapabilityChange);
-        ::_exit(static_cast<int>(CheckClip(path)));
+        ::_exit(static_cast<int>(CheckClip(path).condition));
     }
     int status = 0;
     ::waitpid(child, &status, 0);

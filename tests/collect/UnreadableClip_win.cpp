@@ -16,7 +16,7 @@ ClipCondition CheckClipWhileUnreadable(const std::u16string& path) {
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
     if (opened == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot hold the clip open");
     const UniqueHandle holder(opened);
-    return CheckClip(path);
+    return CheckClip(path).condition;
 }
 
 } // namespace orvalen

@@ -105,10 +105,27 @@ std::string ReadFileBytes(const std::wstring& path) {
 
 bool FileExists(const std::wstring& path) { return std::filesystem::exists(std::filesystem::path(path)); }
 
+namespace {
+
+// An MP4 box with a 32-bit size.
+std::string Box(const char* type, const std::string& contents) {
+    const std::size_t size = 8 + contents.size();
+    std::string box{static_cast<char>(size >> 24), static_cast<char>(size >> 16), static_cast<char>(size >> 8),
+                    static_cast<char>(size)};
+    return box + type + contents;
+}
+
+} // namespace
+
 void MakeClip(const std::wstring& path) {
     std::filesystem::path file(path);
     std::filesystem::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary) << std::string("\0\0\0\x08moov", 8);
+    // One video track whose sample description has every field zero but its
+    // entry count.
+    const std::string descriptions = Box("stsd", std::string(7, '\0') + '\1' + Box("avc1", std::string(28, '\0')));
+    const std::string handler = Box("hdlr", std::string(8, '\0') + "vide");
+    const std::string track = Box("trak", Box("mdia", handler + Box("minf", Box("stbl", descriptions))));
+    std::ofstream(file, std::ios::binary) << Box("moov", track);
 }
 
 std::vector<std::wstring> FolderEntries(const std::wstring& folder) {

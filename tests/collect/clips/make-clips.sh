@@ -8,3 +8,17 @@ cd "$(dirname "$0")"
 ffmpeg -v error -y -f lavfi -i testsrc=duration=0.2:size=64x48:rate=10 -c:v libx264 -pix_fmt yuv420p \
   -fflags +bitexact ffmpeg-clip.mp4
 ffmpeg -v error -y -i ffmpeg-clip.mp4 -c copy -movflags +faststart -fflags +bitexact ffmpeg-faststart.mp4
+
+# Clips of other stream formats, for the reader of the format: H.264 with
+# AAC sound (two channels at 16 kHz) at another picture size, H.265 without
+# sound as ffmpeg tags it ("hev1"), and H.265 tagged "hvc1" with mono AAC
+# sound at 8 kHz and its moov box at the front.
+ffmpeg -v error -y -f lavfi -i testsrc=duration=0.2:size=96x64:rate=10 \
+  -f lavfi -i sine=frequency=440:sample_rate=16000:duration=0.2 -ac 2 -c:v libx264 -pix_fmt yuv420p \
+  -c:a aac -b:a 16k -shortest -map_metadata -1 -fflags +bitexact -flags +bitexact h264-aac.mp4
+ffmpeg -v error -y -f lavfi -i testsrc=duration=0.2:size=64x48:rate=10 -c:v libx265 \
+  -x265-params log-level=none:info=0 -pix_fmt yuv420p -fflags +bitexact -flags +bitexact h265.mp4
+ffmpeg -v error -y -f lavfi -i testsrc=duration=0.2:size=96x64:rate=10 \
+  -f lavfi -i sine=frequency=440:sample_rate=8000:duration=0.2 -ac 1 -c:v libx265 \
+  -x265-params log-level=none:info=0 -tag:v hvc1 -pix_fmt yuv420p -c:a aac -b:a 8k -shortest -map_metadata -1 \
+  -movflags +faststart -fflags +bitexact -flags +bitexact h265-aac-faststart.mp4

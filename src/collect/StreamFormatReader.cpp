@@ -1,0 +1,151 @@
+#include "StreamFormatReader.h"
+
+#include <algorithm>
+#include <cstring>
+#include <initializer_list>
+#include <utility>
+
+namespace orvalen {
+namespace {
+
+// An "hdlr" box's contents: version and flags, pre_defined, then the
+// handler type.
+constexpr std::size_t kHandlerAt = 8;
+// An "stsd" box's contents: version and flags, then the entry count, then
+// the entries.
+constexpr std::size_t kEntryCountAt = 4;
+constexpr std::size_t kFirstEntryAt = 8;
+// A sample entry's contents: 6 reserved bytes and the data reference index,
+// then for video 16 bytes before the width and height, for sound 8 bytes
+// before the channel count, and the sample rate as 16.16 fixed point 8
+// bytes after that.
+constexpr std::size_t kWidthAt = 24;
+constexpr std::size_t kHeightAt = 26;
+constexpr std::size_t kChannelsAt = 16;
+constexpr std::size_t kSampleRateAt = 24;
+constexpr std::size_t kEntryFieldsSize = 28;
+
+constexpr FourCC kTrack{'t', 'r', 'a', 'k'};
+constexpr FourCC kMedia{'m', 'd', 'i', 'a'};
+constexpr FourCC kHandler{'h', 'd', 'l', 'r'};
+constexpr FourCC kMediaInfo{'m', 'i', 'n', 'f'};
+constexpr FourCC kSampleTable{'s', 't', 'b', 'l'};
+constexpr FourCC kSampleDescriptions{'s', 't', 's', 'd'};
+constexpr FourCC kVideo{'v', 'i', 'd', 'e'};
+constexpr FourCC kSound{'s', 'o', 'u', 'n'};
+
+std::uint32_t BigEndian(const unsigned char* bytes, int count) {
+    std::uint32_t value = 0;
+    for (int i = 0; i < count; ++i)
+        value = (value << 8) | bytes[i];
+    return value;
+}
+
+class MovieWalk {
+public:
+    MovieWalk(ClipBytes& bytes, const Box& movie) : bytes_(bytes), end_(movie.End()) {}
+
+    BoxHeaderRead Header(std::uint64_t offset, std::uint64_t parentEnd) {
+        return ReadBoxHeader(bytes_, offset, parentEnd, Ahead(offset));
+    }
+
+    // The first child of `parent` of that type, walking the children before
+    // it.
+    BoxHeaderRead Child(const Box& parent, const FourCC& type) {
+        for (std::uint64_t offset = parent.ContentOffset(); offset < parent.End();) {
+            const BoxHeaderRead read = Header(offset, parent.End());
+            if (read.condition != ClipCondition::Sound || read.box.type == type) return read;
+            offset = read.box.End();
+        }
+        return {ClipCondition::Damaged, {}};
+    }
+
+    // The first `count` bytes of the box's contents; null when the box is
+    // shorter or they cannot be read (`condition` then says which).
+    const unsigned char* Contents(const Box& box, std::size_t count, ClipCondition& condition) {
+        if (box.size - box.headerSize < count) {
+            condition = ClipCondition::Damaged;
+            return nullptr;
+        }
+        const unsigned char* contents = bytes_.Bytes(box.ContentOffset(), count, Ahead(box.ContentOffset()));
+        if (!contents) condition = ClipCondition::Unreadable;
+        return contents;
+    }
+
+private:
+    std::size_t Ahead(std::uint64_t offset) const {
+        return static_cast<std::size_t>(std::min(kMovieStep, end_ - offset));
+    }
+
+    ClipBytes& bytes_;
+    std::uint64_t end_;
+};
+
+// Walks the path of boxes from `box` down, one child of each type after the
+// other; on success `box` is the last one.
+ClipCondition Descend(MovieWalk& walk, Box& box, std::initializer_list<FourCC> path) {
+    for (const FourCC& type : path) {
+        const BoxHeaderRead read = walk.Child(box, type);
+        if (read.condition != ClipCondition::Sound) return read.condition;
+        box = read.box;
+    }
+    return ClipCondition::Sound;
+}
+
+ClipCondition ReadTrack(MovieWalk& walk, const Box& track, TrackFormat& format) {
+    Box media = track;
+    ClipCondition condition = Descend(walk, media, {kMedia});
+    if (condition != ClipCondition::Sound) return condition;
+
+    Box handler = media;
+    condition = Descend(walk, handler, {kHandler});
+    if (condition != ClipCondition::Sound) return condition;
+    const unsigned char* handlerBytes = walk.Contents(handler, kHandlerAt + format.handler.size(), condition);
+    if (!handlerBytes) return condition;
+    std::memcpy(format.handler.data(), handlerBytes + kHandlerAt, format.handler.size());
+
+    Box descriptions = media;
+    condition = Descend(walk, descriptions, {kMediaInfo, kSampleTable, kSampleDescriptions});
+    if (condition != ClipCondition::Sound) return condition;
+    const unsigned char* counts = walk.Contents(descriptions, kFirstEntryAt, condition);
+    if (!counts) return condition;
+    if (BigEndian(counts + kEntryCountAt, 4) == 0) return ClipCondition::Damaged;
+    const BoxHeaderRead entry = walk.Header(descriptions.ContentOffset() + kFirstEntryAt, descriptions.End());
+    if (entry.condition != ClipCondition::Sound) return entry.condition;
+    format.codec = entry.box.type;
+
+    if (format.handler != kVideo && format.handler != kSound) return ClipCondition::Sound;
+    const unsigned char* fields = walk.Contents(entry.box, kEntryFieldsSize, condition);
+    if (!fields) return condition;
+    if (format.handler == kVideo) {
+        format.width = static_cast<std::uint16_t>(BigEndian(fields + kWidthAt, 2));
+        format.height = static_cast<std::uint16_t>(BigEndian(fields + kHeightAt, 2));
+    } else {
+        format.channels = static_cast<std::uint16_t>(BigEndian(fields + kChannelsAt, 2));
+        format.sampleRate = BigEndian(fields + kSampleRateAt, 4) >> 16;
+    }
+    return ClipCondition::Sound;
+}
+
+} // namespace
+
+ClipCheckResult ReadStreamFormat(ClipBytes& bytes, const Box& movie) {
+    MovieWalk walk(bytes, movie);
+    StreamFormat format;
+    for (std::uint64_t offset = movie.ContentOffset(); offset < movie.End();) {
+        const BoxHeaderRead read = walk.Header(offset, movie.End());
+        if (read.condition != ClipCondition::Sound) return {read.condition, {}};
+        if (read.box.type == kTrack) {
+            TrackFormat track;
+            const ClipCondition condition = ReadTrack(walk, read.box, track);
+            if (condition != ClipCondition::Sound) return {condition, {}};
+            format.tracks.push_back(track);
+        }
+        offset = read.box.End();
+    }
+    // A movie without tracks has nothing that ffmpeg could join.
+    if (format.tracks.empty()) return {ClipCondition::Damaged, {}};
+    return {ClipCondition::Sound, std::move(format)};
+}
+
+} // namespace orvalen

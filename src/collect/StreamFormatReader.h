@@ -1,0 +1,21 @@
+#pragma once
+// The reader of a clip's stream format from its "moov" box: box headers
+// and the few boxes on the way to each track's sample descriptions, nothing
+// decoded.
+#include "ClipBytes.h"
+#include "ClipCheck.h"
+#include "Mp4Boxes.h"
+
+namespace orvalen {
+
+// For each "trak" box of `movie`, in order: the handler type of its "hdlr"
+// box (trak/mdia/hdlr) and the first entry of its "stsd" box
+// (trak/mdia/minf/stbl/stsd): its type, and for a "vide" track the width
+// and height, for a "soun" track the channel count and sample rate that the
+// entry states. Sound with that format; Damaged when a box on the way is
+// missing or does not fit in what holds it, an "stsd" box has no entry, an
+// entry is too short for its fields, or the movie has no track at all;
+// Unreadable when a read fails.
+ClipCheckResult ReadStreamFormat(ClipBytes& bytes, const Box& movie);
+
+} // namespace orvalen

@@ -1,0 +1,179 @@
+#include "ClipCheck.h"
+
+#include "ClipFixtures.h"
+#include "Mp4Boxes.h"
+#include "TestTree.h"
+#include "Utf.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <iterator>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace orvalen {
+
+// Failure messages show the tracks.
+void PrintTo(const ClipCheckResult& result, std::ostream* out) {
+    *out << ToUtf8(ReasonWord(result.condition));
+    for (const TrackFormat& track : result.format.tracks) {
+        *out << " [" << std::string(track.handler.begin(), track.handler.end()) << ' '
+             << std::string(track.codec.begin(), track.codec.end()) << ' ' << track.width << 'x' << track.height << ' '
+             << track.channels << "ch " << track.sampleRate << "Hz]";
+    }
+}
+
+namespace {
+
+FourCC Code(const char (&text)[5]) { return {text[0], text[1], text[2], text[3]}; }
+
+TrackFormat Video(const char (&codec)[5], std::uint16_t width, std::uint16_t height) {
+    return {Code("vide"), Code(codec), width, height, 0, 0};
+}
+
+TrackFormat Sound(std::uint16_t channels, std::uint32_t sampleRate) {
+    return {Code("soun"), Code("mp4a"), 0, 0, channels, sampleRate};
+}
+
+ClipCheckResult SoundClip(std::initializer_list<TrackFormat> tracks) { return {ClipCondition::Sound, {tracks}}; }
+
+const ClipCheckResult kDamaged{ClipCondition::Damaged, {}};
+
+// The offset of the size field of the `nth` box of that type (from 0).
+std::size_t BoxAt(const std::string& bytes, const char* type, int nth = 0) {
+    std::size_t at = bytes.find(type);
+    for (int i = 0; i < nth && at != std::string::npos; ++i)
+        at = bytes.find(type, at + 1);
+    if (at == std::string::npos || at < 4) throw std::invalid_argument(std::string("no box ") + type);
+    return at - 4;
+}
+
+std::uint32_t Read32(const std::string& bytes, std::size_t at) {
+    std::uint32_t value = 0;
+    for (std::size_t i = 0; i < 4; ++i)
+        value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
+    return value;
+}
+
+std::string With32(std::string bytes, std::size_t at, std::uint32_t value) {
+    for (std::size_t i = 4; i-- > 0; value >>= 8)
+        bytes[at + i] = static_cast<char>(value & 0xFF);
+    return bytes;
+}
+
+std::string Renamed(std::string bytes, std::size_t boxAt, const char* type) {
+    return bytes.replace(boxAt + 4, 4, type);
+}
+
+struct FormatCase {
+    const char* what;
+    std::string bytes;
+    ClipCheckResult expected;
+};
+
+void ExpectChecks(const FormatCase* begin, const FormatCase* end) {
+    TestTree tree;
+    int number = 0;
+    for (const FormatCase* c = begin; c != end; ++c) {
+        const std::u16string path = tree.Path(Ascii(std::to_string(++number) + ".mp4"));
+        std::ofstream file(HostPathOf(path), std::ios::binary);
+        file.write(c->bytes.data(), static_cast<std::streamsize>(c->bytes.size()));
+        file.close();
+        ASSERT_TRUE(file.good()) << "cannot write " << ToUtf8(path);
+        EXPECT_EQ(CheckClip(path), c->expected) << c->what;
+    }
+}
+
+TEST(StreamFormat, EachTrackAsItsFirstSampleDescriptionStatesIt) {
+    const FormatCase cases[] = {
+        {"H.264, moov last", FfmpegClip(), SoundClip({Video("avc1", 64, 48)})},
+        {"H.264, moov first", FfmpegFastStartClip(), SoundClip({Video("avc1", 64, 48)})},
+        {"H.264 with stereo AAC at 16 kHz, another size", FixtureClip("h264-aac.mp4"),
+         SoundClip({Video("avc1", 96, 64), Sound(2, 16000)})},
+        {"H.265 as ffmpeg tags it", FixtureClip("h265.mp4"), SoundClip({Video("hev1", 64, 48)})},
+        // ffmpeg writes MP4 sound entries as the MP4 rules say, with 2
+        // channels whatever the sound has; the real count is only in the
+        // decoder's configuration, which the check does not read.
+        {"H.265 tagged hvc1 with mono AAC at 8 kHz, moov first", FixtureClip("h265-aac-faststart.mp4"),
+         SoundClip({Video("hvc1", 96, 64), Sound(2, 8000)})},
+    };
+    ExpectChecks(std::begin(cases), std::end(cases));
+}
+
+// Each spoilt from a real clip, whose moov box still tiles the file: the
+// top-level walk alone would call every one of them sound.
+TEST(StreamFormat, AMovieThatDoesNotLeadToEachSampleDescriptionIsDamaged) {
+    const std::string clip = FixtureClip("h264-aac.mp4");
+    const std::size_t firstTrack = BoxAt(clip, "trak");
+    const std::size_t secondTrack = BoxAt(clip, "trak", 1);
+    const std::size_t soundDescriptions = BoxAt(clip, "stsd", 1);
+    const std::size_t soundEntry = BoxAt(clip, "mp4a");
+    const std::size_t movie = BoxAt(clip, "moov");
+    const FormatCase cases[] = {
+        {"first trak cut short", With32(clip, firstTrack, Read32(clip, firstTrack) - 8), kDamaged},
+        {"second trak cut to its header", With32(clip, secondTrack, 8), kDamaged},
+        {"trak reaching past the moov", With32(clip, secondTrack, Read32(clip, secondTrack) + 1), kDamaged},
+        {"stsd with no entry", With32(clip, soundDescriptions + 12, 0), kDamaged},
+        {"stsd too short for its entry count", With32(clip, soundDescriptions, 12), kDamaged},
+        {"sample entry too short for its fields", With32(clip, soundEntry, 8 + 27), kDamaged},
+        {"no stsd in the second track", Renamed(clip, soundDescriptions, "stsx"), kDamaged},
+        {"no hdlr", Renamed(clip, BoxAt(clip, "hdlr"), "hdlx"), kDamaged},
+        {"no mdia", Renamed(clip, BoxAt(clip, "mdia", 1), "mdix"), kDamaged},
+        {"no trak at all", Renamed(Renamed(clip, firstTrack, "free"), secondTrack, "free"), kDamaged},
+        {"the moov's first box of size 0, swallowing the traks", With32(clip, movie + 8, 0), kDamaged},
+        // Still sound: a kind of track that has no fields of its own to read.
+        {"the sound track made a text track", Renamed(clip, BoxAt(clip, "soun"), "text"),
+         SoundClip({Video("avc1", 96, 64), {Code("text"), Code("mp4a"), 0, 0, 0, 0}})},
+        {"the first trak skipped", Renamed(clip, firstTrack, "free"), SoundClip({Sound(2, 16000)})},
+    };
+    ExpectChecks(std::begin(cases), std::end(cases));
+}
+
+// Every read may fail, the reads of a box's contents as well as those of
+// headers: each failure makes the clip unreadable. The clip is built so
+// that its moov box is longer than one read takes and the contents of an
+// stsd box begin right where a read ends, as happens in long clips.
+TEST(StreamFormat, AReadThatFailsAnywhereMakesTheClipUnreadable) {
+    const std::string clip = FixtureClip("h264-aac.mp4");
+    // The moov box at the end is read a step at a time from its header: the
+    // first stsd box is moved to the last 8 bytes of the first step, so that
+    // its header comes with that read and its contents need the next.
+    const std::size_t descriptions = BoxAt(clip, "stsd");
+    const std::size_t descriptionsWanted = BoxAt(clip, "moov") + kMovieStep - 8;
+    const std::uint32_t room = static_cast<std::uint32_t>(descriptionsWanted - descriptions);
+    std::string spread = clip;
+    // A free box before the stsd box, inside every box that holds it.
+    for (const char* around : {"moov", "trak", "mdia", "minf", "stbl"})
+        spread = With32(spread, BoxAt(clip, around), Read32(clip, BoxAt(clip, around)) + room);
+    spread.insert(descriptions, With32("....free", 0, room) + std::string(room - 8, '\0'));
+    ASSERT_EQ(BoxAt(spread, "stsd"), descriptionsWanted);
+
+    std::vector<std::uint64_t> readsAt;
+    std::size_t failing = 0;
+    const ReadAt readAt = [&](std::uint64_t offset, std::span<unsigned char> buffer) {
+        readsAt.push_back(offset);
+        if (readsAt.size() == failing) return false;
+        spread.copy(reinterpret_cast<char*>(buffer.data()), buffer.size(), offset);
+        return true;
+    };
+    ASSERT_EQ(CheckClipBoxes(spread.size(), readAt), SoundClip({Video("avc1", 96, 64), Sound(2, 16000)}));
+    const std::vector<std::uint64_t> cleanReads = readsAt;
+    ASSERT_NE(std::find(cleanReads.begin(), cleanReads.end(), descriptionsWanted + 8), cleanReads.end())
+        << "no read begins at the stsd box's contents, which this clip was built for";
+    const ClipCheckResult unreadable{ClipCondition::Unreadable, {}};
+    for (failing = 1; failing <= cleanReads.size(); ++failing) {
+        readsAt.clear();
+        EXPECT_EQ(CheckClipBoxes(spread.size(), readAt), unreadable)
+            << "read " << failing << " of " << cleanReads.size() << " failed, at " << cleanReads[failing - 1];
+    }
+}
+
+} // namespace
+} // namespace orvalen
