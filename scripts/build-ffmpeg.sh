@@ -32,6 +32,11 @@ fetch_source() {
   rm -rf "$source_dir" && mv "$fetch" "$source_dir"
 }
 
+# The 64-bit and 32-bit builds share the source: one of them fetches and
+# unpacks it while the other waits.
+mkdir -p "$root/build"
+exec {lock}>"$root/build/ffmpeg-source.lock"
+flock "$lock"
 dsc=$(compgen -G "$source_dir/ffmpeg_*.dsc" | head -n1 || true)
 if [[ -z $dsc ]]; then
   fetch_source
@@ -52,6 +57,7 @@ if [[ ! -f $tree/.orvalen-patches || $(<"$tree/.orvalen-patches") != "$patches_k
   for p in "${patches[@]}"; do patch -s -p1 -d "$tree" <"$p"; done
   printf '%s\n' "$patches_key" >"$tree/.orvalen-patches"
 fi
+flock -u "$lock"
 
 # Only what joining camera clips by stream copy needs: the concat list and
 # the MP4 clips in, MP4 out, files only; the bitstream filters the concat
