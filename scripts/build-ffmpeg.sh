@@ -78,7 +78,12 @@ configure=(
   --enable-bsf=h264_mp4toannexb,hevc_mp4toannexb,aac_adtstoasc --enable-parser=h264,hevc,aac
   --extra-ldflags="$ldflags"
 )
-configure_line="./configure ${configure[*]@Q}"
+# As a shell takes it: only the arguments with spaces are quoted.
+configure_line=./configure
+for arg in "${configure[@]}"; do
+  [[ $arg == *' '* ]] && arg="'$arg'"
+  configure_line+=" $arg"
+done
 key="ffmpeg $version
 patches $patches_key
 $configure_line"

@@ -83,8 +83,9 @@ cp "$tree/COPYING.LGPLv2.1" "$stage/zip/COPYING.LGPLv2.1"
     echo "    $(basename "$p") (Orvalen's: $(sed -n 's/^Description: //p' "$p"))"
   done
   echo
-  echo "Corresponding source: $source_name, published with this zip (the"
-  echo "releases at https://orvalen.github.io/). It holds Debian's source package"
+  echo "Corresponding source: $source_name,"
+  echo "published with this zip (the releases at https://orvalen.github.io/)."
+  echo "It holds Debian's source package"
   echo "(the upstream tarball ffmpeg_$upstream.orig.tar.xz with its signature,"
   echo "Debian's changes and the .dsc), Orvalen's patches and the build script,"
   echo "and says in README.txt how to unpack and build it. Debian also keeps its"

@@ -38,7 +38,7 @@ if(count EQUAL 0)
   message(FATAL_ERROR "no imported function found in ${PROGRAM}: the objdump output changed?")
 endif()
 
-set(probe "#include <winsock2.h>\n#include <ws2tcpip.h>\n#include <windows.h>\n#include <olectl.h>\n#include <commctrl.h>\n#include <shlobj.h>\n#include <shlwapi.h>\n#include <psapi.h>\n#include <bcrypt.h>\n\n")
+set(probe "#include <winsock2.h>\n#include <ws2tcpip.h>\n#include <windows.h>\n#include <olectl.h>\n#include <winternl.h>\n#include <commctrl.h>\n#include <shlobj.h>\n#include <shlwapi.h>\n#include <psapi.h>\n#include <bcrypt.h>\n\n")
 string(APPEND probe "void *const imported[] = {\n")
 foreach(function IN LISTS functions)
   string(APPEND probe "  (void *)&${function},\n")

@@ -21,7 +21,7 @@ case $cases in
 esac
 
 if [[ ! -f $ffmpeg_dir/ffmpeg.exe ]]; then
-  echo "no ffmpeg.exe in $ffmpeg_dir: run scripts/setup.sh" >&2
+  echo "no ffmpeg.exe in $ffmpeg_dir (scripts/setup.sh fetches the 4.1 one, the Windows build makes the other)" >&2
   exit 1
 fi
 
