@@ -21,7 +21,7 @@ mkdir -p "$work/clips"
 clip=$work/clip.mp4
 if [[ ! -f $clip ]]; then
   ffmpeg -v error -f lavfi -i testsrc2=duration=60:size=1280x720:rate=15 -f lavfi -i sine=duration=60 \
-    -c:v libx264 -preset veryfast -b:v 2M -pix_fmt yuv420p -c:a aac -shortest "$clip"
+    -c:v libx264 -preset veryfast -b:v 1M -pix_fmt yuv420p -c:a aac -shortest "$clip"
 fi
 : >"$work/list.txt"
 for ((i = 0; i < 60; ++i)); do
