@@ -33,7 +33,10 @@ done
 source "$root/scripts/wine-env.sh" "$build"
 cd "$work"
 join() { echo "wine '$1' -nostdin -y -v error -f concat -safe 0 -i list.txt -c copy out.mp4"; }
-hyperfine -N --warmup 1 --runs "$runs" --export-json "$work/hyperfine.json" \
+# Each run starts with nothing left to write back (the copied clips, the last
+# run's video), so that neither build pays for the other's writes.
+sync
+hyperfine -N --warmup 1 --runs "$runs" --prepare sync --export-json "$work/hyperfine.json" \
   -n "built 5.1 ffmpeg.exe" "$(join "$built")" -n "4.1 ffmpeg.exe" "$(join "$old")"
 
 python3 - "$work/hyperfine.json" <<'EOF'
