@@ -60,12 +60,13 @@ fi
 flock -u "$lock"
 
 # Only what joining camera clips by stream copy needs: the concat list and
-# the MP4 clips in, MP4 out, files only; the bitstream filters the concat
-# demuxer inserts when the clips' streams need them, and the parsers of the
-# codecs a camera records. No GPL or nonfree parts, no external library, no
-# network, nothing found on the build machine by itself. No assembler: the
-# stream copy decodes nothing. Windows' headers as of Vista, as for Orvalen:
-# nothing newer is declared, so nothing newer is linked. Every program is static and runs with ASLR
+# the MP4 clips in, MP4 out, files only (no devices, no scaling or
+# resampling); the bitstream filters the concat demuxer inserts when the
+# clips' streams need them, and the parsers of the codecs a camera records.
+# No GPL or nonfree parts, no external library, no network, nothing found on
+# the build machine by itself. No assembler: the stream copy decodes nothing.
+# Windows' headers as of Vista, as for Orvalen: nothing newer is declared, so
+# nothing newer is linked. Every program is static and runs with ASLR
 # (high-entropy on 64-bit) and DEP, whatever the linker's defaults.
 ldflags="-static -Wl,--dynamicbase -Wl,--nxcompat"
 [[ $arch == x86_64 ]] && ldflags+=" -Wl,--high-entropy-va"
@@ -73,6 +74,7 @@ configure=(
   --target-os=mingw32 --arch="$arch" --cross-prefix="$triple-" --cc="$triple-gcc-posix"
   --pkg-config=false --disable-autodetect --disable-everything --disable-network --disable-x86asm
   --disable-doc --disable-ffplay --disable-ffprobe --disable-debug
+  --disable-avdevice --disable-swscale --disable-swresample
   --extra-cflags=-D_WIN32_WINNT=0x0600
   --enable-demuxer=concat,mov --enable-muxer=mp4,mov --enable-protocol=file
   --enable-bsf=h264_mp4toannexb,hevc_mp4toannexb,aac_adtstoasc --enable-parser=h264,hevc,aac
