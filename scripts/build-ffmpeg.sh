@@ -4,8 +4,8 @@
 #   build-ffmpeg.sh <x86_64|i686> <output folder>
 # The output folder gets ffmpeg.exe, configure-line.txt (the exact configure
 # command), version.txt (the Debian source version) and key.txt; when key.txt
-# already holds the source version and configure line of this build, nothing
-# is done. The source itself is fetched once into build/ffmpeg-source, shared
+# already holds the source version, the patches and the configure line of
+# this build, nothing is done. The source itself is fetched once into build/ffmpeg-source, shared
 # by the 64-bit and 32-bit builds, and is what the release's source artifact
 # is packed from. Neither the source nor the binary is ever committed.
 set -euo pipefail
@@ -27,8 +27,9 @@ fetch_source() {
   fi
   local fetch=$source_dir.part
   rm -rf "$fetch" && mkdir -p "$fetch"
-  (cd "$fetch" && apt-get source -qq --download-only ffmpeg >/dev/null 2>&1) ||
-    { echo "build-ffmpeg: apt-get source ffmpeg failed" >&2; exit 1; }
+  (cd "$fetch" && apt-get source -qq --download-only ffmpeg >"$fetch.log" 2>&1) ||
+    { cat "$fetch.log" >&2; echo "build-ffmpeg: apt-get source ffmpeg failed" >&2; exit 1; }
+  rm -f "$fetch.log"
   rm -rf "$source_dir" && mv "$fetch" "$source_dir"
 }
 
