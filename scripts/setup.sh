@@ -1,6 +1,10 @@
 #!/usr/bin/env bash
 # Installs what building and testing need on a Debian 12 machine (as root),
 # and fetches the real Windows ffmpeg.exe that the end-to-end tests run.
+# The ffmpeg.exe of the release is built from source by the Windows builds
+# (scripts/build-ffmpeg.sh): dpkg-dev unpacks Debian's source package, and
+# ffmpeg's configure, with everything external turned off, needs nothing but
+# the mingw-w64 compilers, make and a shell.
 # Does nothing that is already done.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -10,6 +14,7 @@ packages=(
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix binutils-mingw-w64-x86-64
   wine wine64 xvfb x11-utils imagemagick ffmpeg hyperfine locales python3
   clang libclang-rt-14-dev
+  dpkg-dev patch xz-utils
 )
 missing=()
 for p in "${packages[@]}"; do

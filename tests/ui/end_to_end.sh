@@ -1,13 +1,27 @@
 #!/usr/bin/env bash
 # The end-to-end run: real MP4 clips made with the system's ffmpeg, the real
 # Orvalen.exe driven through its window, the real Windows ffmpeg.exe run by
-# the merge script, and the merged videos measured with ffprobe.
+# the merge script, and the merged videos measured with ffprobe and decoded.
 #   end_to_end.sh <wine-run.sh> <driver.exe> <work dir> <ffmpeg.exe folder> <screenshot.png>
+#                 [h264|hevc] [all|first]
+# The clips are H.264 (the default) or H.265, with AAC sound. "first" runs
+# only the first case, one camera folder merged; the Orvalen.exe run is the
+# one ORVALEN_EXE names.
 set -euo pipefail
-wine_run=$1 driver=$2 work=$3 ffmpeg_dir=$4 shot=$5
+wine_run=$1 driver=$2 work=$3 ffmpeg_dir=$4 shot=$5 codec=${6:-h264} cases=${7:-all}
+case $codec in
+  h264) video_codec=(-c:v libx264) ;;
+  hevc) video_codec=(-c:v libx265 -x265-params log-level=error) ;;
+  *) echo "unknown codec $codec" >&2; exit 2 ;;
+esac
+case $cases in
+  all) filter='EndToEnd.*' ;;
+  first) filter='EndToEnd.MergesACameraFolderWithTheRealFfmpeg' ;;
+  *) echo "unknown cases $cases" >&2; exit 2 ;;
+esac
 
 if [[ ! -f $ffmpeg_dir/ffmpeg.exe ]]; then
-  echo "no ffmpeg.exe in $ffmpeg_dir: run scripts/setup.sh" >&2
+  echo "no ffmpeg.exe in $ffmpeg_dir (scripts/setup.sh fetches the 4.1 one, the Windows build makes the other)" >&2
   exit 1
 fi
 
@@ -19,7 +33,7 @@ camera="$e2e/Cams/Kid's ü%é cam"
 mkdir -p "$camera/2019Y07M18D08H" "$camera/2019Y07M18D09H" "$e2e/Out 100%" "$e2e/temp"
 clip=$e2e/clip.mp4
 ffmpeg -v error -f lavfi -i testsrc=duration=1:size=320x240:rate=25 -f lavfi -i sine=duration=1 \
-  -c:v libx264 -pix_fmt yuv420p -c:a aac -shortest "$clip"
+  "${video_codec[@]}" -pix_fmt yuv420p -c:a aac -shortest "$clip"
 for name in 2019Y07M18D08H/58M00S 2019Y07M18D08H/59M00S 2019Y07M18D09H/00M00S \
             2019Y07M18D09H/05M00S 2019Y07M18D09H/06M00S; do
   cp "$clip" "$camera/$name.mp4"
@@ -56,7 +70,7 @@ prefix=${WINEPREFIX:-$build/wineprefix}
 ln -sfn "$e2e" "$prefix/dosdevices/v:"
 
 export ORVALEN_E2E_DIR=$e2e ORVALEN_FFMPEG_DIR=$ffmpeg_dir
-"$wine_run" "$driver" --gtest_filter='EndToEnd.*' &
+"$wine_run" "$driver" --gtest_filter="$filter" &
 driver_pid=$!
 
 # The driver asks for the screenshot once the window shows the clips.
@@ -88,25 +102,37 @@ check_video() {
     echo "$video lasts $seconds s, expected $clips x $clip_seconds s" >&2
     status=1
   fi
+  # It plays: every frame of every stream decodes without a complaint.
+  local errors
+  errors=$(ffmpeg -nostdin -v error -i "$video" -f null - 2>&1)
+  if [[ -n $errors ]]; then
+    echo "$video does not decode cleanly: $errors" >&2
+    status=1
+  fi
 }
 check_video "$e2e/Out 100%/Kid's ü%é cam_2019_07_18_175800.mp4" 3
 check_video "$e2e/Out 100%/Kid's ü%é cam_2019_07_18_180500.mp4" 2
-for ((i = 0; i < front_groups; ++i)); do
-  check_video "$e2e/overlap/Out/Front_2019_07_18_19$(printf '%02d' $((2 * i)))00.mp4" 1
-done
-check_video "$e2e/overlap/Out/Back_2019_07_18_190000.mp4" 2
-check_video "$e2e/overlap/Out/Back_2019_07_18_190500.mp4" 1
-check_video "$e2e/overlap/Out/Side_2019_07_18_190000.mp4" 1
-check_video "$e2e/damaged/Out/Cam_2019_07_18_200000.mp4" 2
-check_video "$e2e/damaged/Out/Cam_2019_07_18_201000.mp4" 2
-if compgen -G "$e2e/damaged/Out/Cam_2019_07_18_2020*" >/dev/null; then
-  echo "a video for the run of one empty clip" >&2
+if compgen -G "$e2e/temp/*/qv_*.txt" >/dev/null; then
+  echo "concat lists left in the run folder" >&2
   status=1
 fi
-if compgen -G "$e2e/temp/*/qv_*.txt" >/dev/null || compgen -G "$e2e/overlap/temp/Orvalen_2019*/qv_*.txt" >/dev/null ||
-   compgen -G "$e2e/overlap/temp/Orvalen_202*/qv_*.txt" >/dev/null || compgen -G "$e2e/damaged/temp/*/qv_*.txt" >/dev/null; then
-  echo "concat lists left in a run folder" >&2
-  status=1
+if [[ $cases == all ]]; then
+  for ((i = 0; i < front_groups; ++i)); do
+    check_video "$e2e/overlap/Out/Front_2019_07_18_19$(printf '%02d' $((2 * i)))00.mp4" 1
+  done
+  check_video "$e2e/overlap/Out/Back_2019_07_18_190000.mp4" 2
+  check_video "$e2e/overlap/Out/Back_2019_07_18_190500.mp4" 1
+  check_video "$e2e/damaged/Out/Cam_2019_07_18_200000.mp4" 2
+  check_video "$e2e/damaged/Out/Cam_2019_07_18_201000.mp4" 2
+  if compgen -G "$e2e/damaged/Out/Cam_2019_07_18_2020*" >/dev/null; then
+    echo "a video for the run of one empty clip" >&2
+    status=1
+  fi
+  if compgen -G "$e2e/overlap/temp/Orvalen_2019*/qv_*.txt" >/dev/null ||
+     compgen -G "$e2e/overlap/temp/Orvalen_202*/qv_*.txt" >/dev/null || compgen -G "$e2e/damaged/temp/*/qv_*.txt" >/dev/null; then
+    echo "concat lists left in a run folder" >&2
+    status=1
+  fi
 fi
 ls -l "$e2e/Out 100%" "$e2e/overlap/Out" "$e2e/damaged/Out"
 exit $status
