@@ -100,8 +100,9 @@ private:
         if (!itemLeftOut_ && !groupFormat_) groupFormat_ = itemFormat_;
     }
 
-    // The window keeps one format per clip, so equal formats are mostly
-    // different objects; the pointers are compared first all the same.
+    // The window keeps a format object per clip, so equal formats are as a
+    // rule different objects and are compared track by track; a caller that
+    // shares one object between clips is spared that.
     static bool SameFormat(const StreamFormat* a, const StreamFormat* b) { return a == b || (a && b && *a == *b); }
 
     void save_the_previous_list() {
