@@ -55,9 +55,22 @@ std::vector<std::u16string> SyntheticClipPaths(std::size_t count) {
     return paths;
 }
 
+// Each clip's format as the window keeps it after the check: an object of
+// its own per clip, all equal (a camera whose settings never changed), so
+// that the planner compares every clip's format by value and plans the same
+// bytes as without formats.
+std::vector<StreamFormat> CameraFormats(std::size_t count) {
+    const StreamFormat camera{{{{'v', 'i', 'd', 'e'}, {'a', 'v', 'c', '1'}, 1920, 1080, 0, 0},
+                               {{'s', 'o', 'u', 'n'}, {'m', 'p', '4', 'a'}, 0, 0, 1, 16000}}};
+    return std::vector<StreamFormat>(count, camera);
+}
+
 // The one place that runs the planner.
-void PlanAndWrite(std::span<const std::u16string> items, const std::u16string& tmp_dir) {
-    const std::vector<PlanItem> planItems = SoundItems(items);
+void PlanAndWrite(std::span<const std::u16string> items, std::span<const StreamFormat> formats,
+                  const std::u16string& tmp_dir) {
+    std::vector<PlanItem> planItems = SoundItems(items);
+    for (std::size_t i = 0; i < planItems.size(); ++i)
+        planItems[i].format = &formats[i];
     MergeInputs inputs{.items = planItems,
                        .offset_text = u"+9",
                        .target_dir = u"E:\\Merged videos",
@@ -139,10 +152,11 @@ void RemoveWrittenFiles(const std::filesystem::path& folder) {
 int RunPlanBench(const PlanBenchOptions& options) {
     RemoveWrittenFiles(options.folder);
     const std::vector<std::u16string> items = SyntheticClipPaths(options.clips);
+    const std::vector<StreamFormat> formats = CameraFormats(items.size());
     const std::uint64_t input_kib = PeakResidentKiB();
 
     // The first run of each kind is not timed.
-    PlanAndWrite(items, options.tmp_dir);
+    PlanAndWrite(items, formats, options.tmp_dir);
     const std::uint64_t plan_kib = PeakResidentKiB();
     const std::vector<WrittenFile> files = ReadBack(options.folder);
     RemoveWrittenFiles(options.folder);
@@ -152,7 +166,7 @@ int RunPlanBench(const PlanBenchOptions& options) {
     std::vector<Timing> floor_runs;
     for (int run = 0; run < std::max(options.runs, 1); ++run) {
         RemoveWrittenFiles(options.folder);
-        plan_runs.push_back(Measure([&] { PlanAndWrite(items, options.tmp_dir); }));
+        plan_runs.push_back(Measure([&] { PlanAndWrite(items, formats, options.tmp_dir); }));
         RemoveWrittenFiles(options.folder);
         floor_runs.push_back(Measure([&] { WriteFloor(files); }));
     }

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Measures planning and writing of 100,000 and 1,000,000 synthetic clip paths
-# (four cameras, a gap of five minutes every 200 to 500 clips) with PlanMerge
-# and WritePlan,
+# (four cameras, a gap of five minutes every 200 to 500 clips), each with a
+# stream format object of its own (all equal), with PlanMerge and WritePlan,
 # against the floor of writing the same bytes to the same files with plain
 # writes, in the same process and run:
 #   natively, plan_bench;

@@ -61,12 +61,12 @@ std::u16string NoneMergeableMessage(const std::vector<LeftOutClip>& leftOut) {
     return text;
 }
 
-std::vector<ClipCondition> CheckClips(std::span<const CollectedClip> clips) {
-    std::vector<ClipCondition> conditions;
-    conditions.reserve(clips.size());
+std::vector<ClipCheckResult> CheckClips(std::span<const CollectedClip> clips) {
+    std::vector<ClipCheckResult> results;
+    results.reserve(clips.size());
     for (const CollectedClip& clip : clips)
-        conditions.push_back(CheckClip(clip.path).condition);
-    return conditions;
+        results.push_back(CheckClip(clip.path));
+    return results;
 }
 
 } // namespace orvalen

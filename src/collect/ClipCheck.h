@@ -40,15 +40,16 @@ ClipCheckResult CheckClip(const std::u16string& path);
 // "unreadable", "damaged" ("sound" for a sound clip, which is never listed).
 std::u16string_view ReasonWord(ClipCondition condition);
 
-// A clip of the window's list: its path, and after Run's check its condition.
+// A clip of the window's list: its path, and after Run's check its
+// condition and stream format, which the planner groups by.
 struct CollectedClip {
     std::u16string path;
-    std::optional<ClipCondition> condition = std::nullopt;
+    std::optional<ClipCheckResult> check = std::nullopt;
 };
 
 // CheckClip for every clip, in list order. Reads the paths only, so that it
 // can work on a copy of them away from the window.
-std::vector<ClipCondition> CheckClips(std::span<const CollectedClip> clips);
+std::vector<ClipCheckResult> CheckClips(std::span<const CollectedClip> clips);
 
 struct LeftOutClip {
     std::u16string path;

@@ -7,6 +7,7 @@
 #include "OffsetText.h"
 
 #include <cstdint>
+#include <optional>
 #include <unordered_set>
 #include <vector>
 
@@ -50,6 +51,7 @@ public:
         for (std::size_t i = 0; i < count; ++i) {
             const std::u16string_view item = inputs_.items[i].path;
             itemLeftOut_ = inputs_.items[i].leftOut;
+            itemFormat_ = inputs_.items[i].format;
             const ClipStamp stamp = ReadClipStamp(item);
             myDate = EncodeDateTime(stamp.year, stamp.month, stamp.day, stamp.hour, stamp.minute, stamp.second, 0);
             // The offset text is the same for every item: it is converted
@@ -60,7 +62,7 @@ public:
             if (i == 0) cam_name = GetCameraName(item);
             if (i == 0) {
                 create_new_list(item);
-            } else if (ContinuesGroup(t2, t1)) {
+            } else if (ContinuesGroup(t2, t1) && !ChangesFormat()) {
                 add_new_one(item);
             } else {
                 save_the_previous_list();
@@ -77,6 +79,8 @@ public:
 private:
     void create_new_list(std::u16string_view new_filename) {
         myList.clear();
+        groupFormat_ = std::nullopt;
+        NoteFormat();
         if (!itemLeftOut_) myList.Add(new_filename);
         const std::u16string time = FormatGroupTime(myDate);
         const std::u16string prefix = GroupNamePrefix(cam_name);
@@ -84,8 +88,22 @@ private:
     }
 
     void add_new_one(std::u16string_view new_filename) {
+        NoteFormat();
         if (!itemLeftOut_) myList.Add(new_filename);
     }
+
+    // A clip that is left out is never joined, so its format (it has none)
+    // decides nothing; the group's format is that of its first sound clip.
+    bool ChangesFormat() const { return !itemLeftOut_ && groupFormat_ && !SameFormat(*groupFormat_, itemFormat_); }
+
+    void NoteFormat() {
+        if (!itemLeftOut_ && !groupFormat_) groupFormat_ = itemFormat_;
+    }
+
+    // The window keeps a format object per clip, so equal formats are as a
+    // rule different objects and are compared track by track; a caller that
+    // shares one object between clips is spared that.
+    static bool SameFormat(const StreamFormat* a, const StreamFormat* b) { return a == b || (a && b && *a == *b); }
 
     void save_the_previous_list() {
         if (myList.empty()) return;
@@ -111,6 +129,10 @@ private:
     MergePlan plan_;
     std::unordered_set<std::u16string> usedNames_;
     bool itemLeftOut_ = false; // the item at hand is not merged
+    const StreamFormat* itemFormat_ = nullptr;
+    // The format of the open group's first sound clip; none while the group
+    // holds only clips that are left out.
+    std::optional<const StreamFormat*> groupFormat_;
 
     ConcatList myList;
     std::vector<std::u16string> myBatch;

@@ -4,6 +4,8 @@
 // gives the concat list of every group and the merge script, each with its
 // path and the exact bytes to write. Writing them and starting the script is
 // the executor's job (src/run).
+#include "StreamFormat.h"
+
 #include <span>
 #include <string>
 #include <string_view>
@@ -19,6 +21,14 @@ struct PlanItem {
     // is sound, but it is left out of its group's list; a group left without
     // clips gets no list and no command.
     bool leftOut = false;
+    // The clip's stream format, owned by the caller (the window's check
+    // result); nothing for a clip that is left out. A group joins clips of
+    // one format only: a sound clip that continues a group in time but
+    // whose format differs from that of the group's first sound clip opens a
+    // new group, since ffmpeg would keep the streams of the first clip and
+    // silently drop or misdescribe the rest. No format at all is a format of
+    // its own, so a list planned without formats groups by time alone.
+    const StreamFormat* format = nullptr;
 };
 
 // Every path as a clip that is merged.

@@ -308,9 +308,9 @@ void TMainFrm::ValidateFileStructures() {
 }
 
 void TMainFrm::CheckCollectedClips() {
-    const std::vector<ClipCondition> conditions = CheckClips(clips_);
+    std::vector<ClipCheckResult> results = CheckClips(clips_);
     for (std::size_t i = 0; i < clips_.size(); ++i)
-        clips_[i].condition = conditions[i];
+        clips_[i].check = std::move(results[i]);
 }
 
 void TMainFrm::DoConvert() {
@@ -327,9 +327,9 @@ void TMainFrm::DoConvert() {
         CheckCollectedClips();
         items.reserve(clips_.size());
         for (const CollectedClip& clip : clips_) {
-            const bool sound = clip.condition == ClipCondition::Sound;
-            items.push_back({clip.path, !sound});
-            if (!sound) leftOut.push_back({clip.path, *clip.condition});
+            const bool sound = clip.check->condition == ClipCondition::Sound;
+            items.push_back({clip.path, !sound, sound ? &clip.check->format : nullptr});
+            if (!sound) leftOut.push_back({clip.path, clip.check->condition});
         }
     }
     if (leftOut.size() == clips_.size()) throw AppError(NoneMergeableMessage(leftOut));

@@ -71,7 +71,8 @@ private:
 
     // Puts `clips` in place of the collected clips and shows them.
     void ReplaceClips(std::vector<CollectedClip> clips);
-    // Checks every clip and keeps the conditions with the clips.
+    // Checks every clip and keeps each result, condition and format, with
+    // its clip.
     void CheckCollectedClips();
 
     // The collected clips, in list order: listSourceFiles only shows their

@@ -1,7 +1,7 @@
-// A whole run: the plan of PlanMerge for any sequence of clip paths and any
-// offset, held to the grouping, naming and files that the clips' stamps call
-// for, all in memory. That the executor writes exactly the plan is a test of
-// its own (tests/run).
+// A whole run: the plan of PlanMerge for any sequence of clip paths, stream
+// formats and clips left out, and any offset, held to the grouping, naming
+// and files that the clips' stamps and formats call for, all in memory. That the executor writes exactly the plan is a
+// test of its own (tests/run).
 #include "AppError.h"
 #include "CalendarReference.h"
 #include "FuzzCheck.h"
@@ -46,9 +46,22 @@ Stamp NextMinute(Stamp s) {
             static_cast<int>(of_day % 60),       s[5]};
 }
 
+// A few formats as cameras write them: two picture sizes, another codec,
+// and sound.
+const StreamFormat kFormats[] = {
+    {{{{'v', 'i', 'd', 'e'}, {'a', 'v', 'c', '1'}, 640, 360, 0, 0}}},
+    {{{{'v', 'i', 'd', 'e'}, {'a', 'v', 'c', '1'}, 1280, 720, 0, 0}}},
+    {{{{'v', 'i', 'd', 'e'}, {'h', 'v', 'c', '1'}, 640, 360, 0, 0}}},
+    {{{{'v', 'i', 'd', 'e'}, {'a', 'v', 'c', '1'}, 640, 360, 0, 0},
+      {{'s', 'o', 'u', 'n'}, {'m', 'p', '4', 'a'}, 0, 0, 1, 8000}}},
+};
+constexpr std::size_t kFormatCount = std::size(kFormats);
+constexpr std::size_t kLeftOut = kFormatCount; // in place of a format: the clip is left out
+
 struct RunCase {
     std::vector<std::u16string> items;
     std::vector<Stamp> stamps;
+    std::vector<std::size_t> formats; // index into kFormats, or kLeftOut
     std::u16string offset;
     std::u16string target;
     std::u16string cur_dir;
@@ -56,7 +69,8 @@ struct RunCase {
 
 // Clips of one or more camera folders: fresh stamps with any digits or
 // with values in range, the next minute (a clip that continues), or the
-// same stamp again (a clip from another folder at the same time).
+// same stamp again (a clip from another folder at the same time); each in
+// the format of the clip before it, another one, or left out.
 RunCase MakeCase(FuzzInput& input) {
     RunCase run;
     const std::uint8_t offset_kind = input.Byte() % 3;
@@ -76,6 +90,7 @@ RunCase MakeCase(FuzzInput& input) {
 
     std::u16string folder = u"D:\\Cams\\Porch\\";
     Stamp stamp{2019, 7, 18, 8, 39, 0};
+    std::size_t format = 0;
     while (!input.Empty() && run.items.size() < 48) {
         const std::uint8_t op = input.Byte();
         if (op & 0x04) folder = input.PathText();
@@ -106,6 +121,17 @@ RunCase MakeCase(FuzzInput& input) {
                             u"D" + Digits(stamp[3], 2) + u"H\\" + Digits(stamp[4], 2) + u"M" + Digits(stamp[5], 2) +
                             u"S." + extension);
         run.stamps.push_back(stamp);
+        switch (op >> 5) {
+        case 4:
+            format = (format + 1) % kFormatCount;
+            break;
+        case 5:
+            format = input.Byte() % kFormatCount;
+            break;
+        default:
+            break;
+        }
+        run.formats.push_back(op >> 5 == 6 ? kLeftOut : format);
         Check(ReferenceIsClipPath(run.items.back()), "the generator makes clip paths",
               [&] { return Show(run.items.back()); });
     }
@@ -127,7 +153,7 @@ std::optional<std::int64_t> ReferenceOffset(std::u16string_view text) {
     return value;
 }
 
-// A clip continues the group when its hour is the previous one's or the
+// A clip continues the previous one in time when its hour is the previous one's or the
 // next on the clock face, and its minute the next on the clock face, where
 // the step from 59 to 0 counts only for a clip on second 0.
 bool ReferenceContinues(const Stamp& previous, const Stamp& current) {
@@ -137,7 +163,7 @@ bool ReferenceContinues(const Stamp& previous, const Stamp& current) {
 }
 
 struct Expected {
-    std::vector<std::size_t> group_starts; // first items of the groups, then the item count
+    std::vector<std::size_t> group_starts; // first items of the groups, then the item count or the failing item
     std::vector<std::u16string> group_times;
     std::optional<std::u16string> error; // with the index of the item that raises it
     std::size_t error_item = 0;
@@ -146,6 +172,10 @@ struct Expected {
 Expected Expect(const RunCase& run) {
     Expected expected;
     const std::optional<std::int64_t> offset = ReferenceOffset(run.offset);
+    // The format of the last clip that is merged since the last break in
+    // time: ffmpeg joins clips of one format only, so a merged clip of
+    // another format starts a group even where the clips follow one another.
+    std::optional<std::size_t> stretch_format;
     for (std::size_t i = 0; i < run.items.size(); ++i) {
         const Stamp& s = run.stamps[i];
         std::string error;
@@ -161,9 +191,15 @@ Expected Expect(const RunCase& run) {
             if (date.year < 1 || date.year > 9999) {
                 error = ReferenceInvalidText(date.year, date.month, date.day, of_day / 3600000, of_day / 60000 % 60,
                                              of_day / 1000 % 60, 0);
-            } else if (i == 0 || !ReferenceContinues(run.stamps[i - 1], s)) {
-                expected.group_starts.push_back(i);
-                expected.group_times.push_back(ReferenceGroupTime(ms));
+            } else {
+                const bool merged = run.formats[i] != kLeftOut;
+                const bool continues = i > 0 && ReferenceContinues(run.stamps[i - 1], s);
+                if (!continues) stretch_format.reset();
+                if (!continues || (merged && stretch_format && stretch_format != run.formats[i])) {
+                    expected.group_starts.push_back(i);
+                    expected.group_times.push_back(ReferenceGroupTime(ms));
+                }
+                if (merged) stretch_format = run.formats[i];
             }
         }
         if (!error.empty()) expected.error = std::u16string(error.begin(), error.end());
@@ -220,26 +256,39 @@ std::optional<std::vector<std::u16string>> ListedPaths(const std::string& bytes)
     return paths;
 }
 
+// The clips of a group that are merged; a group without any has no list.
 std::vector<std::u16string> GroupPaths(const RunCase& run, const Expected& expected, std::size_t group) {
     std::vector<std::u16string> paths;
     for (std::size_t i = expected.group_starts[group]; i < expected.group_starts[group + 1]; ++i)
-        paths.push_back(WithoutLoneSurrogates(run.items[i]));
+        if (run.formats[i] != kLeftOut) paths.push_back(WithoutLoneSurrogates(run.items[i]));
     return paths;
 }
 
 void CheckRun(const RunCase& run) {
     const std::u16string& tmp_dir = kTmpDir;
     const std::u16string script_path = tmp_dir + u"\\qv_veyo_int.bat";
+    // Each clip's format an object of its own, as the window keeps them.
+    std::vector<StreamFormat> formats;
+    for (std::size_t format : run.formats)
+        formats.push_back(format == kLeftOut ? StreamFormat{} : kFormats[format]);
+    std::vector<PlanItem> items = SoundItems(run.items);
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        items[i].leftOut = run.formats[i] == kLeftOut;
+        if (!items[i].leftOut) items[i].format = &formats[i];
+    }
     std::optional<MergePlan> plan;
     std::optional<std::u16string> error;
     try {
-        plan = PlanMerge({SoundItems(run.items), run.offset, run.target, tmp_dir, run.cur_dir});
+        plan = PlanMerge({items, run.offset, run.target, tmp_dir, run.cur_dir});
     } catch (const AppError& caught) {
         error = caught.Message();
     }
 
     const Expected expected = Expect(run);
-    const std::size_t group_count = expected.group_times.size();
+    std::vector<std::size_t> merged_groups; // those with a clip that is merged, in order
+    for (std::size_t group = 0; group < expected.group_times.size(); ++group)
+        if (!GroupPaths(run, expected, group).empty()) merged_groups.push_back(group);
+    const std::size_t group_count = merged_groups.size();
     std::u16string base_prefix;
     if (!run.items.empty()) {
         for (char16_t c : ReferenceCameraName(run.items.front()))
@@ -273,8 +322,9 @@ void CheckRun(const RunCase& run) {
           context);
 
     std::set<std::u16string> names;
-    for (std::size_t group = 0; group < group_count; ++group) {
-        const std::u16string& line = (*lines)[group];
+    for (std::size_t line_index = 0; line_index < group_count; ++line_index) {
+        const std::size_t group = merged_groups[line_index];
+        const std::u16string& line = (*lines)[line_index];
         const auto tokens = SplitBatchLine(line);
         Check(tokens && tokens->size() > 6, "a group command splits into words", [&] { return Show(line); });
         // The list's path names the group: "{tmp_dir}\qv_{group}.txt".

@@ -195,6 +195,107 @@ TEST_F(MergePlanTest, LeftOutClipsKeepTheGroupsAndNamesOfTheWholeList) {
     EXPECT_EQ(FileCount(), 3u);
 }
 
+// Stream formats as a camera's settings give them: the picture size, and
+// sound once its microphone is on.
+StreamFormat Picture(std::uint16_t width, std::uint16_t height) {
+    return {{{{'v', 'i', 'd', 'e'}, {'a', 'v', 'c', '1'}, width, height, 0, 0}}};
+}
+StreamFormat WithSound(StreamFormat format) {
+    format.tracks.push_back({{'s', 'o', 'u', 'n'}, {'m', 'p', '4', 'a'}, 0, 0, 1, 44100});
+    return format;
+}
+
+TEST_F(MergePlanTest, AChangeOfFormatInsideARunStartsAGroupNamedAfterItsOwnStart) {
+    // Six clips that follow one another from 08:39.
+    const std::vector<std::u16string> items{
+        Clip(kPorch, u"2019Y07M18D08H", u"39M00S.mp4"), Clip(kPorch, u"2019Y07M18D08H", u"40M00S.mp4"),
+        Clip(kPorch, u"2019Y07M18D08H", u"41M00S.mp4"), Clip(kPorch, u"2019Y07M18D08H", u"42M00S.mp4"),
+        Clip(kPorch, u"2019Y07M18D08H", u"43M00S.mp4"), Clip(kPorch, u"2019Y07M18D08H", u"44M00S.mp4")};
+    const StreamFormat small = Picture(640, 360);
+    const StreamFormat large = Picture(1280, 720);
+    const StreamFormat largeSound = WithSound(large);
+    const StreamFormat smallSound = WithSound(small);
+    const std::string names[] = {"Porch_2019_07_18_173900", "Porch_2019_07_18_174000", "Porch_2019_07_18_174100",
+                                 "Porch_2019_07_18_174200", "Porch_2019_07_18_174300", "Porch_2019_07_18_174400"};
+    const StreamFormat* const leftOut = nullptr;
+    const struct {
+        const char* what;
+        std::vector<const StreamFormat*> formats; // one per clip; leftOut for a clip that is left out
+        // The clips of each group, by index, in script order: the group is
+        // named after its first clip, and its list holds those not left out.
+        std::vector<std::vector<std::size_t>> groups;
+    } cases[] = {
+        {"one format: one group, as without formats",
+         {&small, &small, &small, &small, &small, &small},
+         {{0, 1, 2, 3, 4, 5}}},
+        {"the picture size changes at the 3rd clip",
+         {&small, &small, &large, &large, &large, &large},
+         {{0, 1}, {2, 3, 4, 5}}},
+        {"the size changes at the 3rd clip, sound comes at the 5th",
+         {&small, &small, &large, &large, &largeSound, &largeSound},
+         {{0, 1}, {2, 3}, {4, 5}}},
+        {"the size changes and changes back",
+         {&small, &small, &large, &small, &small, &small},
+         {{0, 1}, {2}, {3, 4, 5}}},
+        {"sound alone comes and goes",
+         {&small, &smallSound, &smallSound, &small, &small, &small},
+         {{0}, {1, 2}, {3, 4, 5}}},
+        // A left-out clip is compared with nothing: it stays in the group
+        // that it continues, and the sound clip after it is compared with
+        // the first sound clip of that group.
+        {"a left-out clip at the boundary", {&small, &small, leftOut, &large, &large, &large}, {{0, 1, 2}, {3, 4, 5}}},
+        {"a left-out clip between clips of one format",
+         {&small, &small, leftOut, &small, &small, &small},
+         {{0, 1, 2, 3, 4, 5}}},
+        // The group opened by a left-out clip takes its format from its
+        // first sound clip, which is the 2nd here, not from the 3rd.
+        {"left out first: the first sound clip is the reference",
+         {leftOut, &small, &large, &large, &small, &small},
+         {{0, 1}, {2, 3}, {4, 5}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<PlanItem> planItems = SoundItems(items);
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            planItems[i].format = c.formats[i];
+            planItems[i].leftOut = c.formats[i] == leftOut;
+        }
+        plan = PlanMerge({planItems, u"+9", u"D:\\Videos", kTmp, u"C:\\Tools\\Merger"});
+
+        std::string script;
+        for (const std::vector<std::size_t>& group : c.groups) {
+            const std::size_t first = group.front();
+            std::string list;
+            for (std::size_t i : group)
+                if (c.formats[i] != leftOut) list += "file '" + ToUtf8(items[i]) + "'\r\n";
+            EXPECT_EQ(List(Ascii(names[first])), list) << names[first];
+            script += Command(names[first]);
+        }
+        EXPECT_EQ(Script(), script + Cleanup());
+    }
+}
+
+TEST_F(MergePlanTest, ClipsOfOneFormatArePlannedByteForByteAsWithoutFormats) {
+    // The example of two groups, and two camera folders at the same minutes,
+    // where every clip has the same format: the same files as without one.
+    const std::vector<std::u16string> items{Clip(kPorch, u"2019Y07M18D08H", u"58M00S.mp4"),
+                                            Clip(kPorch, u"2019Y07M18D08H", u"59M00S.mp4"),
+                                            Clip(kPorch, u"2019Y07M18D09H", u"00M00S.mp4"),
+                                            Clip(kPorch, u"2019Y07M18D09H", u"05M00S.mp4"),
+                                            Clip(u"D:\\Cams\\Yard", u"2019Y07M18D08H", u"58M00S.mp4"),
+                                            Clip(u"D:\\Cams\\Yard", u"2019Y07M18D08H", u"59M00S.mp4")};
+    Run(items);
+    const MergePlan withoutFormats = plan;
+    std::vector<StreamFormat> formats(items.size(), WithSound(Picture(1920, 1080)));
+    std::vector<PlanItem> planItems = SoundItems(items);
+    for (std::size_t i = 0; i < items.size(); ++i)
+        planItems[i].format = &formats[i];
+    plan = PlanMerge({planItems, u"+9", u"D:\\Videos", kTmp, u"C:\\Tools\\Merger"});
+    EXPECT_EQ(plan.lists, withoutFormats.lists);
+    EXPECT_EQ(plan.script, withoutFormats.script);
+    EXPECT_EQ(FileCount(), 4u);
+}
+
 TEST_F(MergePlanTest, ADriveRootCameraLeavesTheColonOutOfFileNames) {
     Run({u"D:\\2019Y07M18D08H\\39M00S.mp4"});
     EXPECT_EQ(List(u"D_2019_07_18_173900"), "file 'D:\\2019Y07M18D08H\\39M00S.mp4'\r\n");

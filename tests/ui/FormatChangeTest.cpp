@@ -1,0 +1,52 @@
+// A camera whose settings change inside a run, through the real window
+// with the real ffmpeg.exe: format_change.sh makes the clips, runs this
+// case, and measures the videos that the merge script wrote.
+#include "MainControlIds.h"
+#include "UiDriver.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+using namespace uitest;
+using namespace orvalen;
+
+namespace {
+
+bool HasConcatLists(const std::wstring& folder) {
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(folder))) {
+        std::wstring name = entry.path().filename().wstring();
+        if (name.starts_with(L"qv_") && name.ends_with(L".txt")) return true;
+    }
+    return false;
+}
+
+} // namespace
+
+// Six clips that follow one another minute by minute: the 3rd changes the
+// picture size, the 5th adds sound. The Run asks nothing (every clip is
+// sound) and its script makes three videos.
+TEST(FormatChange, ARunWhoseSettingsChangeBecomesOneVideoPerFormat) {
+    if (!std::getenv("ORVALEN_FORMAT_DIR")) GTEST_SKIP() << "run by format_change.sh, which makes the clips";
+    const std::wstring temp = L"W:\\temp";
+    const std::wstring target = L"W:\\Out";
+    OrvalenProcess orvalen(HostPathFromEnvironment("ORVALEN_FFMPEG_DIR"), temp);
+    BrowseSource(orvalen, L"W:\\Cam");
+    ASSERT_EQ(ListItems(orvalen.Control(kIdSourceFiles)).size(), 6u);
+    ClickButton(orvalen.Control(kIdButton2));
+    ConfirmFolder(orvalen.WaitForFolderDialog(), target);
+    ASSERT_TRUE(WaitUntil([&] { return Text(orvalen.Control(kIdTargetDirectory)) == target; }));
+
+    ClickButton(orvalen.Control(kIdButton3));
+    DWORD exitCode = 1;
+    ASSERT_TRUE(orvalen.WaitForExit(exitCode)) << "the window did not close: was something asked?";
+    EXPECT_EQ(exitCode, 0u);
+    const std::wstring run = OnlyRunFolder(temp);
+    ASSERT_FALSE(run.empty());
+    const std::string script = ReadFileBytes(run + L"\\qv_veyo_int.bat");
+    for (const char* group : {"Cam_2019_07_18_210000", "Cam_2019_07_18_210200", "Cam_2019_07_18_210400"})
+        EXPECT_NE(script.find(std::string(group) + ".mp4"), std::string::npos) << group << " in\n" << script;
+    EXPECT_TRUE(WaitUntil([&] { return !HasConcatLists(run); }, std::chrono::seconds(300)))
+        << "the merge script did not finish";
+}
