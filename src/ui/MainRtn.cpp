@@ -292,19 +292,23 @@ void TMainFrm::Button1Click(HWND /*Sender*/) {
         ValidateFileStructures();
         return;
     }
-    if (!folder->isFileSystemPath) {
+    CollectClips(*folder);
+}
+
+void TMainFrm::CollectClips(const PickedFolder& folder) {
+    if (!folder.isFileSystemPath) {
         // The search would find nothing there: the name shows in the field,
         // the list empties as after a search, and the user learns why.
-        SetText(eSourceDirectory, folder->text);
+        SetText(eSourceDirectory, folder.text);
         ReplaceClips({});
-        SetStatus(NotAFolderText(folder->text));
+        SetStatus(NotAFolderText(folder.text));
         return;
     }
     // The field and the list change only once the search has ended: a
     // cancelled search leaves both as they were, as a cancelled dialog does.
-    searchFolder_ = folder->text;
+    searchFolder_ = folder.text;
     found_.reset();
-    StartWork(Work::Search, [this, StartDir = folder->text](std::stop_token stop) {
+    StartWork(Work::Search, [this, StartDir = folder.text](std::stop_token stop) {
         std::vector<std::u16string> myFiles;
         const auto progress = [this](const std::u16string& searched, std::size_t found) {
             worker_.Report({SearchProgressText(searched, found)});
@@ -423,9 +427,9 @@ void TMainFrm::ShowProgress() {
 
 void TMainFrm::CancelWork() {
     if (work_ == Work::None) return;
+    // The work ends before its next step and posts its end; Cancel stays
+    // enabled until then, and a second press changes nothing.
     worker_.Cancel();
-    // The end of the work follows at once; one press is enough.
-    ::EnableWindow(cancelButton, FALSE);
 }
 
 void TMainFrm::WorkDone() {

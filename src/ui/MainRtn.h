@@ -4,6 +4,7 @@
 // the two folder pickers, the home-page link and Run.
 #include "BackgroundWork_win.h"
 #include "ClipCheck.h"
+#include "FolderPicker_win.h"
 #include "UiHandles_win.h"
 
 #include <windows.h>
@@ -61,6 +62,12 @@ public:
     void Button2Click(HWND Sender);
     void Button3Click(HWND Sender);
     void Label5Click(HWND Sender);
+
+    // What Button1Click does with a confirmed choice: a folder is searched on
+    // the worker, and its clips replace the list once the search has ended;
+    // a place without a file-system path shows its name and why nothing can
+    // be found there.
+    void CollectClips(const PickedFolder& folder);
 
     // Removes from the clips, and so from listSourceFiles, every item that
     // is not a clip path.
