@@ -9,8 +9,9 @@
 # without an answer; the goal is at most 250 ms in both phases.
 #   bench/responsiveness.sh            (builds what it needs first)
 # DAYS (default 70), RUNS (default 3) and WIN_BUILD (default build/win64)
-# choose what is measured. Prints each run's figures, then the median per
-# phase. The merge script that Run starts is ended with Wine at the end.
+# choose what is measured; ORVALEN_EXE (a host path) measures another build
+# of Orvalen.exe, such as one of an earlier commit, with the same probe.
+# Prints each run's figures, then the median per phase. The merge script that Run starts is ended with Wine at the end.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -21,6 +22,7 @@ runs=${RUNS:-3}
 cmake --preset win64 -B "$win_build" -DORVALEN_BUILD_BENCHMARKS=ON >/dev/null
 cmake --build "$win_build" -j2 --target Orvalen responsiveness_probe orvalen_ffmpeg_standin >/dev/null
 win_build=$(cd "$win_build" && pwd)
+orvalen_exe=$(realpath "${ORVALEN_EXE:-$win_build/src/ui/Orvalen.exe}")
 
 work=$win_build/responsiveness
 cleanup() { rm -rf "$work"; }
@@ -46,7 +48,7 @@ for run in $(seq "$runs"); do
   out=$(
     export LANG=C.UTF-8 LC_ALL=C.UTF-8
     source scripts/wine-env.sh "$win_build"
-    wine "$win_build/bench/responsiveness_probe.exe" "$(windows_path "$win_build/src/ui/Orvalen.exe")" \
+    wine "$win_build/bench/responsiveness_probe.exe" "$(windows_path "$orvalen_exe")" \
       "$(windows_path "$work/start")" "$(windows_path "$work/temp")" "$(windows_path "$work/tree/Porch")" \
       "$clips" | tr -d '\r'
   )
