@@ -11,7 +11,8 @@
 # DAYS (default 70), RUNS (default 3) and WIN_BUILD (default build/win64)
 # choose what is measured; ORVALEN_EXE (a host path) measures another build
 # of Orvalen.exe, such as one of an earlier commit, with the same probe.
-# Prints each run's figures, then the median per phase. The merge script that Run starts is ended with Wine at the end.
+# Prints each run's figures, then the median per phase. The merge script
+# that Run starts is ended with Wine at the end.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
