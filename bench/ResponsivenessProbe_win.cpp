@@ -7,7 +7,8 @@
 // on <source folder> through the real folder dialog, until the list holds
 // <clips> items, then Run, until the program has ended. Prints, for each
 // phase, the longest time the window took to answer and the number of
-// messages sent, as "phase=browse longest_ms=612 messages=30". The Browse
+// messages sent and the time the phase took, as
+// "phase=browse longest_ms=612 messages=30 took_ms=640". The Browse
 // phase begins when the dialog is confirmed; the Run phase when Run is
 // pressed. A message box (an error, or the question about clips that cannot
 // be merged) ends the probe with its text and exit code 1.
@@ -55,11 +56,18 @@ public:
             if (sent == answered) break;
         }
     }
+    // How long a phase took from the click to its end: the search and the
+    // filling of the list, or the check, the plan and the writing.
+    void Took(Phase phase, Clock::duration took) {
+        std::lock_guard lock(mutex_);
+        took_[phase] = took;
+    }
     void Print() {
         std::lock_guard lock(mutex_);
         for (int phase = kBrowse; phase < kPhases; ++phase) {
-            std::printf("phase=%s longest_ms=%.0f messages=%d\n", kPhaseNames[phase],
-                        std::chrono::duration<double, std::milli>(longest_[phase]).count(), count_[phase]);
+            std::printf("phase=%s longest_ms=%.0f messages=%d took_ms=%.0f\n", kPhaseNames[phase],
+                        std::chrono::duration<double, std::milli>(longest_[phase]).count(), count_[phase],
+                        std::chrono::duration<double, std::milli>(took_[phase]).count());
         }
     }
 
@@ -67,6 +75,7 @@ private:
     std::mutex mutex_;
     std::array<Clock::duration, kPhases> longest_{};
     std::array<int, kPhases> count_{};
+    std::array<Clock::duration, kPhases> took_{};
 };
 
 // Sends WM_NULL every 20 ms (or at once when the last answer took longer)
@@ -269,8 +278,12 @@ int wmain(int argc, wchar_t** argv) {
     try {
         Orvalen orvalen(argv[1], argv[2], argv[3]);
         Pinger pinger(orvalen.Main(), answers);
+        auto start = Clock::now();
         BrowsePhase(orvalen, pinger, argv[4], std::wcstol(argv[5], nullptr, 10));
+        answers.Took(kBrowse, Clock::now() - start);
+        start = Clock::now();
         RunPhase(orvalen, pinger);
+        answers.Took(kRun, Clock::now() - start);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "responsiveness_probe: %s\n", error.what());
         answers.Print();

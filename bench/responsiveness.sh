@@ -59,10 +59,13 @@ done
 python3 - "$results" <<'PY'
 import statistics, sys
 phases = {}
+took = {}
 for line in open(sys.argv[1]):
     fields = dict(kv.split("=") for kv in line.split())
     phases.setdefault(fields["phase"], []).append(float(fields["longest_ms"]))
+    took.setdefault(fields["phase"], []).append(float(fields.get("took_ms", "nan")))
 for phase, values in phases.items():
     median = statistics.median(values)
-    print("%-7s median longest answer %8.0f ms  (%.1fx the goal of 250 ms)" % (phase, median, median / 250))
+    print("%-7s median longest answer %8.0f ms  (%.1fx the goal of 250 ms), median phase %8.0f ms"
+          % (phase, median, median / 250, statistics.median(took[phase])))
 PY

@@ -90,8 +90,7 @@ const std::array<ControlLayout, 16> kMainLayout = {{
      false},
     {&TMainFrm::Button2, kIdButton2, WC_BUTTONW, L"&Browse", kButton, 0, 368, 264, 97, 25, false, false},
     {&TMainFrm::Button3, kIdButton3, WC_BUTTONW, L"&Run", kButton, 0, 368, 295, 97, 25, false, false},
-    {&TMainFrm::cancelButton, kIdCancelButton, WC_BUTTONW, L"Cancel", kCancelButton, 0, 368, 346, 97, 25, false,
-     false},
+    {&TMainFrm::cancelButton, kIdCancelButton, WC_BUTTONW, L"Cancel", kCancelButton, 0, 368, 346, 97, 25, false, false},
 }};
 
 const std::array<const wchar_t*, 25> kTimezoneOffsets = {

@@ -360,7 +360,9 @@ void TMainFrm::CheckCollectedClips() {
         worker_.Report({CheckProgressText(0, total), 0, total});
         RunInFlight(
             total, [this](std::size_t i) { checked_[i] = CheckClip(clips_[i].path); },
-            [this, total](std::size_t done) { worker_.Report({CheckProgressText(done, total), done, total}); },
+            [this, total](std::size_t done) {
+                worker_.Report({CheckProgressText(done, total), done, total});
+            },
             stop);
     });
 }

@@ -35,7 +35,9 @@ void ChooseTarget(const OrvalenProcess& orvalen, const std::wstring& target) {
 // enough clips that the search and the check last while the test reads
 // their progress.
 std::wstring LargeTree() { return HostPathFromEnvironment("ORVALEN_UI_LARGE_TREE") + L"\\Porch"; }
-std::size_t LargeTreeClips() { return static_cast<std::size_t>(std::stoul(std::getenv("ORVALEN_UI_LARGE_TREE_CLIPS"))); }
+std::size_t LargeTreeClips() {
+    return static_cast<std::size_t>(std::stoul(std::getenv("ORVALEN_UI_LARGE_TREE_CLIPS")));
+}
 
 std::string Narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
 
