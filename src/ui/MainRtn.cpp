@@ -441,8 +441,9 @@ void TMainFrm::WorkDone() {
     // work running when pressing it.
     const bool cancelled = worker_.Cancelled();
     SetBusy(false);
-    std::optional<std::vector<CollectedClip>> found = std::exchange(found_, std::nullopt);
+    // What the worker wrote is read only after it has been joined.
     worker_.Finish(); // raises what the work raised
+    std::optional<std::vector<CollectedClip>> found = std::exchange(found_, std::nullopt);
     if (cancelled) {
         checked_.clear();
         return;
