@@ -153,11 +153,23 @@ TEST(CheckInFlight, StopFromTheProgressEndsTheWork) {
     std::stop_source stop;
     std::atomic<std::size_t> started = 0;
     std::size_t lastReported = 0;
+    // The checks past the first hundred wait for the stop: otherwise, with a
+    // caller's thread that the system runs late, the pool could finish every
+    // check before the report of 50 comes.
+    Counter stopped;
+    const auto check = [&](const std::u16string& path) {
+        ++started;
+        if (NumberOf(path) >= 100) stopped.WaitFor(1);
+        return 0;
+    };
     const auto results = CheckInFlight(
-        NumberedPaths(100000), [&](const std::u16string&) { return ++started; },
+        NumberedPaths(100000), check,
         [&](std::size_t done) {
             lastReported = done;
-            if (done >= 50) stop.request_stop();
+            if (done >= 50 && !stop.stop_requested()) {
+                stop.request_stop();
+                stopped.Raise();
+            }
         },
         stop.get_token());
     EXPECT_FALSE(results);

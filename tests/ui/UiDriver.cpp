@@ -353,6 +353,14 @@ void BrowseSource(const OrvalenProcess& orvalen, const std::wstring& folder) {
     orvalen.Sync();
 }
 
-std::wstring StatusText(const OrvalenProcess& orvalen) { return Text(orvalen.Control(orvalen::kIdStatusText)); }
+// Read in one message: the text changes while work runs, and a length asked
+// for first may already be too short for the text that follows it.
+std::wstring StatusText(const OrvalenProcess& orvalen) {
+    std::wstring text(4096, L'\0');
+    auto copied = static_cast<std::size_t>(Send(orvalen.Control(orvalen::kIdStatusText), WM_GETTEXT, text.size(),
+                                                reinterpret_cast<LPARAM>(text.data())));
+    text.resize(copied);
+    return text;
+}
 
 } // namespace uitest
