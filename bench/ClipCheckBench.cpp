@@ -1,15 +1,18 @@
 #include "ClipCheckBench.h"
 
+#include "CheckInFlight.h"
 #include "ClipCheck.h"
 #include "ClipFilter.h"
 #include "FindFiles.h"
 #include "MergePlan.h"
 #include "OpenClose.h"
 #include "RunExecutor.h"
+#include "SlowDevice.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -30,10 +33,17 @@ double Median(std::vector<double> values) {
 
 } // namespace
 
-int RunClipCheckBench(const std::u16string& root, const std::u16string& scratch, int runs) {
+int RunClipCheckBench(const std::u16string& root, const std::u16string& scratch, int runs,
+                      std::chrono::microseconds perRequest) {
+    const std::function<ClipCheckResult(const std::u16string&)> checkClip =
+        perRequest.count() > 0
+            ? std::function<ClipCheckResult(const std::u16string&)>(
+                  [perRequest](const std::u16string& path) { return CheckClipOnSlowDevice(path, perRequest); })
+            : CheckClip;
     std::vector<double> collect;
     std::vector<double> open;
     std::vector<double> check;
+    std::vector<double> inFlight;
     std::vector<double> merge;
     for (int run = 1; run <= runs; ++run) {
         Clock::time_point start = Clock::now();
@@ -49,17 +59,30 @@ int RunClipCheckBench(const std::u16string& root, const std::u16string& scratch,
         open.push_back(MillisecondsSince(start));
 
         start = Clock::now();
+        std::vector<ClipCheckResult> results;
+        results.reserve(clips.size());
+        for (const std::u16string& clip : clips)
+            results.push_back(checkClip(clip));
+        check.push_back(MillisecondsSince(start));
+
+        start = Clock::now();
+        const std::optional<std::vector<ClipCheckResult>> checked =
+            CheckInFlight(clips, checkClip, [](std::size_t) {}, {});
+        inFlight.push_back(MillisecondsSince(start));
+        if (!checked || *checked != results) {
+            std::fprintf(stderr, "the check in flight gave other results than one at a time\n");
+            return 1;
+        }
+
         std::vector<std::u16string> sound;
         std::map<ClipCondition, int> leftOut;
-        for (const std::u16string& clip : clips) {
-            const ClipCondition condition = CheckClip(clip).condition;
-            if (condition == ClipCondition::Sound) {
-                sound.push_back(clip);
+        for (std::size_t i = 0; i < clips.size(); ++i) {
+            if (results[i].condition == ClipCondition::Sound) {
+                sound.push_back(clips[i]);
             } else {
-                ++leftOut[condition];
+                ++leftOut[results[i].condition];
             }
         }
-        check.push_back(MillisecondsSince(start));
 
         start = Clock::now();
         const std::vector<PlanItem> items = SoundItems(sound);
@@ -71,11 +94,11 @@ int RunClipCheckBench(const std::u16string& root, const std::u16string& scratch,
             const std::u16string_view word = ReasonWord(condition);
             std::printf(", %d %s", count, std::string(word.begin(), word.end()).c_str());
         }
-        std::printf("; collect %.1f ms, open %.1f ms (%zu), check %.1f ms, merge %.1f ms\n", collect.back(),
-                    open.back(), opened, check.back(), merge.back());
+        std::printf("; collect %.1f ms, open %.1f ms (%zu), check %.1f ms, in flight %.1f ms, merge %.1f ms\n",
+                    collect.back(), open.back(), opened, check.back(), inFlight.back(), merge.back());
     }
-    std::printf("median collect=%.2f open=%.2f check=%.2f merge=%.2f\n", Median(collect), Median(open), Median(check),
-                Median(merge));
+    std::printf("median collect=%.2f open=%.2f check=%.2f inflight=%.2f merge=%.2f\n", Median(collect), Median(open),
+                Median(check), Median(inFlight), Median(merge));
     return 0;
 }
 

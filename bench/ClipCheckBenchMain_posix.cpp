@@ -1,4 +1,4 @@
-// clipcheck_bench <folder> <scratch folder> [runs]
+// clipcheck_bench <folder> <scratch folder> [runs] [wait per open and read, in microseconds]
 #include "ClipCheckBench.h"
 
 #include "Utf.h"
@@ -20,9 +20,10 @@ std::u16string CorePath(const char* path) {
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: clipcheck_bench <folder> <scratch folder> [runs]\n");
+        std::fprintf(stderr, "usage: clipcheck_bench <folder> <scratch folder> [runs] [wait_us]\n");
         return 2;
     }
     const int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 5;
-    return orvalen::RunClipCheckBench(CorePath(argv[1]), CorePath(argv[2]), runs);
+    const std::chrono::microseconds perRequest(argc > 4 ? std::atoi(argv[4]) : 0);
+    return orvalen::RunClipCheckBench(CorePath(argv[1]), CorePath(argv[2]), runs, perRequest);
 }

@@ -8,13 +8,19 @@
 # half their size, 10 emptied). Natively with clipcheck_bench, under Wine
 # with clipcheck_bench.exe. Also shown: opening and closing every clip, the
 # floor of any check that reads the clips, and the check's share of the
-# work of a Run (the check plus writing the lists and the script).
+# work of a Run (the check plus writing the lists and the script), and the
+# check with 16 clips in flight against one at a time (inflight/check).
+# The parts slow-native and slow-wine run both checks over 7 days (10,080
+# clips) through a double of the check that waits WAIT_US (default 1000)
+# microseconds before every open and every read, as a memory card in a USB
+# reader or a share over Wi-Fi does.
 #   bench/clipcheck-bench.sh            (builds what it needs first)
-# RUNS (default 5), WINE_RUNS (default 3), DAYS (default 70) and PARTS
-# (default "native wine") choose what is measured. BASE_REV names a commit
-# whose check is measured too, on the same tree, built from that commit's
-# sources (git archive) in the build folder; its rows are marked "base" and
-# the last lines give this check's time as a ratio of that one's.
+# RUNS (default 5), WINE_RUNS (default 3), SLOW_RUNS (default 3), DAYS
+# (default 70) and PARTS (default "native wine slow-native slow-wine")
+# choose what is measured. BASE_REV names a commit whose check is measured
+# too, in the parts native and wine, on the same tree, built from that
+# commit's sources (git archive) in the build folder; its rows are marked
+# "base" and the last lines give this check's time as a ratio of that one's.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -23,8 +29,10 @@ win_build=${WIN_BUILD:-build/collect-win64}
 work=$root/$native_build/clipcheck-trees
 runs=${RUNS:-5}
 wine_runs=${WINE_RUNS:-3}
+slow_runs=${SLOW_RUNS:-3}
+wait_us=${WAIT_US:-1000}
 days=${DAYS:-70}
-parts=${PARTS:-native wine}
+parts=${PARTS:-native wine slow-native slow-wine}
 base_rev=${BASE_REV:-}
 
 cmake --preset native-bench -B "$native_build" >/dev/null
@@ -64,6 +72,10 @@ ffmpeg -v error -y -f lavfi -i testsrc=duration=60:size=320x180:rate=15 \
   -f lavfi -i sine=frequency=440:sample_rate=16000:duration=60 -c:v libx264 -preset ultrafast -g 30 -bf 0 \
   -pix_fmt yuv420p -c:a aac -b:a 24k -shortest -fflags +bitexact -flags +bitexact "$clip"
 python3 bench/make-clip-tree.py "$tree" "$days" --clip "$clip" --mdat-bytes 20000000 --damaged 20
+slow_tree=$work/d7
+if [[ $parts == *slow* ]]; then
+  python3 bench/make-clip-tree.py "$slow_tree" 7 --clip "$clip" --mdat-bytes 20000000 --damaged 20
+fi
 
 # The medians line of clipcheck_bench as a row of the table.
 report() {
@@ -72,29 +84,34 @@ import sys
 host, line = sys.argv[1], sys.argv[2]
 m = dict(kv.split("=") for kv in line.split()[1:])
 c, o, k, w = (float(m[x]) for x in ("collect", "open", "check", "merge"))
-print("%-7s %11.0f %9.0f %10.0f %9.0f %14.1f %13.1f %12.1f %10.0f%%" % (
-    host, c, o, k, w, k / c, o / c, k / o, 100 * k / (k + w)))' "$1" "$2"
+f = float(m.get("inflight", "nan"))
+print("%-11s %11.0f %9.0f %10.0f %12.0f %9.0f %14.1f %13.1f %12.1f %10.0f%% %14.2f" % (
+    host, c, o, k, f, w, k / c, o / c, k / o, 100 * k / (k + w), f / k))' "$1" "$2"
 }
 
-echo "== $days days: $(find "$tree" -type f | wc -l) files; medians in ms (native $runs runs, Wine $wine_runs runs)"
-printf '%-7s %11s %9s %10s %9s %14s %13s %12s %11s\n' host collect_ms open_ms check_ms merge_ms check/collect \
-  open/collect check/open check_share
-# Runs one host's clipcheck_bench over the tree and prints its row; the
-# medians line goes to $work/<label>.medians for the ratios.
+echo "== $days days: $(find "$tree" -type f | wc -l) files; slow device: 7 days, ${wait_us} us per open and read;"
+echo "   medians in ms (native $runs runs, Wine $wine_runs runs, slow device $slow_runs runs)"
+printf '%-11s %11s %9s %10s %12s %9s %14s %13s %12s %11s %14s\n' host collect_ms open_ms check_ms inflight_ms \
+  merge_ms check/collect open/collect check/open check_share inflight/check
+# Under Wine: a Windows program over a tree, with the given runs and wait;
+# in a subshell, since wine-env.sh sets its own exit trap, which stops Wine
+# and would replace the one that deletes the trees.
+wine_bench() {
+  (
+    source scripts/wine-env.sh "$win_build" >/dev/null
+    wine "$1" "Z:${2//\//\\}" "Z:${work//\//\\}\\scratch" "$3" "$4" | tr -d '\r'
+  )
+}
+# Runs one part's clipcheck_bench and prints its row; the medians line goes
+# to $work/<label>.medians for the ratios. A base build from before the
+# check in flight takes no wait argument and reports no inflight figure.
 measure() {
   local label=$1 exe=$2 out
   case $label in
-    native*)
-      out=$("$exe" "$tree" "$work/scratch" "$runs")
-      ;;
-    wine*)
-      # In a subshell: wine-env.sh sets its own exit trap, which stops Wine
-      # and would replace the one that deletes the trees.
-      out=$(
-        source scripts/wine-env.sh "$win_build" >/dev/null
-        wine "$exe" "Z:${tree//\//\\}" "Z:${work//\//\\}\\scratch" "$wine_runs" | tr -d '\r'
-      )
-      ;;
+    native*) out=$("$exe" "$tree" "$work/scratch" "$runs") ;;
+    wine*) out=$(wine_bench "$exe" "$tree" "$wine_runs" 0) ;;
+    slow-native) out=$("$exe" "$slow_tree" "$work/scratch" "$slow_runs" "$wait_us") ;;
+    slow-wine) out=$(wine_bench "$exe" "$slow_tree" "$slow_runs" "$wait_us") ;;
   esac
   echo "$out" | grep '^run' >&2
   echo "$out" | tail -n 1 >"$work/$label.medians"
@@ -103,14 +120,16 @@ measure() {
 
 for part in $parts; do
   case $part in
-    native) exe=$native_exe base_exe=${base_src:-}/build/native-bench/bench/clipcheck_bench ;;
-    wine) exe=$win_exe base_exe=${base_src:-}/build/win64/bench/clipcheck_bench.exe ;;
+    native | slow-native) exe=$native_exe base_exe=${base_src:-}/build/native-bench/bench/clipcheck_bench ;;
+    wine | slow-wine) exe=$win_exe base_exe=${base_src:-}/build/win64/bench/clipcheck_bench.exe ;;
+    *) echo "unknown part $part" >&2; exit 2 ;;
   esac
   measure "$part" "$exe"
-  [[ -n $base_rev ]] && measure "$part-base" "$base_exe"
+  [[ -n $base_rev && $part != slow-* ]] && measure "$part-base" "$base_exe"
 done
 if [[ -n $base_rev ]]; then
   for part in $parts; do
+    [[ $part == slow-* ]] && continue
     python3 -c '
 import sys
 def check(path):

@@ -61,12 +61,4 @@ std::u16string NoneMergeableMessage(const std::vector<LeftOutClip>& leftOut) {
     return text;
 }
 
-std::vector<ClipCheckResult> CheckClips(std::span<const CollectedClip> clips) {
-    std::vector<ClipCheckResult> results;
-    results.reserve(clips.size());
-    for (const CollectedClip& clip : clips)
-        results.push_back(CheckClip(clip.path));
-    return results;
-}
-
 } // namespace orvalen

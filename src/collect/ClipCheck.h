@@ -47,9 +47,6 @@ struct CollectedClip {
     std::optional<ClipCheckResult> check = std::nullopt;
 };
 
-// CheckClip for every clip, in list order. Reads the paths only, so that it
-// can work on a copy of them away from the window.
-std::vector<ClipCheckResult> CheckClips(std::span<const CollectedClip> clips);
 
 struct LeftOutClip {
     std::u16string path;

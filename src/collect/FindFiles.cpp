@@ -72,9 +72,15 @@ private:
 } // namespace
 
 void FindFiles(std::vector<std::u16string>& FilesList, const std::u16string& StartDir, std::u16string_view FileMask) {
+    FindFiles(FilesList, StartDir, FileMask, nullptr, {});
+}
+
+bool FindFiles(std::vector<std::u16string>& FilesList, const std::u16string& StartDir, std::u16string_view FileMask,
+               const SearchProgress& progress, std::stop_token stop) {
     // An empty folder text names no folder; with a backslash added it would
     // name the root of the current drive.
-    if (StartDir.empty()) return;
+    if (StartDir.empty()) return !stop.stop_requested();
+    const std::size_t before = FilesList.size();
 
     // The folders still to search, the next one last: a folder's sub-folders
     // go on in reverse, so the first of them is searched next and the
@@ -95,6 +101,11 @@ void FindFiles(std::vector<std::u16string>& FilesList, const std::u16string& Sta
         std::optional<std::uint64_t> volume;
         if (!entered.Enter(next, volume)) continue;
 
+        // Told first, so that a stop asked for by the one told takes
+        // effect before this folder is read.
+        if (progress) progress(folder, FilesList.size() - before);
+        if (stop.stop_requested()) return false;
+
         // One pass yields both the matching files, in delivery order, and
         // the sub-folders; a folder whose name matches the mask is searched,
         // not listed.
@@ -112,6 +123,7 @@ void FindFiles(std::vector<std::u16string>& FilesList, const std::u16string& Sta
         pending.insert(pending.end(), std::make_move_iterator(DirList.rbegin()),
                        std::make_move_iterator(DirList.rend()));
     }
+    return true;
 }
 
 } // namespace orvalen

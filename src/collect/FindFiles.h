@@ -1,5 +1,8 @@
 #pragma once
 // The recursive search for the clips below a chosen folder.
+#include <cstddef>
+#include <functional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,5 +18,17 @@ namespace orvalen {
 // raised: a folder that cannot be opened counts as empty. Each folder is
 // searched once at most, so links that form a cycle end the descent.
 void FindFiles(std::vector<std::u16string>& FilesList, const std::u16string& StartDir, std::u16string_view FileMask);
+
+// Told, before each folder is searched, its path (ending in a backslash) and
+// how many files have been appended so far. Called on the searching thread
+// once per folder; the caller decides how often to pass it on to a window.
+using SearchProgress = std::function<void(const std::u16string& folder, std::size_t found)>;
+
+// The same search, watched and stoppable: gives true when it ended, false
+// when `stop` was requested. A stop is seen before each folder is read, right
+// after the progress for it; FilesList then holds what was found up to there,
+// which the caller throws away to keep the list it had.
+bool FindFiles(std::vector<std::u16string>& FilesList, const std::u16string& StartDir, std::u16string_view FileMask,
+               const SearchProgress& progress, std::stop_token stop);
 
 } // namespace orvalen

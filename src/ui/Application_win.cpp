@@ -14,7 +14,7 @@ namespace {
 // Initialize: the common controls of version 6, which the manifest asks for.
 // COM for the folder picker is the apartment that RunApplication holds.
 void InitializeApplication() {
-    INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_STANDARD_CLASSES};
+    INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS};
     ::InitCommonControlsEx(&controls);
 }
 

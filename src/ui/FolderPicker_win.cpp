@@ -28,14 +28,14 @@ FolderPicker::FolderPicker() {
     Check(dialog_->SetOptions(FOS_PICKFOLDERS));
 }
 
-std::optional<std::u16string> FolderPicker::Show(HWND owner) {
+std::optional<PickedFolder> FolderPicker::Show(HWND owner) {
     HRESULT shown = dialog_->Show(owner);
     if (shown == HRESULT_FROM_WIN32(ERROR_CANCELLED)) return std::nullopt;
     Check(shown);
     ComPtr<IShellItem> item;
     Check(dialog_->GetResult(item.Put()));
-    if (auto path = DisplayName(*item.Get(), SIGDN_FILESYSPATH)) return path;
-    if (auto name = DisplayName(*item.Get(), SIGDN_NORMALDISPLAY)) return name;
+    if (auto path = DisplayName(*item.Get(), SIGDN_FILESYSPATH)) return PickedFolder{std::move(*path), true};
+    if (auto name = DisplayName(*item.Get(), SIGDN_NORMALDISPLAY)) return PickedFolder{std::move(*name), false};
     ThrowComError(E_FAIL);
 }
 

@@ -11,15 +11,21 @@
 
 namespace orvalen {
 
+// What the user chose: a folder's file-system path, or, for a place that has
+// none (a phone or camera on USB, a library), its display name.
+struct PickedFolder {
+    std::u16string text;
+    bool isFileSystemPath = true;
+};
+
 class FolderPicker {
 public:
     // Creates the dialog with FOS_PICKFOLDERS as its only option, which
     // replaces the dialog's defaults; no title, folder or filter is set.
     FolderPicker();
 
-    // Modal over `owner`. The chosen folder's file-system path, or its display
-    // name for a place that has none; nullopt when the user cancels.
-    std::optional<std::u16string> Show(HWND owner);
+    // Modal over `owner`. The chosen folder; nullopt when the user cancels.
+    std::optional<PickedFolder> Show(HWND owner);
 
 private:
     ComPtr<IFileOpenDialog> dialog_;

@@ -18,6 +18,10 @@ enum MainControlId : int {
     kIdTargetDirectory,
     kIdButton2,
     kIdButton3,
+    // The row under the link that reports long work and stops it.
+    kIdStatusText,
+    kIdProgressBar,
+    kIdCancelButton,
 };
 
 // The window class name of the main window.

@@ -19,6 +19,13 @@ constexpr DWORD kLabel = WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX;
 constexpr DWORD kEdit = WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL | ES_READONLY;
 constexpr DWORD kButton = WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON;
 constexpr DWORD kListBox = WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT;
+// Word-wrapped over three lines: the texts about a search that found
+// nothing are long.
+constexpr DWORD kStatusText = WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX;
+// Shown only while the clips are checked.
+constexpr DWORD kProgressBar = WS_CHILD | PBS_SMOOTH;
+// Enabled only while work runs, so that Tab passes it when idle.
+constexpr DWORD kCancelButton = kButton | WS_DISABLED;
 constexpr DWORD kDropDownList = WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST;
 
 UniqueFont CreateTextFont(UINT dpi, bool underline) {
@@ -62,7 +69,7 @@ void FitSelectionFieldHeight(HWND combo, int wanted) {
 
 } // namespace
 
-const std::array<ControlLayout, 13> kMainLayout = {{
+const std::array<ControlLayout, 16> kMainLayout = {{
     {&TMainFrm::Label1, kIdLabel1, WC_STATICW, L"Source Directory containing Veyo captured files/folders", kLabel, 0, 8,
      0, 250, 13, false, true},
     {&TMainFrm::Label2, kIdLabel2, WC_STATICW, L"Files Collected", kLabel, 0, 8, 48, 68, 13, false, true},
@@ -71,6 +78,8 @@ const std::array<ControlLayout, 13> kMainLayout = {{
      false, true},
     {&TMainFrm::Label4, kIdLabel4, WC_STATICW, kCreditsLine, kLabel, 0, 8, 307, 318, 13, false, true},
     {&TMainFrm::Label5, kIdLabel5, WC_STATICW, kHomePageAddress, kLabel | SS_NOTIFY, 0, 8, 326, 266, 13, true, true},
+    {&TMainFrm::progressBar, kIdProgressBar, PROGRESS_CLASSW, L"", kProgressBar, 0, 8, 348, 353, 21, false, false},
+    {&TMainFrm::statusText, kIdStatusText, WC_STATICW, L"", kStatusText, 0, 8, 376, 457, 39, false, false},
     {&TMainFrm::eSourceDirectory, kIdSourceDirectory, WC_EDITW, L"", kEdit, WS_EX_CLIENTEDGE, 8, 19, 353, 21, false,
      false},
     {&TMainFrm::Button1, kIdButton1, WC_BUTTONW, L"&Browse", kButton, 0, 368, 16, 97, 25, false, false},
@@ -81,6 +90,7 @@ const std::array<ControlLayout, 13> kMainLayout = {{
      false},
     {&TMainFrm::Button2, kIdButton2, WC_BUTTONW, L"&Browse", kButton, 0, 368, 264, 97, 25, false, false},
     {&TMainFrm::Button3, kIdButton3, WC_BUTTONW, L"&Run", kButton, 0, 368, 295, 97, 25, false, false},
+    {&TMainFrm::cancelButton, kIdCancelButton, WC_BUTTONW, L"Cancel", kCancelButton, 0, 368, 346, 97, 25, false, false},
 }};
 
 const std::array<const wchar_t*, 25> kTimezoneOffsets = {

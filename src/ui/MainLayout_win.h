@@ -24,10 +24,12 @@ struct ControlLayout {
 // In the order in which the window holds the controls: the labels first,
 // then the focusable controls in tab order. The order of creation is the
 // z-order, which is what Tab walks.
-extern const std::array<ControlLayout, 13> kMainLayout;
+extern const std::array<ControlLayout, 16> kMainLayout;
 
 inline constexpr int kClientWidth = 482;
-inline constexpr int kClientHeight = 347;
+// The designed 347, and a row under the link for the progress of long work
+// and for what a search found.
+inline constexpr int kClientHeight = 422;
 inline constexpr int kFontHeight = 11; // character height
 inline constexpr wchar_t kFontFace[] = L"Tahoma";
 inline constexpr int kListItemHeight = 13;

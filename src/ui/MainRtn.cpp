@@ -3,6 +3,7 @@
 #include "AppError.h"
 #include "AppInfo.h"
 #include "AppResources.h"
+#include "CheckInFlight.h"
 #include "ClipCheck.h"
 #include "ClipFilter.h"
 #include "ClipPath.h"
@@ -24,12 +25,14 @@
 #include "WaitCursor_win.h"
 #include "WideText_win.h"
 #include "WindowText_win.h"
+#include "WorkTexts.h"
 #include "rsFileVersion.h"
 
 #include <commctrl.h>
 
 #include <cwctype>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace orvalen {
@@ -171,7 +174,23 @@ LRESULT TMainFrm::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
         ApplyDpi(HIWORD(wparam));
         return 0;
     }
+    case kWorkProgressMessage:
+        ShowProgress();
+        return 0;
+    case kWorkDoneMessage:
+        WorkDone();
+        return 0;
+    case WM_CLOSE:
+        // Closing during work stops it and waits for it: what it found or
+        // checked goes unused, nothing is written, and the program ends
+        // with no thread of its own still running.
+        if (work_ != Work::None) {
+            worker_.Abandon();
+            work_ = Work::None;
+        }
+        break;
     case WM_DESTROY:
+        worker_.Abandon();
         ::PostQuitMessage(0);
         return 0;
     default:
@@ -193,6 +212,9 @@ void TMainFrm::Command(int id, int code, HWND control) {
         break;
     case kIdLabel5:
         if (code == STN_CLICKED) Label5Click(control);
+        break;
+    case kIdCancelButton:
+        if (code == BN_CLICKED) CancelWork();
         break;
     default:
         break;
@@ -234,6 +256,11 @@ bool TMainFrm::PreTranslateMessage(const MSG& msg) {
             }
             return true;
         }
+        // Esc stops long work; when idle it does nothing, as before.
+        if (msg.wParam == VK_ESCAPE && work_ != Work::None) {
+            CancelWork();
+            return true;
+        }
         // Enter presses the focused button only; there is no default button.
         if (msg.wParam == VK_RETURN && IsPushButton(msg.hwnd)) {
             PressButton(msg.hwnd);
@@ -254,35 +281,54 @@ void TMainFrm::FormCreate(HWND /*Sender*/) {
 }
 
 void TMainFrm::Button1Click(HWND /*Sender*/) {
-    std::optional<std::vector<std::u16string>> myFiles; // set when the user confirmed a folder
+    std::optional<PickedFolder> folder;
     {
         FolderPicker picker;
-        if (auto folder = picker.Show(hwnd_)) {
-            SetText(eSourceDirectory, *folder);
-            WaitCursor busy;
-            FindFiles(myFiles.emplace(), *folder, u"*.mp4");
-        }
-    } // the picker is freed here, before the filter runs
-    WaitCursor busy;
-    if (!myFiles) {
+        folder = picker.Show(hwnd_);
+    } // the picker is freed here, before the search starts
+    if (!folder) {
         // Cancelled: the filter still runs over the list as it stands, which
         // holds only clips already, and removes nothing.
         ValidateFileStructures();
         return;
     }
-    // The found paths are filtered as they are and go into the list box once,
-    // already filtered, instead of being put in, read back and put in again.
-    ::orvalen::ValidateFileStructures(*myFiles);
-    std::vector<CollectedClip> clips;
-    clips.reserve(myFiles->size());
-    for (std::u16string& path : *myFiles)
-        clips.push_back({std::move(path)});
-    ReplaceClips(std::move(clips));
+    CollectClips(*folder);
+}
+
+void TMainFrm::CollectClips(const PickedFolder& folder) {
+    if (!folder.isFileSystemPath) {
+        // The search would find nothing there: the name shows in the field,
+        // the list empties as after a search, and the user learns why.
+        SetText(eSourceDirectory, folder.text);
+        ReplaceClips({});
+        SetStatus(NotAFolderText(folder.text));
+        return;
+    }
+    // The field and the list change only once the search has ended: a
+    // cancelled search leaves both as they were, as a cancelled dialog does.
+    searchFolder_ = folder.text;
+    found_.reset();
+    StartWork(Work::Search, [this, StartDir = folder.text](std::stop_token stop) {
+        std::vector<std::u16string> myFiles;
+        const auto progress = [this](const std::u16string& searched, std::size_t found) {
+            worker_.Report({SearchProgressText(searched, found)});
+        };
+        if (!FindFiles(myFiles, StartDir, u"*.mp4", progress, stop)) return;
+        // The found paths are filtered as they are and go into the list box
+        // once, already filtered, instead of being put in, read back and put
+        // in again.
+        ::orvalen::ValidateFileStructures(myFiles);
+        std::vector<CollectedClip> clips;
+        clips.reserve(myFiles.size());
+        for (std::u16string& path : myFiles)
+            clips.push_back({std::move(path)});
+        found_ = std::move(clips);
+    });
 }
 
 void TMainFrm::Button2Click(HWND /*Sender*/) {
     FolderPicker picker;
-    if (auto folder = picker.Show(hwnd_)) SetText(eTargetDirectory, *folder);
+    if (auto folder = picker.Show(hwnd_)) SetText(eTargetDirectory, folder->text);
 }
 
 void TMainFrm::Button3Click(HWND /*Sender*/) { DoConvert(); }
@@ -308,9 +354,17 @@ void TMainFrm::ValidateFileStructures() {
 }
 
 void TMainFrm::CheckCollectedClips() {
-    std::vector<ClipCheckResult> results = CheckClips(clips_);
-    for (std::size_t i = 0; i < clips_.size(); ++i)
-        clips_[i].check = std::move(results[i]);
+    const std::size_t total = clips_.size();
+    checked_.assign(total, CheckResult{});
+    StartWork(Work::Check, [this, total](std::stop_token stop) {
+        worker_.Report({CheckProgressText(0, total), 0, total});
+        RunInFlight(
+            total, [this](std::size_t i) { checked_[i] = CheckClip(clips_[i].path); },
+            [this, total](std::size_t done) {
+                worker_.Report({CheckProgressText(done, total), done, total});
+            },
+            stop);
+    });
 }
 
 void TMainFrm::DoConvert() {
@@ -318,13 +372,21 @@ void TMainFrm::DoConvert() {
         throw AppError(u"There are no clips to merge. Choose the folder that holds the camera's recordings with "
                        u"Browse.");
     }
+    CheckWhatCommandsNeed(m_CurDir, WindowText(eTargetDirectory));
+    CheckCollectedClips();
+}
+
+void TMainFrm::MergeCheckedClips() {
+    // The target and the offset cannot have changed since Run was pressed:
+    // their inputs were disabled during the check.
     const std::u16string target = WindowText(eTargetDirectory);
     std::vector<PlanItem> items;
     std::vector<LeftOutClip> leftOut;
     {
         WaitCursor busy;
-        CheckWhatCommandsNeed(m_CurDir, target);
-        CheckCollectedClips();
+        for (std::size_t i = 0; i < clips_.size(); ++i)
+            clips_[i].check = std::move(checked_[i]);
+        checked_.clear();
         items.reserve(clips_.size());
         for (const CollectedClip& clip : clips_) {
             const bool sound = clip.check->condition == ClipCondition::Sound;
@@ -347,5 +409,72 @@ void TMainFrm::DoConvert() {
     // The main window closing ends the program.
     ::SendMessageW(hwnd_, WM_CLOSE, 0, 0);
 }
+
+void TMainFrm::StartWork(Work kind, std::function<void(std::stop_token stop)> work) {
+    work_ = kind;
+    SetBusy(true);
+    worker_.Start(hwnd_, std::move(work));
+}
+
+void TMainFrm::ShowProgress() {
+    if (work_ == Work::None) return; // came after the work had ended
+    const WorkProgress progress = worker_.LatestProgress();
+    SetStatus(progress.text);
+    if (progress.total != 0) {
+        ::SendMessageW(progressBar, PBM_SETRANGE32, 0, static_cast<LPARAM>(progress.total));
+        ::SendMessageW(progressBar, PBM_SETPOS, static_cast<WPARAM>(progress.done), 0);
+        ::ShowWindow(progressBar, SW_SHOWNA);
+    }
+}
+
+void TMainFrm::CancelWork() {
+    if (work_ == Work::None) return;
+    // The work ends before its next step and posts its end; Cancel stays
+    // enabled until then, and a second press changes nothing.
+    worker_.Cancel();
+}
+
+void TMainFrm::WorkDone() {
+    const Work kind = std::exchange(work_, Work::None);
+    if (kind == Work::None) return;
+    // A Cancel that came after the last step still counts: the user saw the
+    // work running when pressing it.
+    const bool cancelled = worker_.Cancelled();
+    SetBusy(false);
+    // What the worker wrote is read only after it has been joined.
+    worker_.Finish(); // raises what the work raised
+    std::optional<std::vector<CollectedClip>> found = std::exchange(found_, std::nullopt);
+    if (cancelled) {
+        checked_.clear();
+        return;
+    }
+    if (kind == Work::Search) {
+        if (!found) return;
+        SetText(eSourceDirectory, searchFolder_);
+        ReplaceClips(std::move(*found));
+        if (clips_.empty()) SetStatus(NoClipsFoundText(searchFolder_));
+    } else {
+        MergeCheckedClips();
+    }
+}
+
+// While work runs, only Cancel takes input: the Browse buttons, Run, the
+// offset and the link are disabled, and the focus waits on Cancel.
+void TMainFrm::SetBusy(bool busy) {
+    if (busy) {
+        HWND focus = ::GetFocus();
+        focusBeforeWork_ = focus && ::IsChild(hwnd_, focus) ? focus : focus_;
+    }
+    for (HWND input : {Button1, Button2, Button3, cbTimezone, Label5})
+        ::EnableWindow(input, !busy);
+    ::EnableWindow(cancelButton, busy);
+    ::ShowWindow(progressBar, SW_HIDE);
+    ::SendMessageW(progressBar, PBM_SETPOS, 0, 0);
+    SetStatus({});
+    focus_ = busy ? cancelButton : focusBeforeWork_;
+    if (focus_ && ::GetActiveWindow() == hwnd_) ::SetFocus(focus_);
+}
+
+void TMainFrm::SetStatus(const std::u16string& text) { SetText(statusText, text); }
 
 } // namespace orvalen

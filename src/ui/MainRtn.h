@@ -2,11 +2,14 @@
 // The program's one window, MainFrm: the inputs of a merge run (the source
 // folder and its clips, the camera's offset from GMT, the target folder),
 // the two folder pickers, the home-page link and Run.
+#include "BackgroundWork_win.h"
 #include "ClipCheck.h"
+#include "FolderPicker_win.h"
 #include "UiHandles_win.h"
 
 #include <windows.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,6 +47,11 @@ public:
     HWND eTargetDirectory = nullptr;
     HWND Button2 = nullptr;
     HWND Button3 = nullptr;
+    // The row under the link: what long work is doing, or what a search
+    // found; the check's progress; the button that stops the work.
+    HWND statusText = nullptr;
+    HWND progressBar = nullptr;
+    HWND cancelButton = nullptr;
 
     // The directory that was current when the window was created.
     std::u16string m_CurDir;
@@ -55,10 +63,17 @@ public:
     void Button3Click(HWND Sender);
     void Label5Click(HWND Sender);
 
+    // What Button1Click does with a confirmed choice: a folder is searched on
+    // the worker, and its clips replace the list once the search has ended;
+    // a place without a file-system path shows its name and why nothing can
+    // be found there.
+    void CollectClips(const PickedFolder& folder);
+
     // Removes from the clips, and so from listSourceFiles, every item that
     // is not a clip path.
     void ValidateFileStructures();
-    // Runs the merge of the listed clips and closes the window.
+    // Checks the listed clips away from the window's thread; the merge
+    // follows in MergeCheckedClips once the check has ended.
     void DoConvert();
 
 private:
@@ -71,17 +86,46 @@ private:
 
     // Puts `clips` in place of the collected clips and shows them.
     void ReplaceClips(std::vector<CollectedClip> clips);
-    // Checks every clip and keeps each result, condition and format, with
-    // its clip.
+    // Starts the check of every clip on the worker; the results stay with
+    // the worker until the check has ended.
     void CheckCollectedClips();
+    // After the check: keeps each result with its clip, asks about the clips
+    // left out, plans, writes, starts the script and closes the window.
+    void MergeCheckedClips();
+
+    // Long work: the search of Browse or the check of Run. While it runs the
+    // inputs are disabled and Cancel and Esc stop it.
+    enum class Work { None, Search, Check };
+    void StartWork(Work kind, std::function<void(std::stop_token stop)> work);
+    void ShowProgress();
+    void WorkDone();
+    void CancelWork();
+    void SetBusy(bool busy);
+    void SetStatus(const std::u16string& text);
 
     // The collected clips, in list order: listSourceFiles only shows their
     // paths, and Run works on them, never on the list box's items.
     std::vector<CollectedClip> clips_;
+
+    // What the check gives for one clip, in one place, so that a richer
+    // result is a change of this line.
+    using CheckResult = decltype(CheckClip(std::u16string()));
+
+    // The worker and what it hands over. While work runs, clips_ does not
+    // change (every input that changes it is disabled), so the check reads
+    // the paths where they are; its results and the search's find are
+    // written by the worker only, and read here only after it has ended.
+    Work work_ = Work::None;
+    std::u16string searchFolder_;
+    std::optional<std::vector<CollectedClip>> found_;
+    std::vector<CheckResult> checked_;
+    HWND focusBeforeWork_ = nullptr;
     HWND hwnd_ = nullptr;
     UniqueFont font_;
     UniqueFont linkFont_;
     HWND focus_ = nullptr; // the control to give the focus back to on activation
+    // Last, so that it stops and is joined before anything it touches goes.
+    BackgroundWork worker_;
 };
 
 // The one instance of TMainFrm, the application's main window.

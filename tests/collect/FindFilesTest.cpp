@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -59,6 +61,66 @@ TEST(FindFiles, FilesComeBeforeTheSubtreesAtEveryLevel) {
     tree.File(u"z1.mp4");
     EXPECT_EQ(Found(tree.Root()), tree.Paths({u"z1.mp4", u"a\\a1.mp4", u"a\\z1.mp4", u"a\\b\\b1.mp4", u"a\\b\\z1.mp4",
                                               u"a\\b\\c\\c1.mp4", u"a\\d\\d1.mp4", u"e\\e1.mp4"}));
+}
+
+struct FolderReport {
+    std::u16string folder;
+    std::size_t found;
+    friend bool operator==(const FolderReport&, const FolderReport&) = default;
+    friend std::ostream& operator<<(std::ostream& out, const FolderReport& report) {
+        return out << std::string(report.folder.begin(), report.folder.end()) << " (" << report.found << ")";
+    }
+};
+
+// The progress names every folder as it is read, with the files appended so
+// far; a stop asked for at any of them ends the search there, before that
+// folder is read, and says so.
+TEST(FindFiles, ProgressNamesEachFolderAndAStopEndsTheSearchThere) {
+    TestTree tree;
+    tree.File(u"a\\a1.mp4");
+    tree.File(u"a\\b\\b1.mp4");
+    tree.File(u"a\\b\\c\\c1.mp4");
+    tree.File(u"a\\b\\z1.mp4");
+    tree.File(u"a\\d\\d1.mp4");
+    tree.File(u"a\\z1.mp4");
+    tree.File(u"e\\e1.mp4");
+    tree.File(u"z1.mp4");
+    const Paths all = Found(tree.Root());
+    const std::vector<FolderReport> expected = {
+        {tree.Root() + u"\\", 0},     {tree.Path(u"a\\"), 1},    {tree.Path(u"a\\b\\"), 3},
+        {tree.Path(u"a\\b\\c\\"), 5}, {tree.Path(u"a\\d\\"), 6}, {tree.Path(u"e\\"), 7},
+    };
+
+    // Stopping at each folder in turn, and last not at all.
+    for (std::size_t stopAt = 0; stopAt <= expected.size(); ++stopAt) {
+        std::stop_source stop;
+        std::vector<FolderReport> reports;
+        const auto progress = [&](const std::u16string& folder, std::size_t found) {
+            reports.push_back({folder, found});
+            if (reports.size() == stopAt + 1) stop.request_stop();
+        };
+        Paths found{u"earlier item"};
+        const bool ended = FindFiles(found, tree.Root(), u"*.mp4", progress, stop.get_token());
+
+        const bool stopped = stopAt < expected.size();
+        EXPECT_EQ(ended, !stopped) << "stop at folder " << stopAt;
+        const std::size_t told = stopped ? stopAt + 1 : expected.size();
+        EXPECT_EQ(reports, std::vector<FolderReport>(expected.begin(), expected.begin() + told))
+            << "stop at folder " << stopAt;
+        Paths kept{u"earlier item"};
+        kept.insert(kept.end(), all.begin(), all.begin() + (stopped ? expected[stopAt].found : all.size()));
+        EXPECT_EQ(found, kept) << "stop at folder " << stopAt;
+    }
+}
+
+TEST(FindFiles, StopBeforeTheSearchFindsNothing) {
+    TestTree tree;
+    tree.File(u"2019Y07M18D08H\\39M00S.mp4");
+    std::stop_source stop;
+    stop.request_stop();
+    Paths found;
+    EXPECT_FALSE(FindFiles(found, tree.Root(), u"*.mp4", nullptr, stop.get_token()));
+    EXPECT_TRUE(found.empty());
 }
 
 TEST(FindFiles, AddsOneBackslashWhetherOrNotTheFolderEndsInOne) {

@@ -108,7 +108,8 @@ static void ExpectLayoutAt(const OrvalenProcess& orvalen, int dpi) {
     RECT client{};
     ::GetClientRect(orvalen.Main(), &client);
     EXPECT_EQ(client.right, scaled(482));
-    EXPECT_EQ(client.bottom, scaled(347));
+    // The designed 347, and a row for the progress of long work below.
+    EXPECT_EQ(client.bottom, scaled(422));
 
     // A label's width is 0 in the table; `rightLimit` is where the next
     // thing on its line begins, at 96 dpi.
@@ -117,7 +118,7 @@ static void ExpectLayoutAt(const OrvalenProcess& orvalen, int dpi) {
         int left, top, width, height;
         int rightLimit;
     };
-    const std::array<Expected, 13> layout = {{
+    const std::array<Expected, 16> layout = {{
         {kIdLabel1, 8, 0, 0, 13, 482},
         {kIdLabel2, 8, 48, 0, 13, 482},
         {kIdTimez, 8, 226, 0, 13, 88},
@@ -131,6 +132,9 @@ static void ExpectLayoutAt(const OrvalenProcess& orvalen, int dpi) {
         {kIdTargetDirectory, 8, 264, 353, 21, 0},
         {kIdButton2, 368, 264, 97, 25, 0},
         {kIdButton3, 368, 295, 97, 25, 0},
+        {kIdProgressBar, 8, 348, 353, 21, 0},
+        {kIdStatusText, 8, 376, 457, 39, 0},
+        {kIdCancelButton, 368, 346, 97, 25, 0},
     }};
     for (const Expected& control : layout) {
         SCOPED_TRACE(control.id);
@@ -173,7 +177,7 @@ TEST(Dpi, ScalesAgainWhenItsMonitorChangesDpi) {
     ASSERT_NE(remote, nullptr);
     for (int dpi : {144, 96}) {
         SCOPED_TRACE(dpi);
-        RECT suggested{0, 0, ::MulDiv(482, dpi, 96), ::MulDiv(347, dpi, 96)};
+        RECT suggested{0, 0, ::MulDiv(482, dpi, 96), ::MulDiv(422, dpi, 96)};
         ::AdjustWindowRectEx(&suggested, static_cast<DWORD>(::GetWindowLongPtrW(main, GWL_STYLE)), FALSE,
                              static_cast<DWORD>(::GetWindowLongPtrW(main, GWL_EXSTYLE)));
         ::OffsetRect(&suggested, -suggested.left, -suggested.top);

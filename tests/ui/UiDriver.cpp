@@ -221,6 +221,19 @@ bool OrvalenProcess::HasExited() const { return ::WaitForSingleObject(process_.g
 
 void OrvalenProcess::Sync() const { Send(main_, WM_NULL, 0, 0); }
 
+bool OrvalenProcess::Working() const { return ::IsWindowEnabled(Control(orvalen::kIdCancelButton)) != FALSE; }
+
+void OrvalenProcess::WaitUntilIdle() const {
+    // Work is started inside a handler, so once the window has handled what
+    // came before, a disabled Cancel means the work has ended and its end
+    // has been handled too.
+    Sync();
+    if (!WaitUntil([&] { return !Working(); }, std::chrono::seconds(300))) {
+        throw std::runtime_error("the window's work does not end");
+    }
+    Sync();
+}
+
 HWND OrvalenProcess::Focus() const {
     GUITHREADINFO gui{};
     gui.cbSize = sizeof(gui);
@@ -341,15 +354,30 @@ void PressKey(WORD key, std::vector<WORD> modifiers) {
     }
 }
 
-void BrowseSource(const OrvalenProcess& orvalen, const std::wstring& folder) {
+void StartBrowse(const OrvalenProcess& orvalen, const std::wstring& folder) {
     ClickButton(orvalen.Control(orvalen::kIdButton1));
     ConfirmFolder(orvalen.WaitForFolderDialog(), folder);
-    // The field is set once the dialog has returned; the search and the filter
-    // follow in the same handler, which Sync waits for.
+}
+
+void BrowseSource(const OrvalenProcess& orvalen, const std::wstring& folder) {
+    StartBrowse(orvalen, folder);
+    // The search runs on the window's worker; the field and the list change
+    // together when it has ended.
+    orvalen.WaitUntilIdle();
     if (!WaitUntil([&] { return Text(orvalen.Control(orvalen::kIdSourceDirectory)) == folder; })) {
         throw std::runtime_error("the source field does not show the chosen folder");
     }
     orvalen.Sync();
+}
+
+// Read in one message: the text changes while work runs, and a length asked
+// for first may already be too short for the text that follows it.
+std::wstring StatusText(const OrvalenProcess& orvalen) {
+    std::wstring text(4096, L'\0');
+    auto copied = static_cast<std::size_t>(Send(orvalen.Control(orvalen::kIdStatusText), WM_GETTEXT, text.size(),
+                                                reinterpret_cast<LPARAM>(text.data())));
+    text.resize(copied);
+    return text;
 }
 
 } // namespace uitest

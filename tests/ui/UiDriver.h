@@ -68,6 +68,13 @@ public:
     // Waits until the window's thread has handled everything sent before.
     void Sync() const;
 
+    // True while the window runs long work (a search or a check): then its
+    // Cancel button is enabled, and only then.
+    bool Working() const;
+    // Waits until no work runs, and the window has handled what the work's
+    // end brought.
+    void WaitUntilIdle() const;
+
     // The control that has the keyboard focus in the window's thread.
     HWND Focus() const;
 
@@ -114,5 +121,13 @@ void PressKey(WORD key, std::vector<WORD> modifiers = {});
 // Source Browse through the real dialog: click Button1, confirm `folder`, and
 // wait until the window has collected and filtered the clips.
 void BrowseSource(const OrvalenProcess& orvalen, const std::wstring& folder);
+
+// Clicks Button1 and confirms `folder`, then returns while the search may
+// still run.
+void StartBrowse(const OrvalenProcess& orvalen, const std::wstring& folder);
+
+// The status text under the link: the progress of long work, or what a
+// search found.
+std::wstring StatusText(const OrvalenProcess& orvalen);
 
 } // namespace uitest

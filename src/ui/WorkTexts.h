@@ -1,0 +1,22 @@
+#pragma once
+// What the window says about its long work and about a search that found
+// nothing.
+#include <cstddef>
+#include <string>
+
+namespace orvalen {
+
+// During the search: the folder being searched, then the count so far.
+std::u16string SearchProgressText(const std::u16string& folder, std::size_t found);
+
+// During Run's check: "Checking clips: {done} of {total}".
+std::u16string CheckProgressText(std::size_t done, std::size_t total);
+
+// After a search that found no clip below `folder`.
+std::u16string NoClipsFoundText(const std::u16string& folder);
+
+// When the chosen place has no file-system path, only a display name: a
+// phone or camera on USB, a library.
+std::u16string NotAFolderText(const std::u16string& name);
+
+} // namespace orvalen
