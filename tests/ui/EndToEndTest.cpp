@@ -16,18 +16,6 @@
 using namespace uitest;
 using namespace orvalen;
 
-namespace {
-
-bool HasConcatLists(const std::wstring& folder) {
-    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(folder))) {
-        std::wstring name = entry.path().filename().wstring();
-        if (name.starts_with(L"qv_") && name.ends_with(L".txt")) return true;
-    }
-    return false;
-}
-
-} // namespace
-
 TEST(EndToEnd, MergesACameraFolderWithTheRealFfmpeg) {
     if (!std::getenv("ORVALEN_E2E_DIR")) GTEST_SKIP() << "run by end_to_end.sh, which makes the clips";
     std::wstring e2e = HostPathFromEnvironment("ORVALEN_E2E_DIR");

@@ -12,18 +12,6 @@
 using namespace uitest;
 using namespace orvalen;
 
-namespace {
-
-bool HasConcatLists(const std::wstring& folder) {
-    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(folder))) {
-        std::wstring name = entry.path().filename().wstring();
-        if (name.starts_with(L"qv_") && name.ends_with(L".txt")) return true;
-    }
-    return false;
-}
-
-} // namespace
-
 // Six clips that follow one another minute by minute: the 3rd changes the
 // picture size, the 5th adds sound. The Run asks nothing (every clip is
 // sound) and its script makes three videos.
@@ -34,9 +22,7 @@ TEST(FormatChange, ARunWhoseSettingsChangeBecomesOneVideoPerFormat) {
     OrvalenProcess orvalen(HostPathFromEnvironment("ORVALEN_FFMPEG_DIR"), temp);
     BrowseSource(orvalen, L"W:\\Cam");
     ASSERT_EQ(ListItems(orvalen.Control(kIdSourceFiles)).size(), 6u);
-    ClickButton(orvalen.Control(kIdButton2));
-    ConfirmFolder(orvalen.WaitForFolderDialog(), target);
-    ASSERT_TRUE(WaitUntil([&] { return Text(orvalen.Control(kIdTargetDirectory)) == target; }));
+    ChooseTarget(orvalen, target);
 
     ClickButton(orvalen.Control(kIdButton3));
     DWORD exitCode = 1;

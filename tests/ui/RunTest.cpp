@@ -18,18 +18,7 @@ namespace {
 
 std::string Narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
 
-// A start folder whose ffmpeg.exe joins nothing and succeeds.
-std::wstring StartFolderWithStandIn(const std::wstring& name) {
-    std::wstring cwd = FreshFolder(name);
-    std::filesystem::copy_file(HostPathFromEnvironment("ORVALEN_FFMPEG_STANDIN"), cwd + L"\\ffmpeg.exe");
-    return cwd;
-}
 
-void ChooseTarget(const OrvalenProcess& orvalen, const std::wstring& target) {
-    ClickButton(orvalen.Control(kIdButton2));
-    ConfirmFolder(orvalen.WaitForFolderDialog(), target);
-    ASSERT_TRUE(WaitUntil([&] { return Text(orvalen.Control(kIdTargetDirectory)) == target; }));
-}
 
 // The text of the error box that the window shows, which it closes.
 std::wstring ErrorBoxText(const OrvalenProcess& orvalen) {

@@ -380,4 +380,24 @@ std::wstring StatusText(const OrvalenProcess& orvalen) {
     return text;
 }
 
+std::wstring StartFolderWithStandIn(const std::wstring& name) {
+    std::wstring cwd = FreshFolder(name);
+    std::filesystem::copy_file(HostPathFromEnvironment("ORVALEN_FFMPEG_STANDIN"), cwd + L"\\ffmpeg.exe");
+    return cwd;
+}
+
+void ChooseTarget(const OrvalenProcess& orvalen, const std::wstring& target) {
+    ClickButton(orvalen.Control(orvalen::kIdButton2));
+    ConfirmFolder(orvalen.WaitForFolderDialog(), target);
+    ASSERT_TRUE(WaitUntil([&] { return Text(orvalen.Control(orvalen::kIdTargetDirectory)) == target; }));
+}
+
+bool HasConcatLists(const std::wstring& folder) {
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(folder))) {
+        std::wstring name = entry.path().filename().wstring();
+        if (name.starts_with(L"qv_") && name.ends_with(L".txt")) return true;
+    }
+    return false;
+}
+
 } // namespace uitest

@@ -122,6 +122,17 @@ void PressKey(WORD key, std::vector<WORD> modifiers = {});
 // wait until the window has collected and filtered the clips.
 void BrowseSource(const OrvalenProcess& orvalen, const std::wstring& folder);
 
+// A fresh start folder (the folder that is current when Orvalen starts)
+// whose ffmpeg.exe is the stand-in, which joins nothing and succeeds.
+std::wstring StartFolderWithStandIn(const std::wstring& name);
+
+// Target Browse through the real dialog: click Button2, confirm `target`,
+// and wait until the target field shows it.
+void ChooseTarget(const OrvalenProcess& orvalen, const std::wstring& target);
+
+// Whether `folder` holds a concat list (qv_*.txt).
+bool HasConcatLists(const std::wstring& folder);
+
 // Clicks Button1 and confirms `folder`, then returns while the search may
 // still run.
 void StartBrowse(const OrvalenProcess& orvalen, const std::wstring& folder);

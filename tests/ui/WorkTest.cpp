@@ -17,19 +17,7 @@ using namespace orvalen;
 
 namespace {
 
-// A start folder whose ffmpeg.exe joins nothing and succeeds, so that Run
-// gets as far as the check.
-std::wstring StartFolderWithStandIn(const std::wstring& name) {
-    std::wstring cwd = FreshFolder(name);
-    std::filesystem::copy_file(HostPathFromEnvironment("ORVALEN_FFMPEG_STANDIN"), cwd + L"\\ffmpeg.exe");
-    return cwd;
-}
 
-void ChooseTarget(const OrvalenProcess& orvalen, const std::wstring& target) {
-    ClickButton(orvalen.Control(kIdButton2));
-    ConfirmFolder(orvalen.WaitForFolderDialog(), target);
-    ASSERT_TRUE(WaitUntil([&] { return Text(orvalen.Control(kIdTargetDirectory)) == target; }));
-}
 
 // The camera folder of the large tree that CTest generates once on the host:
 // enough clips that the search and the check last while the test reads
