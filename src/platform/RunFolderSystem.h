@@ -2,7 +2,7 @@
 // The file-system and clock calls behind the run folders: each Run writes
 // into a folder of its own inside TEMP and removes the folders of earlier
 // runs whose scripts have ended.
-#include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -55,15 +55,15 @@ public:
 
     FolderHold(FolderHold&& other) noexcept;
     FolderHold& operator=(FolderHold&& other) noexcept;
-    FolderHold(const FolderHold&) = delete;
-    FolderHold& operator=(const FolderHold&) = delete;
     ~FolderHold();
 
 private:
-    explicit FolderHold(std::intptr_t handle) : handle_(handle) {}
-    void Release() noexcept;
+    // The open folder with its owner: a directory handle on Windows, a
+    // descriptor on POSIX.
+    struct Open;
+    explicit FolderHold(std::unique_ptr<Open> open);
 
-    std::intptr_t handle_; // a directory handle on Windows, a descriptor on POSIX
+    std::unique_ptr<Open> open_;
 };
 
 // Takes `folder` for this process alone, then removes it with its files

@@ -49,6 +49,16 @@ bool MakeNewFolder(const std::u16string& path) {
     throw CannotCreateFileError(path, error);
 }
 
+struct FolderHold::Open {
+    explicit Open(int fd) : fd(fd) {}
+    UniqueFd fd;
+};
+
+FolderHold::FolderHold(std::unique_ptr<Open> open) : open_(std::move(open)) {}
+FolderHold::FolderHold(FolderHold&& other) noexcept = default;
+FolderHold& FolderHold::operator=(FolderHold&& other) noexcept = default;
+FolderHold::~FolderHold() = default;
+
 // A Run's hold and another Run's removal take the same lock on the folder,
 // each without waiting: whichever comes second leaves the folder alone.
 std::optional<FolderHold> FolderHold::Take(const std::u16string& folder) {
@@ -58,24 +68,7 @@ std::optional<FolderHold> FolderHold::Take(const std::u16string& folder) {
     // the folder is gone, though the descriptor still leads to it.
     struct stat info {};
     if (::fstat(fd.get(), &info) != 0 || info.st_nlink == 0) return std::nullopt;
-    return FolderHold(fd.release());
-}
-
-FolderHold::FolderHold(FolderHold&& other) noexcept : handle_(std::exchange(other.handle_, -1)) {}
-
-FolderHold& FolderHold::operator=(FolderHold&& other) noexcept {
-    if (this != &other) {
-        Release();
-        handle_ = std::exchange(other.handle_, -1);
-    }
-    return *this;
-}
-
-FolderHold::~FolderHold() { Release(); }
-
-void FolderHold::Release() noexcept {
-    if (handle_ >= 0) ::close(static_cast<int>(handle_));
-    handle_ = -1;
+    return FolderHold(std::make_unique<Open>(fd.release()));
 }
 
 void RemoveUnheldFolder(const std::u16string& folder, const std::u16string& keepPattern) noexcept {

@@ -55,27 +55,19 @@ bool MakeNewFolder(const std::u16string& path) {
     throw CannotCreateFileError(path, error);
 }
 
+struct FolderHold::Open {
+    UniqueHandle folder;
+};
+
+FolderHold::FolderHold(std::unique_ptr<Open> open) : open_(std::move(open)) {}
+FolderHold::FolderHold(FolderHold&& other) noexcept = default;
+FolderHold& FolderHold::operator=(FolderHold&& other) noexcept = default;
+FolderHold::~FolderHold() = default;
+
 std::optional<FolderHold> FolderHold::Take(const std::u16string& folder) {
     HANDLE opened = OpenFolder(folder, FILE_LIST_DIRECTORY, FILE_SHARE_READ);
     if (opened == INVALID_HANDLE_VALUE) return std::nullopt;
-    return FolderHold(reinterpret_cast<std::intptr_t>(opened));
-}
-
-FolderHold::FolderHold(FolderHold&& other) noexcept : handle_(std::exchange(other.handle_, 0)) {}
-
-FolderHold& FolderHold::operator=(FolderHold&& other) noexcept {
-    if (this != &other) {
-        Release();
-        handle_ = std::exchange(other.handle_, 0);
-    }
-    return *this;
-}
-
-FolderHold::~FolderHold() { Release(); }
-
-void FolderHold::Release() noexcept {
-    if (handle_ != 0) ::CloseHandle(reinterpret_cast<HANDLE>(handle_));
-    handle_ = 0;
+    return FolderHold(std::make_unique<Open>(UniqueHandle(opened)));
 }
 
 void RemoveUnheldFolder(const std::u16string& folder, const std::u16string& keepPattern) noexcept {

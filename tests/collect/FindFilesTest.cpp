@@ -49,16 +49,17 @@ TEST(FindFiles, WorkedExampleIsCollectedThenFiltered) {
                                  u"Porch\\2019Y07M18D09H\\00M00S.mp4"}));
 }
 
+// Files and folders on three levels, with files both before and after the
+// folders beside them by name.
+void MakeNestedTree(TestTree& tree) {
+    for (const char16_t* file : {u"a\\a1.mp4", u"a\\b\\b1.mp4", u"a\\b\\c\\c1.mp4", u"a\\b\\z1.mp4", u"a\\d\\d1.mp4",
+                                 u"a\\z1.mp4", u"e\\e1.mp4", u"z1.mp4"})
+        tree.File(file);
+}
+
 TEST(FindFiles, FilesComeBeforeTheSubtreesAtEveryLevel) {
     TestTree tree;
-    tree.File(u"a\\a1.mp4");
-    tree.File(u"a\\b\\b1.mp4");
-    tree.File(u"a\\b\\c\\c1.mp4");
-    tree.File(u"a\\b\\z1.mp4");
-    tree.File(u"a\\d\\d1.mp4");
-    tree.File(u"a\\z1.mp4");
-    tree.File(u"e\\e1.mp4");
-    tree.File(u"z1.mp4");
+    MakeNestedTree(tree);
     EXPECT_EQ(Found(tree.Root()), tree.Paths({u"z1.mp4", u"a\\a1.mp4", u"a\\z1.mp4", u"a\\b\\b1.mp4", u"a\\b\\z1.mp4",
                                               u"a\\b\\c\\c1.mp4", u"a\\d\\d1.mp4", u"e\\e1.mp4"}));
 }
@@ -77,14 +78,7 @@ struct FolderReport {
 // folder is read, and says so.
 TEST(FindFiles, ProgressNamesEachFolderAndAStopEndsTheSearchThere) {
     TestTree tree;
-    tree.File(u"a\\a1.mp4");
-    tree.File(u"a\\b\\b1.mp4");
-    tree.File(u"a\\b\\c\\c1.mp4");
-    tree.File(u"a\\b\\z1.mp4");
-    tree.File(u"a\\d\\d1.mp4");
-    tree.File(u"a\\z1.mp4");
-    tree.File(u"e\\e1.mp4");
-    tree.File(u"z1.mp4");
+    MakeNestedTree(tree);
     const Paths all = Found(tree.Root());
     const std::vector<FolderReport> expected = {
         {tree.Root() + u"\\", 0},     {tree.Path(u"a\\"), 1},    {tree.Path(u"a\\b\\"), 3},
