@@ -18,14 +18,14 @@ constexpr std::uint64_t kLargeHeaderSize = 16; // and the 64-bit size after them
 constexpr std::size_t kFirstReadSize = 48;
 constexpr std::size_t kLaterReadSize = kLargeHeaderSize;
 
-std::uint64_t BigEndian(const unsigned char* bytes, int count) {
+} // namespace
+
+std::uint64_t ReadBigEndian(const unsigned char* bytes, int count) {
     std::uint64_t value = 0;
     for (int i = 0; i < count; ++i)
         value = (value << 8) | bytes[i];
     return value;
 }
-
-} // namespace
 
 BoxHeaderRead ReadBoxHeader(ClipBytes& bytes, std::uint64_t offset, std::uint64_t end, std::size_t ahead) {
     BoxHeaderRead read{ClipCondition::Damaged, {}};
@@ -36,13 +36,13 @@ BoxHeaderRead ReadBoxHeader(ClipBytes& bytes, std::uint64_t offset, std::uint64_
     Box& box = read.box;
     std::memcpy(box.type.data(), header + 4, box.type.size());
     box.offset = offset;
-    box.size = BigEndian(header, 4);
+    box.size = ReadBigEndian(header, 4);
     box.headerSize = kHeaderSize;
     if (box.size == 1) {
         if (left < kLargeHeaderSize) return read;
         const unsigned char* large = bytes.Bytes(offset, kLargeHeaderSize, ahead);
         if (!large) return {ClipCondition::Unreadable, {}};
-        box.size = BigEndian(large + kHeaderSize, 8);
+        box.size = ReadBigEndian(large + kHeaderSize, 8);
         box.headerSize = kLargeHeaderSize;
     } else if (box.size == 0) {
         box.size = left;

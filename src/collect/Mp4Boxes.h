@@ -23,6 +23,10 @@ struct Box {
     std::uint64_t End() const { return offset + size; }
 };
 
+// The unsigned number that `count` bytes (at most 8) spell most significant
+// first, as MP4 boxes store their sizes and fields.
+std::uint64_t ReadBigEndian(const unsigned char* bytes, int count);
+
 struct BoxHeaderRead {
     ClipCondition condition; // Sound when the box was read
     Box box;

@@ -34,13 +34,6 @@ constexpr FourCC kSampleDescriptions{'s', 't', 's', 'd'};
 constexpr FourCC kVideo{'v', 'i', 'd', 'e'};
 constexpr FourCC kSound{'s', 'o', 'u', 'n'};
 
-std::uint32_t BigEndian(const unsigned char* bytes, int count) {
-    std::uint32_t value = 0;
-    for (int i = 0; i < count; ++i)
-        value = (value << 8) | bytes[i];
-    return value;
-}
-
 class MovieWalk {
 public:
     MovieWalk(ClipBytes& bytes, const Box& movie) : bytes_(bytes), end_(movie.End()) {}
@@ -109,7 +102,7 @@ ClipCondition ReadTrack(MovieWalk& walk, const Box& track, TrackFormat& format) 
     if (condition != ClipCondition::Sound) return condition;
     const unsigned char* counts = walk.Contents(descriptions, kFirstEntryAt, condition);
     if (!counts) return condition;
-    if (BigEndian(counts + kEntryCountAt, 4) == 0) return ClipCondition::Damaged;
+    if (ReadBigEndian(counts + kEntryCountAt, 4) == 0) return ClipCondition::Damaged;
     const BoxHeaderRead entry = walk.Header(descriptions.ContentOffset() + kFirstEntryAt, descriptions.End());
     if (entry.condition != ClipCondition::Sound) return entry.condition;
     format.codec = entry.box.type;
@@ -118,11 +111,11 @@ ClipCondition ReadTrack(MovieWalk& walk, const Box& track, TrackFormat& format) 
     const unsigned char* fields = walk.Contents(entry.box, kEntryFieldsSize, condition);
     if (!fields) return condition;
     if (format.handler == kVideo) {
-        format.width = static_cast<std::uint16_t>(BigEndian(fields + kWidthAt, 2));
-        format.height = static_cast<std::uint16_t>(BigEndian(fields + kHeightAt, 2));
+        format.width = static_cast<std::uint16_t>(ReadBigEndian(fields + kWidthAt, 2));
+        format.height = static_cast<std::uint16_t>(ReadBigEndian(fields + kHeightAt, 2));
     } else {
-        format.channels = static_cast<std::uint16_t>(BigEndian(fields + kChannelsAt, 2));
-        format.sampleRate = BigEndian(fields + kSampleRateAt, 4) >> 16;
+        format.channels = static_cast<std::uint16_t>(ReadBigEndian(fields + kChannelsAt, 2));
+        format.sampleRate = static_cast<std::uint32_t>(ReadBigEndian(fields + kSampleRateAt, 4) >> 16);
     }
     return ClipCondition::Sound;
 }
