@@ -2,6 +2,7 @@
 
 #include "CheckInFlight.h"
 #include "ClipCheck.h"
+#include "RunTexts.h"
 #include "ClipFilter.h"
 #include "FindFiles.h"
 #include "MergePlan.h"
@@ -77,7 +78,7 @@ int RunClipCheckBench(const std::u16string& root, const std::u16string& scratch,
         std::vector<std::u16string> sound;
         std::map<ClipCondition, int> leftOut;
         for (std::size_t i = 0; i < clips.size(); ++i) {
-            if (results[i].condition == ClipCondition::Sound) {
+            if (results[i].condition == ClipCondition::Intact) {
                 sound.push_back(clips[i]);
             } else {
                 ++leftOut[results[i].condition];
@@ -85,7 +86,7 @@ int RunClipCheckBench(const std::u16string& root, const std::u16string& scratch,
         }
 
         start = Clock::now();
-        const std::vector<PlanItem> items = SoundItems(sound);
+        const std::vector<PlanItem> items = IntactItems(sound);
         WritePlan(PlanMerge({items, u"+9", u"D:\\Videos", scratch, u"C:\\Tools"}));
         merge.push_back(MillisecondsSince(start));
 

@@ -68,7 +68,7 @@ std::vector<StreamFormat> CameraFormats(std::size_t count) {
 // The one place that runs the planner.
 void PlanAndWrite(std::span<const std::u16string> items, std::span<const StreamFormat> formats,
                   const std::u16string& tmp_dir) {
-    std::vector<PlanItem> planItems = SoundItems(items);
+    std::vector<PlanItem> planItems = IntactItems(items);
     for (std::size_t i = 0; i < planItems.size(); ++i)
         planItems[i].format = &formats[i];
     MergeInputs inputs{.items = planItems,

@@ -15,7 +15,7 @@
 namespace orvalen {
 
 enum class ClipCondition {
-    Sound,
+    Intact,     // every box on the way to each track's sample description was read
     Missing,    // no file of that name, or a folder
     Empty,      // size 0
     Unreadable, // cannot be opened (or read) for reading
@@ -25,7 +25,7 @@ enum class ClipCondition {
 
 struct ClipCheckResult {
     ClipCondition condition;
-    StreamFormat format; // of a sound clip; no tracks otherwise
+    StreamFormat format; // of an intact clip; no tracks otherwise
 
     friend bool operator==(const ClipCheckResult&, const ClipCheckResult&) = default;
 };
@@ -36,10 +36,6 @@ struct ClipCheckResult {
 // write them, nothing decoded. Raises nothing.
 ClipCheckResult CheckClip(const std::u16string& path);
 
-// The word the message gives for a condition: "missing", "empty",
-// "unreadable", "damaged" ("sound" for a sound clip, which is never listed).
-std::u16string_view ReasonWord(ClipCondition condition);
-
 // A clip of the window's list: its path, and after Run's check its
 // condition and stream format, which the planner groups by.
 struct CollectedClip {
@@ -47,28 +43,10 @@ struct CollectedClip {
     std::optional<ClipCheckResult> check = std::nullopt;
 };
 
-
+// A clip that the check found cannot be merged, and why.
 struct LeftOutClip {
     std::u16string path;
     ClipCondition condition;
 };
-
-// The text of the question Run asks before it merges without the clips that
-// are not sound, listed in list order; `total` counts every clip of the
-// list. Lines are separated by CR LF, as Windows texts are:
-//   {n} of {total} clips cannot be merged and will be left out:
-//   (empty line)
-//   {path} ({reason})      one line each for the first 10
-//   and {m} more           when there are more
-//   (empty line)
-//   Press OK to merge the other clips.
-std::u16string LeftOutMessage(const std::vector<LeftOutClip>& leftOut, std::size_t total);
-
-// The error when every clip of the list is left out, with the same lines:
-//   None of the {n} clips can be merged:
-//   (empty line)
-//   {path} ({reason})      one line each for the first 10
-//   and {m} more           when there are more
-std::u16string NoneMergeableMessage(const std::vector<LeftOutClip>& leftOut);
 
 } // namespace orvalen

@@ -48,7 +48,7 @@ BoxHeaderRead ReadBoxHeader(ClipBytes& bytes, std::uint64_t offset, std::uint64_
         box.size = left;
     }
     if (box.size < box.headerSize || box.size > left) return read;
-    read.condition = ClipCondition::Sound;
+    read.condition = ClipCondition::Intact;
     return read;
 }
 
@@ -60,21 +60,21 @@ TopLevelWalk WalkTopLevelBoxes(ClipBytes& bytes) {
     while (offset < bytes.FileSize()) {
         const BoxHeaderRead read =
             ReadBoxHeader(bytes, offset, bytes.FileSize(), offset == 0 ? kFirstReadSize : kLaterReadSize);
-        if (read.condition != ClipCondition::Sound) return {read.condition, {}};
+        if (read.condition != ClipCondition::Intact) return {read.condition, {}};
         if (!foundMovie && read.box.type == kMovie) {
             foundMovie = true;
             walk.movie = read.box;
         }
         offset = read.box.End();
     }
-    if (foundMovie) walk.condition = ClipCondition::Sound;
+    if (foundMovie) walk.condition = ClipCondition::Intact;
     return walk;
 }
 
 ClipCheckResult CheckClipBoxes(std::uint64_t fileSize, const ReadAt& readAt) {
     ClipBytes bytes(fileSize, readAt);
     const TopLevelWalk walk = WalkTopLevelBoxes(bytes);
-    if (walk.condition != ClipCondition::Sound) return {walk.condition, {}};
+    if (walk.condition != ClipCondition::Intact) return {walk.condition, {}};
     return ReadStreamFormat(bytes, walk.movie);
 }
 

@@ -28,7 +28,7 @@ struct Box {
 std::uint64_t ReadBigEndian(const unsigned char* bytes, int count);
 
 struct BoxHeaderRead {
-    ClipCondition condition; // Sound when the box was read
+    ClipCondition condition; // Intact when the box was read
     Box box;
 };
 
@@ -43,14 +43,14 @@ struct TopLevelWalk {
     Box movie; // the first "moov" box, when the condition is Sound
 };
 
-// Sound when the top-level boxes tile the file: from offset 0 each box ends
+// Intact when the top-level boxes tile the file: from offset 0 each box ends
 // within the file, the last one exactly at the file's end, and one of them
 // is "moov". Damaged otherwise; Unreadable when a read fails. Reads box
 // headers only.
 TopLevelWalk WalkTopLevelBoxes(ClipBytes& bytes);
 
 // The whole check of a clip's bytes: the top-level walk, then the stream
-// format from the first "moov" box. A sound clip's boxes tile the file and
+// format from the first "moov" box. A intact clip's boxes tile the file and
 // its "moov" box leads to a sample description for each of its tracks.
 ClipCheckResult CheckClipBoxes(std::uint64_t fileSize, const ReadAt& readAt);
 

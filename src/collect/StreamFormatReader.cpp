@@ -47,7 +47,7 @@ public:
     BoxHeaderRead Child(const Box& parent, const FourCC& type) {
         for (std::uint64_t offset = parent.ContentOffset(); offset < parent.End();) {
             const BoxHeaderRead read = Header(offset, parent.End());
-            if (read.condition != ClipCondition::Sound || read.box.type == type) return read;
+            if (read.condition != ClipCondition::Intact || read.box.type == type) return read;
             offset = read.box.End();
         }
         return {ClipCondition::Damaged, {}};
@@ -79,35 +79,35 @@ private:
 ClipCondition Descend(MovieWalk& walk, Box& box, std::initializer_list<FourCC> path) {
     for (const FourCC& type : path) {
         const BoxHeaderRead read = walk.Child(box, type);
-        if (read.condition != ClipCondition::Sound) return read.condition;
+        if (read.condition != ClipCondition::Intact) return read.condition;
         box = read.box;
     }
-    return ClipCondition::Sound;
+    return ClipCondition::Intact;
 }
 
 ClipCondition ReadTrack(MovieWalk& walk, const Box& track, TrackFormat& format) {
     Box media = track;
     ClipCondition condition = Descend(walk, media, {kMedia});
-    if (condition != ClipCondition::Sound) return condition;
+    if (condition != ClipCondition::Intact) return condition;
 
     Box handler = media;
     condition = Descend(walk, handler, {kHandler});
-    if (condition != ClipCondition::Sound) return condition;
+    if (condition != ClipCondition::Intact) return condition;
     const unsigned char* handlerBytes = walk.Contents(handler, kHandlerAt + format.handler.size(), condition);
     if (!handlerBytes) return condition;
     std::memcpy(format.handler.data(), handlerBytes + kHandlerAt, format.handler.size());
 
     Box descriptions = media;
     condition = Descend(walk, descriptions, {kMediaInfo, kSampleTable, kSampleDescriptions});
-    if (condition != ClipCondition::Sound) return condition;
+    if (condition != ClipCondition::Intact) return condition;
     const unsigned char* counts = walk.Contents(descriptions, kFirstEntryAt, condition);
     if (!counts) return condition;
     if (ReadBigEndian(counts + kEntryCountAt, 4) == 0) return ClipCondition::Damaged;
     const BoxHeaderRead entry = walk.Header(descriptions.ContentOffset() + kFirstEntryAt, descriptions.End());
-    if (entry.condition != ClipCondition::Sound) return entry.condition;
+    if (entry.condition != ClipCondition::Intact) return entry.condition;
     format.codec = entry.box.type;
 
-    if (format.handler != kVideo && format.handler != kSound) return ClipCondition::Sound;
+    if (format.handler != kVideo && format.handler != kSound) return ClipCondition::Intact;
     const unsigned char* fields = walk.Contents(entry.box, kEntryFieldsSize, condition);
     if (!fields) return condition;
     if (format.handler == kVideo) {
@@ -117,7 +117,7 @@ ClipCondition ReadTrack(MovieWalk& walk, const Box& track, TrackFormat& format) 
         format.channels = static_cast<std::uint16_t>(ReadBigEndian(fields + kChannelsAt, 2));
         format.sampleRate = static_cast<std::uint32_t>(ReadBigEndian(fields + kSampleRateAt, 4) >> 16);
     }
-    return ClipCondition::Sound;
+    return ClipCondition::Intact;
 }
 
 } // namespace
@@ -127,18 +127,18 @@ ClipCheckResult ReadStreamFormat(ClipBytes& bytes, const Box& movie) {
     StreamFormat format;
     for (std::uint64_t offset = movie.ContentOffset(); offset < movie.End();) {
         const BoxHeaderRead read = walk.Header(offset, movie.End());
-        if (read.condition != ClipCondition::Sound) return {read.condition, {}};
+        if (read.condition != ClipCondition::Intact) return {read.condition, {}};
         if (read.box.type == kTrack) {
             TrackFormat track;
             const ClipCondition condition = ReadTrack(walk, read.box, track);
-            if (condition != ClipCondition::Sound) return {condition, {}};
+            if (condition != ClipCondition::Intact) return {condition, {}};
             format.tracks.push_back(track);
         }
         offset = read.box.End();
     }
     // A movie without tracks has nothing that ffmpeg could join.
     if (format.tracks.empty()) return {ClipCondition::Damaged, {}};
-    return {ClipCondition::Sound, std::move(format)};
+    return {ClipCondition::Intact, std::move(format)};
 }
 
 } // namespace orvalen

@@ -93,7 +93,7 @@ private:
     }
 
     // A clip that is left out is never joined, so its format (it has none)
-    // decides nothing; the group's format is that of its first sound clip.
+    // decides nothing; the group's format is that of its first intact clip.
     bool ChangesFormat() const { return !itemLeftOut_ && groupFormat_ && !SameFormat(*groupFormat_, itemFormat_); }
 
     void NoteFormat() {
@@ -130,7 +130,7 @@ private:
     std::unordered_set<std::u16string> usedNames_;
     bool itemLeftOut_ = false; // the item at hand is not merged
     const StreamFormat* itemFormat_ = nullptr;
-    // The format of the open group's first sound clip; none while the group
+    // The format of the open group's first intact clip; none while the group
     // holds only clips that are left out.
     std::optional<const StreamFormat*> groupFormat_;
 
@@ -147,7 +147,7 @@ private:
 
 } // namespace
 
-std::vector<PlanItem> SoundItems(std::span<const std::u16string> paths) {
+std::vector<PlanItem> IntactItems(std::span<const std::u16string> paths) {
     std::vector<PlanItem> items;
     items.reserve(paths.size());
     for (const std::u16string& path : paths)

@@ -23,8 +23,8 @@ struct PlanItem {
     bool leftOut = false;
     // The clip's stream format, owned by the caller (the window's check
     // result); nothing for a clip that is left out. A group joins clips of
-    // one format only: a sound clip that continues a group in time but
-    // whose format differs from that of the group's first sound clip opens a
+    // one format only: an intact clip that continues a group in time but
+    // whose format differs from that of the group's first intact clip opens a
     // new group, since ffmpeg would keep the streams of the first clip and
     // silently drop or misdescribe the rest. No format at all is a format of
     // its own, so a list planned without formats groups by time alone.
@@ -32,7 +32,7 @@ struct PlanItem {
 };
 
 // Every path as a clip that is merged.
-std::vector<PlanItem> SoundItems(std::span<const std::u16string> paths);
+std::vector<PlanItem> IntactItems(std::span<const std::u16string> paths);
 
 struct MergeInputs {
     std::span<const PlanItem> items; // in list order

@@ -17,6 +17,7 @@
 #include "MainLayout_win.h"
 #include "MergePlan.h"
 #include "ProcessFolders_win.h"
+#include "RunTexts.h"
 #include "RunChecks.h"
 #include "RunExecutor.h"
 #include "RunFolder.h"
@@ -389,7 +390,7 @@ void TMainFrm::MergeCheckedClips() {
         checked_.clear();
         items.reserve(clips_.size());
         for (const CollectedClip& clip : clips_) {
-            const bool sound = clip.check->condition == ClipCondition::Sound;
+            const bool sound = clip.check->condition == ClipCondition::Intact;
             items.push_back({clip.path, !sound, sound ? &clip.check->format : nullptr});
             if (!sound) leftOut.push_back({clip.path, clip.check->condition});
         }

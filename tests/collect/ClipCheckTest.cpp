@@ -2,6 +2,7 @@
 
 #include "ClipFixtures.h"
 #include "Mp4Boxes.h"
+#include "RunTexts.h"
 #include "TestTree.h"
 #include "UnreadableClip.h"
 #include "Utf.h"
@@ -72,11 +73,11 @@ TEST(ClipCheck, SoundOnlyWhenTheTopLevelBoxesTileTheFileWithAMovieBox) {
     const std::uint64_t mdatSize = 1274;
     const std::string movie = clip.substr(1314);
     const ClipCase cases[] = {
-        {"ffmpeg's clip", clip, ClipCondition::Sound},
-        {"moov before mdat (fast start)", fastStart, ClipCondition::Sound},
-        {"mdat of size 0, running to the end", WithBoxSize(fastStart, 821, 0), ClipCondition::Sound},
+        {"ffmpeg's clip", clip, ClipCondition::Intact},
+        {"moov before mdat (fast start)", fastStart, ClipCondition::Intact},
+        {"mdat of size 0, running to the end", WithBoxSize(fastStart, 821, 0), ClipCondition::Intact},
         {"mdat of size 0 swallows the moov after it", WithBoxSize(clip, 40, 0), ClipCondition::Damaged},
-        {"64-bit mdat size", WithLargeMdatSize(mdatSize + 8), ClipCondition::Sound},
+        {"64-bit mdat size", WithLargeMdatSize(mdatSize + 8), ClipCondition::Intact},
         {"64-bit mdat size one too long", WithLargeMdatSize(mdatSize + 9), ClipCondition::Damaged},
         {"64-bit size below its 16-byte header", WithLargeMdatSize(8), ClipCondition::Damaged},
         {"64-bit size 0", WithLargeMdatSize(0), ClipCondition::Damaged},
@@ -88,11 +89,11 @@ TEST(ClipCheck, SoundOnlyWhenTheTopLevelBoxesTileTheFileWithAMovieBox) {
         {"64-bit size cut off", CutAt(WithLargeMdatSize(mdatSize + 8), 44), ClipCondition::Damaged},
         // The first read takes 48 bytes: these headers reach past it.
         {"header across the end of the first read", BigEndian(41, 4) + "ftyp" + std::string(33, 'x') + movie,
-         ClipCondition::Sound},
+         ClipCondition::Intact},
         {"64-bit size across the end of the first read",
          BigEndian(36, 4) + "ftyp" + std::string(28, 'x') + BigEndian(1, 4) + "moov" + BigEndian(movie.size() + 8, 8) +
              movie.substr(8),
-         ClipCondition::Sound},
+         ClipCondition::Intact},
         {"cut inside the first header", CutAt(clip, 7), ClipCondition::Damaged},
         {"cut after the first header", CutAt(clip, 8), ClipCondition::Damaged},
         {"cut after ftyp", CutAt(clip, 32), ClipCondition::Damaged},
@@ -162,7 +163,7 @@ TEST(ClipCheck, ReadsTheStartAndTheBeginningOfEachTrack) {
             bytes.copy(reinterpret_cast<char*>(buffer.data()), buffer.size(), offset);
             return true;
         };
-        EXPECT_EQ(CheckClipBoxes(bytes.size(), readAt).condition, ClipCondition::Sound) << clip.what;
+        EXPECT_EQ(CheckClipBoxes(bytes.size(), readAt).condition, ClipCondition::Intact) << clip.what;
         EXPECT_LE(reads, clip.reads) << clip.what;
         EXPECT_LE(bytesRead, 64 + (clip.reads - 1) * kMovieStep) << clip.what;
     }
@@ -177,7 +178,7 @@ TEST(ClipCheck, NoFileOfThatNameIsMissing) {
         const char16_t* path;
         ClipCondition condition;
     } cases[] = {
-        {u"Veranda – Вход\\2019Y07M18D08H\\39M00S.mp4", ClipCondition::Sound},
+        {u"Veranda – Вход\\2019Y07M18D08H\\39M00S.mp4", ClipCondition::Intact},
         {u"Veranda – Вход\\2019Y07M18D08H\\40M00S.mp4", ClipCondition::Missing},
         {u"Porch\\2019Y07M18D09H\\00M00S.mp4", ClipCondition::Missing}, // no such folder
         {u"Porch\\2019Y07M18D08H\\39M00S.mp4", ClipCondition::Missing}, // a folder
@@ -193,94 +194,7 @@ TEST(ClipCheck, AClipThatCannotBeOpenedIsUnreadable) {
     const std::u16string path = tree.Path(u"2019Y07M18D08H\\39M00S.mp4");
     WriteBytes(path, FfmpegClip());
     EXPECT_EQ(CheckClipWhileUnreadable(path), ClipCondition::Unreadable);
-    EXPECT_EQ(CheckClip(path).condition, ClipCondition::Sound);
-}
-
-std::vector<LeftOutClip> LeftOut(int count) {
-    const ClipCondition conditions[] = {ClipCondition::Missing, ClipCondition::Empty, ClipCondition::Unreadable,
-                                        ClipCondition::Damaged};
-    std::vector<LeftOutClip> clips;
-    for (int i = 0; i < count; ++i) {
-        clips.push_back(
-            {u"D:\\Porch\\2019Y07M18D08H\\" + Ascii(std::to_string(10 + i)) + u"M00S.mp4", conditions[i % 4]});
-    }
-    return clips;
-}
-
-// Written with "\n"; the message breaks its lines with CR LF.
-std::u16string WindowsLines(const char16_t* text) {
-    std::u16string lines;
-    for (const char16_t* c = text; *c; ++c) {
-        if (*c == u'\n') lines += u'\r';
-        lines += *c;
-    }
-    return lines;
-}
-
-TEST(ClipCheck, LeftOutMessageListsTheFirstTenClipsWithTheirReasons) {
-    const struct {
-        int leftOut;
-        std::size_t total;
-        const char16_t* text;
-    } cases[] = {
-        {1, 1,
-         u"1 of 1 clips cannot be merged and will be left out:\n"
-         u"\n"
-         u"D:\\Porch\\2019Y07M18D08H\\10M00S.mp4 (missing)\n"
-         u"\n"
-         u"Press OK to merge the other clips."},
-        {10, 60,
-         u"10 of 60 clips cannot be merged and will be left out:\n"
-         u"\n"
-         u"D:\\Porch\\2019Y07M18D08H\\10M00S.mp4 (missing)\n"
-         u"D:\\Porch\\2019Y07M18D08H\\11M00S.mp4 (empty)\n"
-         u"D:\\Porch\\2019Y07M18D08H\\12M00S.mp4 (unreadable)\n"
-         u"D:\\Porch\\2019Y07M18D08H\\13M00S.mp4 (damaged)\n"
-         u"D:\\Porch\\2019Y07M18D08H\\14M00S.mp4 (missing)\n"
-         u"D:\\Porch\\2019Y07M18D08H\\15M00S.mp4 (empty)\n"
-         u"D:\\Porch\\2019Y07M18D08H\\16M00S.mp4 (unreadable)\n"
-         u"D:\\Porch\\2019Y07M18D08H\\17M00S.mp4 (damaged)\n"
-         u"D:\\Porch\\2019Y07M18D08H\\18M00S.mp4 (missing)\n"
-         u"D:\\Porch\\2019Y07M18D08H\\19M00S.mp4 (empty)\n"
-         u"\n"
-         u"Press OK to merge the other clips."},
-        {11, 100800,
-         u"11 of 100800 clips cannot be merged and will be left out:\n"
-         u"\n"
-         u"D:\\Porch\\2019Y07M18D08H\\10M00S.mp4 (missing)\n"
-         u"D:\\Porch\\2019Y07M18D08H\\11M00S.mp4 (empty)\n"
-         u"D:\\Porch\\2019Y07M18D08H\\12M00S.mp4 (unreadable)\n"
-         u"D:\\Porch\\2019Y07M18D08H\\13M00S.mp4 (damaged)\n"
-         u"D:\\Porch\\2019Y07M18D08H\\14M00S.mp4 (missing)\n"
-         u"D:\\Porch\\2019Y07M18D08H\\15M00S.mp4 (empty)\n"
-         u"D:\\Porch\\2019Y07M18D08H\\16M00S.mp4 (unreadable)\n"
-         u"D:\\Porch\\2019Y07M18D08H\\17M00S.mp4 (damaged)\n"
-         u"D:\\Porch\\2019Y07M18D08H\\18M00S.mp4 (missing)\n"
-         u"D:\\Porch\\2019Y07M18D08H\\19M00S.mp4 (empty)\n"
-         u"and 1 more\n"
-         u"\n"
-         u"Press OK to merge the other clips."},
-        {13, 13,
-         u"13 of 13 clips cannot be merged and will be left out:\n"
-         u"\n"
-         u"D:\\Porch\\2019Y07M18D08H\\10M00S.mp4 (missing)\n"
-         u"D:\\Porch\\2019Y07M18D08H\\11M00S.mp4 (empty)\n"
-         u"D:\\Porch\\2019Y07M18D08H\\12M00S.mp4 (unreadable)\n"
-         u"D:\\Porch\\2019Y07M18D08H\\13M00S.mp4 (damaged)\n"
-         u"D:\\Porch\\2019Y07M18D08H\\14M00S.mp4 (missing)\n"
-         u"D:\\Porch\\2019Y07M18D08H\\15M00S.mp4 (empty)\n"
-         u"D:\\Porch\\2019Y07M18D08H\\16M00S.mp4 (unreadable)\n"
-         u"D:\\Porch\\2019Y07M18D08H\\17M00S.mp4 (damaged)\n"
-         u"D:\\Porch\\2019Y07M18D08H\\18M00S.mp4 (missing)\n"
-         u"D:\\Porch\\2019Y07M18D08H\\19M00S.mp4 (empty)\n"
-         u"and 3 more\n"
-         u"\n"
-         u"Press OK to merge the other clips."},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(ToUtf8(LeftOutMessage(LeftOut(c.leftOut), c.total)), ToUtf8(WindowsLines(c.text)))
-            << c.leftOut << " left out";
-    }
+    EXPECT_EQ(CheckClip(path).condition, ClipCondition::Intact);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "ClipCheck.h"
+#include "RunTexts.h"
 
 #include "ClipFixtures.h"
 #include "Mp4Boxes.h"
@@ -42,7 +43,7 @@ TrackFormat Sound(std::uint16_t channels, std::uint32_t sampleRate) {
     return {Code("soun"), Code("mp4a"), 0, 0, channels, sampleRate};
 }
 
-ClipCheckResult SoundClip(std::initializer_list<TrackFormat> tracks) { return {ClipCondition::Sound, {tracks}}; }
+ClipCheckResult SoundClip(std::initializer_list<TrackFormat> tracks) { return {ClipCondition::Intact, {tracks}}; }
 
 const ClipCheckResult kDamaged{ClipCondition::Damaged, {}};
 

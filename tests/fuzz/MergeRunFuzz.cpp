@@ -271,7 +271,7 @@ void CheckRun(const RunCase& run) {
     std::vector<StreamFormat> formats;
     for (std::size_t format : run.formats)
         formats.push_back(format == kLeftOut ? StreamFormat{} : kFormats[format]);
-    std::vector<PlanItem> items = SoundItems(run.items);
+    std::vector<PlanItem> items = IntactItems(run.items);
     for (std::size_t i = 0; i < items.size(); ++i) {
         items[i].leftOut = run.formats[i] == kLeftOut;
         if (!items[i].leftOut) items[i].format = &formats[i];

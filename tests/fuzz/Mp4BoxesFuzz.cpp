@@ -196,7 +196,7 @@ ClipCheckResult AnswerFor(const std::vector<TopBox>& boxes, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) {
         if (!boxes[i].movie) continue;
         if (boxes[i].format.tracks.empty()) break;
-        return {ClipCondition::Sound, boxes[i].format};
+        return {ClipCondition::Intact, boxes[i].format};
     }
     return {ClipCondition::Damaged, {}};
 }
@@ -213,7 +213,7 @@ void SetTrakSize(std::string& bytes, std::size_t trakAt, const Built& trak, std:
 
 const char* Word(ClipCondition condition) {
     switch (condition) {
-    case ClipCondition::Sound:
+    case ClipCondition::Intact:
         return "sound";
     case ClipCondition::Damaged:
         return "damaged";

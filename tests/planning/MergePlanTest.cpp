@@ -21,7 +21,7 @@ class MergePlanTest : public testing::Test {
 protected:
     void Run(const std::vector<std::u16string>& items, std::u16string offset = u"+9",
              std::u16string target = u"D:\\Videos", std::u16string cur_dir = u"C:\\Tools\\Merger") {
-        plan = PlanMerge({SoundItems(items), std::move(offset), std::move(target), kTmp, std::move(cur_dir)});
+        plan = PlanMerge({IntactItems(items), std::move(offset), std::move(target), kTmp, std::move(cur_dir)});
     }
 
     // Plans and expects an AppError; gives its message.
@@ -182,7 +182,7 @@ TEST_F(MergePlanTest, LeftOutClipsKeepTheGroupsAndNamesOfTheWholeList) {
                                             Clip(u"D:\\Cams\\Yard", u"2019Y07M18D08H", u"39M00S.mp4"),
                                             Clip(u"D:\\Cams\\Yard", u"2019Y07M18D08H", u"40M00S.mp4"),
                                             Clip(u"D:\\Cams\\Yard", u"2019Y07M18D08H", u"41M00S.mp4")};
-    std::vector<PlanItem> planItems = SoundItems(items);
+    std::vector<PlanItem> planItems = IntactItems(items);
     for (std::size_t i : {0, 2, 4})
         planItems[i].leftOut = true;
     plan = PlanMerge({planItems, u"+9", u"D:\\Videos", kTmp, u"C:\\Tools\\Merger"});
@@ -241,21 +241,21 @@ TEST_F(MergePlanTest, AChangeOfFormatInsideARunStartsAGroupNamedAfterItsOwnStart
          {&small, &smallSound, &smallSound, &small, &small, &small},
          {{0}, {1, 2}, {3, 4, 5}}},
         // A left-out clip is compared with nothing: it stays in the group
-        // that it continues, and the sound clip after it is compared with
-        // the first sound clip of that group.
+        // that it continues, and the intact clip after it is compared with
+        // the first intact clip of that group.
         {"a left-out clip at the boundary", {&small, &small, leftOut, &large, &large, &large}, {{0, 1, 2}, {3, 4, 5}}},
         {"a left-out clip between clips of one format",
          {&small, &small, leftOut, &small, &small, &small},
          {{0, 1, 2, 3, 4, 5}}},
         // The group opened by a left-out clip takes its format from its
-        // first sound clip, which is the 2nd here, not from the 3rd.
-        {"left out first: the first sound clip is the reference",
+        // first intact clip, which is the 2nd here, not from the 3rd.
+        {"left out first: the first intact clip is the reference",
          {leftOut, &small, &large, &large, &small, &small},
          {{0, 1}, {2, 3}, {4, 5}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        std::vector<PlanItem> planItems = SoundItems(items);
+        std::vector<PlanItem> planItems = IntactItems(items);
         for (std::size_t i = 0; i < items.size(); ++i) {
             planItems[i].format = c.formats[i];
             planItems[i].leftOut = c.formats[i] == leftOut;
@@ -287,7 +287,7 @@ TEST_F(MergePlanTest, ClipsOfOneFormatArePlannedByteForByteAsWithoutFormats) {
     Run(items);
     const MergePlan withoutFormats = plan;
     std::vector<StreamFormat> formats(items.size(), WithSound(Picture(1920, 1080)));
-    std::vector<PlanItem> planItems = SoundItems(items);
+    std::vector<PlanItem> planItems = IntactItems(items);
     for (std::size_t i = 0; i < items.size(); ++i)
         planItems[i].format = &formats[i];
     plan = PlanMerge({planItems, u"+9", u"D:\\Videos", kTmp, u"C:\\Tools\\Merger"});

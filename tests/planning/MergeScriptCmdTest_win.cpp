@@ -128,7 +128,7 @@ TEST(MergeScriptUnderCmd, JoinsClipsInFoldersWithConsoleCodePageNames) {
 
     const std::u16string hour = root.Path() + u"\\" + camera + u"\\2019Y07M18D08H";
     std::vector<std::u16string> items{hour + u"\\39M00S.mp4", hour + u"\\40M00S.mp4"};
-    const MergePlan plan = PlanMerge({SoundItems(items), u"+9", target, temp, tools});
+    const MergePlan plan = PlanMerge({IntactItems(items), u"+9", target, temp, tools});
     WritePlan(plan);
     const std::u16string scriptPath = plan.script.path;
     // Wine's cmd pauses after every command that ends in "|| pause", also a
@@ -168,7 +168,7 @@ TEST(MergeScriptUnderCmd, AFailedCommandWaitsForAKeyThenTheNextGroupAndTheCleanU
     fs::copy_file(clips / "b.mp4", root.HostPath(u"Porch\\2019Y07M18D08H\\45M00S.mp4"));
     const std::u16string hour = root.Path() + u"\\Porch\\2019Y07M18D08H";
     std::vector<std::u16string> items{hour + u"\\39M00S.mp4", hour + u"\\45M00S.mp4"};
-    const MergePlan plan = PlanMerge({SoundItems(items), u"+9", target, temp, ffmpeg.parent_path().u16string()});
+    const MergePlan plan = PlanMerge({IntactItems(items), u"+9", target, temp, ffmpeg.parent_path().u16string()});
     WritePlan(plan);
     const std::u16string script = plan.script.path;
 

@@ -27,7 +27,7 @@ const std::u16string kCyrillicClip = u"D:\\Cams\\\u041A\u0430\u043C\\2019Y07M18D
 const std::u16string kPorchClip = u"D:\\Cams\\Porch\\2019Y07M18D08H\\39M00S.mp4";
 
 MergePlan PlanInto(const std::u16string& folder, const std::vector<std::u16string>& paths) {
-    return PlanMerge({SoundItems(paths), u"+9", u"D:\\Videos", folder, u"C:\\Tools"});
+    return PlanMerge({IntactItems(paths), u"+9", u"D:\\Videos", folder, u"C:\\Tools"});
 }
 
 // Every file in the folder by name, as UTF-8, with its bytes.

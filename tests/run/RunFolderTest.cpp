@@ -152,7 +152,7 @@ const std::vector<std::u16string> kTwoGroups{u"D:\\Cams\\Porch\\2019Y07M18D08H\\
 // One Run as the window carries it out, its script handed to `openScript`.
 void RunInto(const std::u16string& tmp_dir, const std::vector<std::u16string>& paths, const OpenScript& openScript) {
     NewRunFolder runFolder(tmp_dir, kNow);
-    const MergePlan plan = PlanMerge({SoundItems(paths), u"+9", u"D:\\Videos", runFolder.Path(), u"C:\\Tools"});
+    const MergePlan plan = PlanMerge({IntactItems(paths), u"+9", u"D:\\Videos", runFolder.Path(), u"C:\\Tools"});
     CarryOut(plan, runFolder, openScript);
 }
 

@@ -148,7 +148,7 @@ TEST(EndToEnd, OverlappingRunsOfTwoCamerasKeepToTheirOwnFolders) {
 }
 
 // Clips that would stop ffmpeg in the middle of a run: the user is asked
-// first, Cancel writes nothing, and after OK the videos hold the sound clips
+// first, Cancel writes nothing, and after OK the videos hold the intact clips
 // under the names they would have had (end_to_end.sh measures them).
 TEST(EndToEnd, ClipsThatCannotBeMergedAreToldAndLeftOut) {
     if (!std::getenv("ORVALEN_E2E_DIR")) GTEST_SKIP() << "run by end_to_end.sh, which makes the clips";

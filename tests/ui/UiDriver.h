@@ -29,7 +29,7 @@ void MakeFile(const std::wstring& path);
 std::string ReadFileBytes(const std::wstring& path);
 bool FileExists(const std::wstring& path);
 
-// The smallest file that reads as a sound clip (a "moov" box with one track
+// The smallest file that reads as an intact clip (a "moov" box with one track
 // that has a sample description), for
 // runs whose script runs a stand-in ffmpeg.exe.
 void MakeClip(const std::wstring& path);

@@ -1,4 +1,4 @@
-#include "ClipCheck.h"
+#include "RunTexts.h"
 
 #include "Utf.h"
 
@@ -32,8 +32,8 @@ void AddLeftOutLines(std::u16string& text, const std::vector<LeftOutClip>& leftO
 
 std::u16string_view ReasonWord(ClipCondition condition) {
     switch (condition) {
-    case ClipCondition::Sound:
-        return u"sound";
+    case ClipCondition::Intact:
+        return u"intact";
     case ClipCondition::Missing:
         return u"missing";
     case ClipCondition::Empty:
