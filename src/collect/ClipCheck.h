@@ -36,11 +36,10 @@ struct ClipCheckResult {
 // write them, nothing decoded. Raises nothing.
 ClipCheckResult CheckClip(const std::u16string& path);
 
-// A clip of the window's list: its path, and after Run's check its
-// condition and stream format, which the planner groups by.
+// A clip of the list, as the search found it. Its check result is kept
+// beside it, in list order, once Run has checked it.
 struct CollectedClip {
     std::u16string path;
-    std::optional<ClipCheckResult> check = std::nullopt;
 };
 
 // A clip that the check found cannot be merged, and why.

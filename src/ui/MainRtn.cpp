@@ -23,7 +23,6 @@
 #include "RunFolder.h"
 #include "ShellOpen_win.h"
 #include "SystemError_win.h"
-#include "WaitCursor_win.h"
 #include "WideText_win.h"
 #include "WindowText_win.h"
 #include "WorkTexts.h"
@@ -179,19 +178,19 @@ LRESULT TMainFrm::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
         ShowProgress();
         return 0;
     case kWorkDoneMessage:
-        WorkDone();
+        WorkDone(TakeWorkEnd(lparam));
         return 0;
     case WM_CLOSE:
-        // Closing during work stops it and waits for it: what it found or
-        // checked goes unused, nothing is written, and the program ends
-        // with no thread of its own still running.
+        // Closing during work asks it to stop and takes the window away at
+        // once: what it found or checked goes unused and nothing is written.
+        // The program ends when the work has returned; a search or a check
+        // that hangs in a read is waited for only briefly (BackgroundWork).
         if (work_ != Work::None) {
-            worker_.Abandon();
+            worker_.Cancel();
             work_ = Work::None;
         }
         break;
     case WM_DESTROY:
-        worker_.Abandon();
         ::PostQuitMessage(0);
         return 0;
     default:
@@ -308,22 +307,13 @@ void TMainFrm::CollectClips(const PickedFolder& folder) {
     // The field and the list change only once the search has ended: a
     // cancelled search leaves both as they were, as a cancelled dialog does.
     searchFolder_ = folder.text;
-    found_.reset();
-    StartWork(Work::Search, [this, StartDir = folder.text](std::stop_token stop) {
-        std::vector<std::u16string> myFiles;
-        const auto progress = [this](const std::u16string& searched, std::size_t found) {
-            worker_.Report({SearchProgressText(searched, found)});
+    StartWork(Work::Search, [StartDir = folder.text](std::stop_token stop, WorkReporter& reporter) -> WorkValue {
+        const auto progress = [&reporter](const std::u16string& searched, std::size_t found) {
+            reporter.Report({SearchProgressText(searched, found)});
         };
-        if (!FindFiles(myFiles, StartDir, u"*.mp4", progress, stop)) return;
-        // The found paths are filtered as they are and go into the list box
-        // once, already filtered, instead of being put in, read back and put
-        // in again.
-        ::orvalen::ValidateFileStructures(myFiles);
-        std::vector<CollectedClip> clips;
-        clips.reserve(myFiles.size());
-        for (std::u16string& path : myFiles)
-            clips.push_back({std::move(path)});
-        found_ = std::move(clips);
+        std::optional<FoundClips> found = SearchClips(StartDir, progress, stop);
+        if (!found) return {};
+        return std::move(*found);
     });
 }
 
@@ -338,9 +328,9 @@ void TMainFrm::Button3Click(HWND /*Sender*/) { DoConvert(); }
 void TMainFrm::Label5Click(HWND /*Sender*/) { ShellOpen(hwnd_, FromWide(kHomePageAddress)); }
 
 void TMainFrm::ReplaceClips(std::vector<CollectedClip> clips) {
-    clips_ = std::move(clips);
-    ListBoxItems(listSourceFiles).Replace(clips_.size(), [this](std::size_t i) -> const std::u16string& {
-        return clips_[i].path;
+    clips_ = std::make_shared<const std::vector<CollectedClip>>(std::move(clips));
+    ListBoxItems(listSourceFiles).Replace(clips_->size(), [clips = clips_.get()](std::size_t i) -> const std::u16string& {
+        return (*clips)[i].path;
     });
 }
 
@@ -349,72 +339,64 @@ void TMainFrm::ReplaceClips(std::vector<CollectedClip> clips) {
 // every later item each time: 10,000 non-clips in front of 90,000 clips took
 // 0.4 s that way, and the time grows with the square of the count.
 void TMainFrm::ValidateFileStructures() {
-    const std::size_t before = clips_.size();
-    std::erase_if(clips_, [](const CollectedClip& clip) { return !IsClipPath(clip.path); });
-    if (clips_.size() != before) ReplaceClips(std::move(clips_));
-}
-
-void TMainFrm::CheckCollectedClips() {
-    const std::size_t total = clips_.size();
-    checked_.assign(total, CheckResult{});
-    StartWork(Work::Check, [this, total](std::stop_token stop) {
-        worker_.Report({CheckProgressText(0, total), 0, total});
-        RunInFlight(
-            total, [this](std::size_t i) { checked_[i] = CheckClip(clips_[i].path); },
-            [this, total](std::size_t done) {
-                worker_.Report({CheckProgressText(done, total), done, total});
-            },
-            stop);
-    });
+    std::vector<CollectedClip> clips = *clips_;
+    const std::size_t before = clips.size();
+    std::erase_if(clips, [](const CollectedClip& clip) { return !IsClipPath(clip.path); });
+    if (clips.size() != before) ReplaceClips(std::move(clips));
 }
 
 void TMainFrm::DoConvert() {
-    if (clips_.empty()) {
+    if (clips_->empty()) {
         throw AppError(u"There are no clips to merge. Choose the folder that holds the camera's recordings with "
                        u"Browse.");
     }
     CheckWhatCommandsNeed(m_CurDir, WindowText(eTargetDirectory));
-    CheckCollectedClips();
+    // Read here, while the inputs can still change: the work gets them as
+    // values.
+    RunSettings settings{SelectedComboText(cbTimezone), WindowText(eTargetDirectory), m_CurDir, RunTempFolder(),
+                         LocalTimeNow()};
+    const std::size_t total = clips_->size();
+    StartWork(Work::Check, [clips = clips_, check = checkClip_, settings = std::move(settings),
+                            total](std::stop_token stop, WorkReporter& reporter) -> WorkValue {
+        reporter.Report({CheckProgressText(0, total), 0, total});
+        const auto progress = [&reporter, total](std::size_t done) {
+            reporter.Report({CheckProgressText(done, total), done, total});
+        };
+        std::optional<std::vector<ClipCheckResult>> results = CheckClips(*clips, check, progress, stop);
+        if (!results) return {};
+        // Everything that can refuse the Run without the disk, before the
+        // window asks anything.
+        return DecideAndPlan(clips, std::move(*results), settings);
+    });
 }
 
-void TMainFrm::MergeCheckedClips() {
-    // The target and the offset cannot have changed since Run was pressed:
-    // their inputs were disabled during the check.
-    const std::u16string target = WindowText(eTargetDirectory);
-    std::vector<PlanItem> items;
-    std::vector<LeftOutClip> leftOut;
-    {
-        WaitCursor busy;
-        for (std::size_t i = 0; i < clips_.size(); ++i)
-            clips_[i].check = std::move(checked_[i]);
-        checked_.clear();
-        items.reserve(clips_.size());
-        for (const CollectedClip& clip : clips_) {
-            const bool sound = clip.check->condition == ClipCondition::Intact;
-            items.push_back({clip.path, !sound, sound ? &clip.check->format : nullptr});
-            if (!sound) leftOut.push_back({clip.path, clip.check->condition});
-        }
-    }
-    if (leftOut.size() == clips_.size()) throw AppError(NoneMergeableMessage(leftOut));
+void TMainFrm::MergeCheckedClips(std::unique_ptr<CheckedRun> run) {
+    if (run->decision.NothingToMerge()) throw AppError(NoneMergeableMessage(run->decision.leftOut));
     // Asked before anything is written: Cancel leaves everything as it was.
-    if (!leftOut.empty() && ::MessageBoxW(hwnd_, AsWide(LeftOutMessage(leftOut, clips_.size())), AsWide(ProgramTitle()),
-                                          MB_ICONWARNING | MB_OKCANCEL) != IDOK) {
+    if (run->decision.NeedsQuestion() &&
+        ::MessageBoxW(hwnd_, AsWide(LeftOutMessage(run->decision.leftOut, run->clips->size())),
+                      AsWide(ProgramTitle()), MB_ICONWARNING | MB_OKCANCEL) != IDOK) {
         return;
     }
-    {
-        WaitCursor busy;
-        NewRunFolder runFolder(RunTempFolder(), LocalTimeNow());
-        const MergePlan plan = PlanMerge({items, SelectedComboText(cbTimezone), target, runFolder.Path(), m_CurDir});
-        CarryOut(plan, runFolder, [&](const std::u16string& scriptPath) { StartScript(hwnd_, scriptPath); });
-    }
-    // The main window closing ends the program.
-    ::SendMessageW(hwnd_, WM_CLOSE, 0, 0);
+    StartWork(Work::CarryOut, [run = std::shared_ptr<CheckedRun>(std::move(run)), window = hwnd_](
+                                  std::stop_token, WorkReporter& reporter) -> WorkValue {
+        reporter.Report({WritingRunText()});
+        // The shell may hand the script to an extension that uses COM.
+        ComApartment com;
+        CarryOutRun(*run->plan, run->decision, run->settings,
+                    [window](const std::u16string& scriptPath) { StartScript(window, scriptPath); });
+        return RunCarriedOut{};
+    });
 }
 
-void TMainFrm::StartWork(Work kind, std::function<void(std::stop_token stop)> work) {
+void TMainFrm::StartWork(Work kind, ::orvalen::Work work) {
     work_ = kind;
     SetBusy(true);
-    worker_.Start(hwnd_, std::move(work));
+    // Only a search and a check stop: carrying a Run out is short, and a
+    // Run stopped half-way would have removed finished run folders for
+    // nothing.
+    ::EnableWindow(cancelButton, kind != Work::CarryOut);
+    worker_.Start(hwnd_, kind == Work::CarryOut ? WorkLeaving::AwaitEnd : WorkLeaving::MayBeLeft, std::move(work));
 }
 
 void TMainFrm::ShowProgress() {
@@ -429,33 +411,40 @@ void TMainFrm::ShowProgress() {
 }
 
 void TMainFrm::CancelWork() {
-    if (work_ == Work::None) return;
+    if (work_ == Work::None || work_ == Work::CarryOut) return;
     // The work ends before its next step and posts its end; Cancel stays
     // enabled until then, and a second press changes nothing.
     worker_.Cancel();
 }
 
-void TMainFrm::WorkDone() {
+void TMainFrm::WorkDone(std::unique_ptr<WorkEnd> end) {
+    // The end of a work that was left when the window closed, or of one
+    // before the present: not this work's.
+    if (!end || end->serial != worker_.Serial() || work_ == Work::None) return;
     const Work kind = std::exchange(work_, Work::None);
-    if (kind == Work::None) return;
+    SetBusy(false);
+    worker_.Finish();
+    if (end->error) std::rethrow_exception(end->error);
     // A Cancel that came after the last step still counts: the user saw the
     // work running when pressing it.
-    const bool cancelled = worker_.Cancelled();
-    SetBusy(false);
-    // What the worker wrote is read only after it has been joined.
-    worker_.Finish(); // raises what the work raised
-    std::optional<std::vector<CollectedClip>> found = std::exchange(found_, std::nullopt);
-    if (cancelled) {
-        checked_.clear();
-        return;
-    }
-    if (kind == Work::Search) {
-        if (!found) return;
-        SetText(eSourceDirectory, searchFolder_);
-        ReplaceClips(std::move(*found));
-        if (clips_.empty()) SetStatus(NoClipsFoundText(searchFolder_));
-    } else {
-        MergeCheckedClips();
+    if (end->stopped) return;
+    switch (kind) {
+    case Work::Search:
+        if (auto* found = std::get_if<FoundClips>(&end->value)) {
+            SetText(eSourceDirectory, searchFolder_);
+            ReplaceClips(std::move(found->clips));
+            if (clips_->empty()) SetStatus(NoClipsFoundText(searchFolder_));
+        }
+        break;
+    case Work::Check:
+        if (auto* run = std::get_if<std::unique_ptr<CheckedRun>>(&end->value)) MergeCheckedClips(std::move(*run));
+        break;
+    case Work::CarryOut:
+        // The main window closing ends the program.
+        ::SendMessageW(hwnd_, WM_CLOSE, 0, 0);
+        break;
+    case Work::None:
+        break;
     }
 }
 

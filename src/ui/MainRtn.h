@@ -5,10 +5,12 @@
 #include "BackgroundWork_win.h"
 #include "ClipCheck.h"
 #include "FolderPicker_win.h"
+#include "RunPipeline.h"
 #include "UiHandles_win.h"
 
 #include <windows.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -72,9 +74,14 @@ public:
     // Removes from the clips, and so from listSourceFiles, every item that
     // is not a clip path.
     void ValidateFileStructures();
-    // Checks the listed clips away from the window's thread; the merge
-    // follows in MergeCheckedClips once the check has ended.
+    // Checks the listed clips away from the window's thread, and decides and
+    // plans the Run there too; the merge follows in MergeCheckedClips once
+    // that has ended.
     void DoConvert();
+
+    // The check of each clip that Run makes; CheckClip unless a test puts a
+    // reader of its own in its place.
+    void UseClipChecker(ClipChecker check) { checkClip_ = std::move(check); }
 
 private:
     static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
@@ -86,39 +93,31 @@ private:
 
     // Puts `clips` in place of the collected clips and shows them.
     void ReplaceClips(std::vector<CollectedClip> clips);
-    // Starts the check of every clip on the worker; the results stay with
-    // the worker until the check has ended.
-    void CheckCollectedClips();
-    // After the check: keeps each result with its clip, asks about the clips
-    // left out, plans, writes, starts the script and closes the window.
-    void MergeCheckedClips();
+    // After the check, decision and plan on the worker: refuses when no clip
+    // can be merged, asks about the clips left out, and carries the Run out
+    // on the worker.
+    void MergeCheckedClips(std::unique_ptr<CheckedRun> run);
 
-    // Long work: the search of Browse or the check of Run. While it runs the
-    // inputs are disabled and Cancel and Esc stop it.
-    enum class Work { None, Search, Check };
-    void StartWork(Work kind, std::function<void(std::stop_token stop)> work);
+    // Long work: the search of Browse, the check of Run or carrying the Run
+    // out. While it runs the inputs are disabled; Cancel and Esc stop a
+    // search or a check.
+    enum class Work { None, Search, Check, CarryOut };
+    void StartWork(Work kind, ::orvalen::Work work);
     void ShowProgress();
-    void WorkDone();
+    void WorkDone(std::unique_ptr<WorkEnd> end);
     void CancelWork();
     void SetBusy(bool busy);
     void SetStatus(const std::u16string& text);
 
     // The collected clips, in list order: listSourceFiles only shows their
-    // paths, and Run works on them, never on the list box's items.
-    std::vector<CollectedClip> clips_;
+    // paths, and Run works on them, never on the list box's items. Shared
+    // with the work that reads them, which may outlive the window; never
+    // changed in place, only replaced.
+    std::shared_ptr<const std::vector<CollectedClip>> clips_ = std::make_shared<const std::vector<CollectedClip>>();
+    ClipChecker checkClip_ = CheckClip;
 
-    // What the check gives for one clip, in one place, so that a richer
-    // result is a change of this line.
-    using CheckResult = decltype(CheckClip(std::u16string()));
-
-    // The worker and what it hands over. While work runs, clips_ does not
-    // change (every input that changes it is disabled), so the check reads
-    // the paths where they are; its results and the search's find are
-    // written by the worker only, and read here only after it has ended.
     Work work_ = Work::None;
     std::u16string searchFolder_;
-    std::optional<std::vector<CollectedClip>> found_;
-    std::vector<CheckResult> checked_;
     HWND focusBeforeWork_ = nullptr;
     HWND hwnd_ = nullptr;
     UniqueFont font_;

@@ -17,6 +17,8 @@ std::u16string CheckProgressText(std::size_t done, std::size_t total) {
     return u"Checking clips: " + Count(done) + u" of " + Count(total);
 }
 
+std::u16string WritingRunText() { return u"Writing the lists of the videos and the merge script"; }
+
 std::u16string NoClipsFoundText(const std::u16string& folder) {
     return u"No clips were found below \"" + folder +
            u"\". Orvalen looks for hour folders such as 2019Y07M18D08H that hold clips such as 39M00S.mp4.";

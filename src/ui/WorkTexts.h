@@ -12,6 +12,10 @@ std::u16string SearchProgressText(const std::u16string& folder, std::size_t foun
 // During Run's check: "Checking clips: {done} of {total}".
 std::u16string CheckProgressText(std::size_t done, std::size_t total);
 
+// While a checked Run makes its folder, writes its lists and its script
+// and hands the script to the shell.
+std::u16string WritingRunText();
+
 // After a search that found no clip below `folder`.
 std::u16string NoClipsFoundText(const std::u16string& folder);
 

@@ -1,0 +1,83 @@
+#include "RunPipeline.h"
+
+#include "ClipFilter.h"
+#include "RunFolder.h"
+
+#include <utility>
+
+namespace orvalen {
+namespace {
+
+MergePlan PlanMergeInto(const RunDecision& decision, const RunSettings& settings, const std::u16string& folder) {
+    return PlanMerge({decision.items, settings.offset_text, settings.target_dir, folder, settings.cur_dir});
+}
+
+} // namespace
+
+std::optional<FoundClips> SearchClips(const std::u16string& folder, const SearchProgress& progress,
+                                      std::stop_token stop) {
+    std::vector<std::u16string> myFiles;
+    if (!FindFiles(myFiles, folder, u"*.mp4", progress, std::move(stop))) return std::nullopt;
+    // Filtered as one list: the front end shows the clips once, already
+    // filtered, instead of putting in, reading back and putting in again.
+    ValidateFileStructures(myFiles);
+    FoundClips found;
+    found.clips.reserve(myFiles.size());
+    for (std::u16string& path : myFiles)
+        found.clips.push_back({std::move(path)});
+    return found;
+}
+
+std::optional<std::vector<ClipCheckResult>> CheckClips(const std::vector<CollectedClip>& clips,
+                                                       const ClipChecker& check, const InFlightProgress& progress,
+                                                       std::stop_token stop) {
+    std::vector<ClipCheckResult> results(clips.size());
+    const bool finished = RunInFlight(
+        clips.size(), [&](std::size_t i) { results[i] = check(clips[i].path); }, progress, std::move(stop));
+    if (!finished) return std::nullopt;
+    return results;
+}
+
+RunDecision DecideRun(const std::vector<CollectedClip>& clips, const std::vector<ClipCheckResult>& results) {
+    RunDecision decision;
+    decision.items.reserve(clips.size());
+    for (std::size_t i = 0; i < clips.size(); ++i) {
+        const bool intact = results[i].condition == ClipCondition::Intact;
+        decision.items.push_back({clips[i].path, !intact, intact ? &results[i].format : nullptr});
+        if (!intact) decision.leftOut.push_back({clips[i].path, results[i].condition});
+    }
+    return decision;
+}
+
+RunPlan PlanRun(const RunDecision& decision, const RunSettings& settings) {
+    std::u16string folder = settings.tmp_dir + u"\\" + RunFolderName(settings.now);
+    MergePlan merge = PlanMergeInto(decision, settings, folder);
+    return {std::move(folder), std::move(merge)};
+}
+
+void CarryOutRun(const RunPlan& plan, const RunDecision& decision, const RunSettings& settings,
+                 const OpenScript& openScript) {
+    NewRunFolder runFolder(settings.tmp_dir, settings.now);
+    if (runFolder.Path() == plan.folder) {
+        CarryOut(plan.merge, runFolder, openScript);
+        return;
+    }
+    // Another Run took the name in the same second: the lists and the
+    // script name the folder they are in, so they are planned again for the
+    // name this one got. The inputs have planned once already, so this
+    // raises nothing.
+    CarryOut(PlanMergeInto(decision, settings, runFolder.Path()), runFolder, openScript);
+}
+
+std::unique_ptr<CheckedRun> DecideAndPlan(std::shared_ptr<const std::vector<CollectedClip>> clips,
+                                          std::vector<ClipCheckResult> results, const RunSettings& settings) {
+    auto run = std::make_unique<CheckedRun>();
+    run->settings = settings;
+    run->clips = std::move(clips);
+    run->results = std::move(results);
+    run->decision = DecideRun(*run->clips, run->results);
+    if (!run->decision.NothingToMerge()) run->plan = PlanRun(run->decision, run->settings);
+    return run;
+}
+
+} // namespace orvalen

@@ -1,0 +1,105 @@
+#pragma once
+// The steps of a Run, each taking values and returning values: search,
+// check, decide, plan, carry out. A front end calls them in this order,
+// shows their progress, asks its question between deciding and carrying
+// out, and words the errors; nothing here knows how it is shown. Every step
+// before CarryOutRun leaves the disk as it was, so a Run that is refused is
+// refused before anything is removed or made.
+#include "CheckInFlight.h"
+#include "ClipCheck.h"
+#include "FindFiles.h"
+#include "MergePlan.h"
+#include "RunExecutor.h"
+#include "RunFolderSystem.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <vector>
+
+namespace orvalen {
+
+// The clips below a folder, in the order the disk listed them, and nothing
+// that is no clip path.
+struct FoundClips {
+    std::vector<CollectedClip> clips;
+};
+
+// Searches `folder` for clips; nothing when `stop` was requested.
+std::optional<FoundClips> SearchClips(const std::u16string& folder, const SearchProgress& progress,
+                                      std::stop_token stop);
+
+// The check of one clip. The Run uses CheckClip; a test can put a reader of
+// its own in its place, one that fails or never returns.
+using ClipChecker = std::function<ClipCheckResult(const std::u16string& path)>;
+
+// Checks every clip, several at once, and gives the results in list order;
+// nothing when `stop` was requested.
+std::optional<std::vector<ClipCheckResult>> CheckClips(const std::vector<CollectedClip>& clips,
+                                                       const ClipChecker& check, const InFlightProgress& progress,
+                                                       std::stop_token stop);
+
+// What the check means for the Run: every clip as the planner sees it, and
+// the clips that are left out, in list order. The items refer to the paths
+// of the clips and the formats of the results it was decided from, which
+// must outlive it.
+struct RunDecision {
+    std::vector<PlanItem> items;
+    std::vector<LeftOutClip> leftOut;
+
+    // Every clip is left out: there is nothing to merge.
+    bool NothingToMerge() const { return leftOut.size() == items.size(); }
+    // Some clips are left out: the user is asked before anything is written.
+    bool NeedsQuestion() const { return !leftOut.empty() && !NothingToMerge(); }
+};
+
+RunDecision DecideRun(const std::vector<CollectedClip>& clips, const std::vector<ClipCheckResult>& results);
+
+// What the Run needs besides its clips, read by the front end.
+struct RunSettings {
+    std::u16string offset_text; // the GMT offset as the user chose it
+    std::u16string target_dir;  // where ffmpeg writes the videos
+    std::u16string cur_dir;     // where the script expects ffmpeg.exe
+    std::u16string tmp_dir;     // TEMP, where each Run makes a folder of its own
+    LocalTime now;              // names the run folder
+};
+
+// The merge planned against the name the run folder will have, before it
+// exists.
+struct RunPlan {
+    std::u16string folder; // the run folder's path as planned
+    MergePlan merge;
+};
+
+// Plans the merge of the decided items. Raises AppError for an invalid clip
+// date or an offset that is no number; touches no disk.
+RunPlan PlanRun(const RunDecision& decision, const RunSettings& settings);
+
+// Removes the finished run folders, makes this Run's folder, writes the
+// plan into it and hands the script to `openScript`. When the folder's name
+// was taken and it got a "_2", "_3", ... of its own, the plan is made again
+// for that name first. Raises AppError; a folder whose script was never
+// handed over goes again with what was written into it.
+void CarryOutRun(const RunPlan& plan, const RunDecision& decision, const RunSettings& settings,
+                 const OpenScript& openScript);
+
+// A whole Run after its search, as one value that a front end can hand from
+// one step to the next: the clips, their check results, and what they mean.
+// Kept in one place on the heap, since the decision refers into the clips
+// and the results.
+struct CheckedRun {
+    RunSettings settings;
+    std::shared_ptr<const std::vector<CollectedClip>> clips;
+    std::vector<ClipCheckResult> results;
+    RunDecision decision;
+    std::optional<RunPlan> plan; // none when there is nothing to merge
+};
+
+// Decides and, when there is something to merge, plans: everything that can
+// refuse the Run without the disk. Raises AppError as PlanRun.
+std::unique_ptr<CheckedRun> DecideAndPlan(std::shared_ptr<const std::vector<CollectedClip>> clips,
+                                          std::vector<ClipCheckResult> results, const RunSettings& settings);
+
+} // namespace orvalen

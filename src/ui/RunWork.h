@@ -1,0 +1,18 @@
+#pragma once
+// What the window's long work gives back, one value for each kind of work:
+// the clips a search found, a checked and planned Run, the end of a Run
+// carried out.
+#include "RunPipeline.h"
+
+#include <memory>
+#include <variant>
+
+namespace orvalen {
+
+// The script has been handed to the shell.
+struct RunCarriedOut {};
+
+// Nothing (std::monostate) when the work stopped before it made anything.
+using WorkValue = std::variant<std::monostate, FoundClips, std::unique_ptr<CheckedRun>, RunCarriedOut>;
+
+} // namespace orvalen

@@ -1,0 +1,159 @@
+// The Run's steps as a front end calls them, on real folders and with the
+// real search and check, without a window: the script is handed to a
+// launcher that only records it.
+#include "RunPipeline.h"
+
+#include "AppError.h"
+#include "RunFolder.h"
+#include "ScratchFolder.h"
+#include "Utf.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace orvalen {
+namespace {
+
+using testing_support::ScratchFolder;
+namespace fs = std::filesystem;
+
+const LocalTime kNow{2019, 7, 18, 17, 39, 0};
+
+// An MP4 box with a 32-bit size.
+std::string Box(const char* type, const std::string& contents) {
+    const std::size_t size = 8 + contents.size();
+    std::string box{static_cast<char>(size >> 24), static_cast<char>(size >> 16), static_cast<char>(size >> 8),
+                    static_cast<char>(size)};
+    return box + type + contents;
+}
+
+// The smallest file the check finds intact: a "moov" box with one video
+// track that has a sample description.
+std::string IntactClipBytes() {
+    const std::string descriptions = Box("stsd", std::string(7, '\0') + '\1' + Box("avc1", std::string(28, '\0')));
+    const std::string handler = Box("hdlr", std::string(8, '\0') + "vide");
+    return Box("moov", Box("trak", Box("mdia", handler + Box("minf", Box("stbl", descriptions)))));
+}
+
+void WriteFile(const fs::path& path, const std::string& bytes) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::set<std::string> Entries(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+// A camera folder with clips below it and a TEMP beside it.
+class RunPipelineTest : public testing::Test {
+protected:
+    void AddClip(const std::u16string& relative, const std::string& bytes = IntactClipBytes()) {
+        WriteFile(scratch_.HostPath(u"Porch\\" + relative), bytes);
+    }
+
+    RunSettings Settings() const {
+        return {u"+9", u"D:\\Videos", u"C:\\Tools", scratch_.MakeFolder(u"Temp"), kNow};
+    }
+
+    // Search and check, as the front end runs them on its worker.
+    std::unique_ptr<CheckedRun> SearchAndCheck(const RunSettings& settings) {
+        std::optional<FoundClips> found = SearchClips(scratch_.Path() + u"\\Porch", nullptr, {});
+        EXPECT_TRUE(found);
+        auto clips = std::make_shared<const std::vector<CollectedClip>>(std::move(found->clips));
+        std::optional<std::vector<ClipCheckResult>> results = CheckClips(*clips, CheckClip, nullptr, {});
+        EXPECT_TRUE(results);
+        return DecideAndPlan(clips, std::move(*results), settings);
+    }
+
+    std::u16string Clip(const std::u16string& relative) const { return scratch_.Path() + u"\\Porch\\" + relative; }
+
+    ScratchFolder scratch_;
+};
+
+TEST_F(RunPipelineTest, ARealFolderIsSearchedCheckedPlannedAndWrittenWithTheClipsLeftOutNamed) {
+    AddClip(u"2019Y07M18D08H\\39M00S.mp4");
+    AddClip(u"2019Y07M18D08H\\40M00S.mp4", ""); // empty: left out, its run goes on
+    AddClip(u"2019Y07M18D08H\\41M00S.mp4");
+    AddClip(u"2019Y07M18D09H\\10M00S.mp4");
+    AddClip(u"2019Y07M18D09H\\notes.mp4"); // no clip path: never listed
+    const RunSettings settings = Settings();
+
+    std::unique_ptr<CheckedRun> run = SearchAndCheck(settings);
+    ASSERT_EQ(run->clips->size(), 4u);
+    ASSERT_EQ(run->decision.leftOut.size(), 1u);
+    EXPECT_EQ(run->decision.leftOut[0].path, Clip(u"2019Y07M18D08H\\40M00S.mp4"));
+    EXPECT_EQ(run->decision.leftOut[0].condition, ClipCondition::Empty);
+    EXPECT_TRUE(run->decision.NeedsQuestion());
+    ASSERT_TRUE(run->plan);
+
+    std::vector<std::u16string> opened;
+    CarryOutRun(*run->plan, run->decision, run->settings,
+                [&](const std::u16string& script) { opened.push_back(script); });
+
+    const std::u16string folder = settings.tmp_dir + u"\\Orvalen_20190718_173900";
+    ASSERT_EQ(opened, std::vector<std::u16string>{folder + u"\\qv_veyo_int.bat"});
+    const fs::path hostFolder = scratch_.HostPath(u"Temp\\Orvalen_20190718_173900");
+    EXPECT_EQ(Entries(hostFolder), (std::set<std::string>{"qv_Porch_2019_07_18_173900.txt",
+                                                          "qv_Porch_2019_07_18_181000.txt", "qv_veyo_int.bat"}));
+    EXPECT_EQ(scratch_.ReadBytes(u"Temp\\Orvalen_20190718_173900\\qv_Porch_2019_07_18_173900.txt"),
+              "file '" + ToUtf8(Clip(u"2019Y07M18D08H\\39M00S.mp4")) + "'\r\nfile '" +
+                  ToUtf8(Clip(u"2019Y07M18D08H\\41M00S.mp4")) + "'\r\n");
+    EXPECT_EQ(scratch_.ReadBytes(u"Temp\\Orvalen_20190718_173900\\qv_veyo_int.bat"), run->plan->merge.script.bytes);
+}
+
+// A clip dated 30 February refuses the Run while TEMP is as it was: the
+// finished folder of an earlier Run is still there, and no new one is made.
+TEST_F(RunPipelineTest, AnInvalidClipDateRefusesTheRunBeforeTheDiskIsTouched) {
+    AddClip(u"2019Y02M30D08H\\39M00S.mp4");
+    const RunSettings settings = Settings();
+    const fs::path finished = scratch_.HostPath(u"Temp\\Orvalen_20190101_000000");
+    fs::create_directories(finished);
+    WriteFile(finished / "qv_veyo_int.bat", "rem ended\r\n");
+
+    EXPECT_THROW(SearchAndCheck(settings), AppError);
+    EXPECT_EQ(Entries(scratch_.HostPath(u"Temp")), std::set<std::string>{"Orvalen_20190101_000000"});
+    EXPECT_TRUE(fs::exists(finished / "qv_veyo_int.bat"));
+}
+
+// Another Run holds the folder of this second with a list of its own: this
+// Run's folder gets "_2", and its lists and script name that folder.
+TEST_F(RunPipelineTest, ARunFolderNameTakenMeanwhileIsPlannedAgainForTheNameItGot) {
+    AddClip(u"2019Y07M18D08H\\39M00S.mp4");
+    const RunSettings settings = Settings();
+    std::unique_ptr<CheckedRun> run = SearchAndCheck(settings);
+    ASSERT_TRUE(run->plan);
+    WriteFile(scratch_.HostPath(u"Temp\\Orvalen_20190718_173900\\qv_other.txt"), "file 'x'\r\n");
+
+    std::vector<std::u16string> opened;
+    CarryOutRun(*run->plan, run->decision, run->settings,
+                [&](const std::u16string& script) { opened.push_back(script); });
+
+    const std::u16string folder = settings.tmp_dir + u"\\Orvalen_20190718_173900_2";
+    ASSERT_EQ(opened, std::vector<std::u16string>{folder + u"\\qv_veyo_int.bat"});
+    const std::string script = scratch_.ReadBytes(u"Temp\\Orvalen_20190718_173900_2\\qv_veyo_int.bat");
+    EXPECT_NE(script.find(ToUtf8(folder + u"\\qv_Porch_2019_07_18_173900.txt")), std::string::npos) << script;
+    EXPECT_EQ(script.find("Orvalen_20190718_173900\\"), std::string::npos) << script;
+    EXPECT_EQ(Entries(scratch_.HostPath(u"Temp\\Orvalen_20190718_173900")), std::set<std::string>{"qv_other.txt"});
+}
+
+// Every clip left out: nothing to merge, nothing planned.
+TEST_F(RunPipelineTest, NoIntactClipLeavesNothingToMergeAndNoPlan) {
+    AddClip(u"2019Y07M18D08H\\39M00S.mp4", "");
+    AddClip(u"2019Y07M18D08H\\40M00S.mp4", "not a clip");
+    std::unique_ptr<CheckedRun> run = SearchAndCheck(Settings());
+    EXPECT_TRUE(run->decision.NothingToMerge());
+    EXPECT_FALSE(run->decision.NeedsQuestion());
+    EXPECT_FALSE(run->plan);
+    EXPECT_TRUE(Entries(scratch_.HostPath(u"Temp")).empty());
+}
+
+} // namespace
+} // namespace orvalen
