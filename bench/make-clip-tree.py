@@ -11,10 +11,16 @@ bytes long, as a hole in a sparse file, so that clips as long as a
 camera's, with the moov box at the end, cost only their moov box on disk
 (the video data is then zeros). --damaged N spoils N clips spread over the
 tree, cutting every other one to half its size and emptying the rest.
+--cameras A,B,... makes a tree like that below each of <root>/A, <root>/B,
+... instead of Porch; --gaps N leaves out, about once in N minutes, a stretch
+of 1 to 30 minutes (the same stretches on every run), so that each camera's
+clips fall into runs of varied length; --count prints how many clips were
+made.
 """
 import argparse
 import datetime
 import os
+import random
 import struct
 
 
@@ -38,6 +44,9 @@ def main():
     parser.add_argument("--clip", help="a clip whose bytes every clip gets")
     parser.add_argument("--mdat-bytes", type=int, default=0, help="length of each clip's mdat box")
     parser.add_argument("--damaged", type=int, default=0, help="clips to spoil")
+    parser.add_argument("--cameras", default="Porch", help="camera folders, separated by commas")
+    parser.add_argument("--gaps", type=int, default=0, help="a gap about once in this many minutes")
+    parser.add_argument("--count", action="store_true", help="print the number of clips made")
     args = parser.parse_args()
 
     content = b""
@@ -51,26 +60,37 @@ def main():
     clips = args.days * 24 * 60
     spoil_every = clips // args.damaged if args.damaged else 0
 
-    camera = os.path.join(args.root, "Porch")
-    os.makedirs(camera, exist_ok=True)
     others = ["00M00S.jpg", "20M00S.jpg", "40M00S.jpg", "preview.mp4", "._00M00S.mp4", "index.dat"]
     start = datetime.datetime(2019, 7, 1)
+    gaps = random.Random(20190701)
     number = 0
-    for hour in range(args.days * 24):
-        t = start + datetime.timedelta(hours=hour)
-        folder = os.path.join(camera, t.strftime("%YY%mM%dD%HH"))
-        os.mkdir(folder)
-        for minute in range(60):
-            with open(os.path.join(folder, f"{minute:02d}M00S.mp4"), "wb") as clip:
-                clip.write(head)
-                clip.seek(hole, os.SEEK_CUR)
-                clip.write(tail)
-                if spoil_every and number % spoil_every == spoil_every // 2:
-                    spoiled = number // spoil_every
-                    clip.truncate(length // 2 if spoiled % 2 == 0 else 0)
-            number += 1
-        for name in others:
-            open(os.path.join(folder, name), "wb").close()
+    for name in args.cameras.split(","):
+        camera = os.path.join(args.root, name)
+        os.makedirs(camera, exist_ok=True)
+        skip = 0
+        for hour in range(args.days * 24):
+            t = start + datetime.timedelta(hours=hour)
+            folder = os.path.join(camera, t.strftime("%YY%mM%dD%HH"))
+            os.mkdir(folder)
+            for minute in range(60):
+                if skip:
+                    skip -= 1
+                    continue
+                if args.gaps and gaps.randrange(args.gaps) == 0:
+                    skip = gaps.randint(1, 30) - 1
+                    continue
+                with open(os.path.join(folder, f"{minute:02d}M00S.mp4"), "wb") as clip:
+                    clip.write(head)
+                    clip.seek(hole, os.SEEK_CUR)
+                    clip.write(tail)
+                    if spoil_every and number % spoil_every == spoil_every // 2:
+                        spoiled = number // spoil_every
+                        clip.truncate(length // 2 if spoiled % 2 == 0 else 0)
+                number += 1
+            for other in others:
+                open(os.path.join(folder, other), "wb").close()
+    if args.count:
+        print(number)
 
 
 if __name__ == "__main__":

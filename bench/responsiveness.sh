@@ -9,8 +9,13 @@
 # without an answer; the goal is at most 250 ms in both phases.
 #   bench/responsiveness.sh            (builds what it needs first)
 # DAYS (default 70), RUNS (default 3) and WIN_BUILD (default build/win64)
-# choose what is measured; ORVALEN_EXE (a host path) measures another build
-# of Orvalen.exe, such as one of an earlier commit, with the same probe.
+# choose what is measured; CAMERAS (default Porch; for example
+# Porch,Garage,Drive,Yard) and GAPS (default 0: none; 160 leaves a gap
+# about every 160 minutes) give the tree several cameras, each DAYS days,
+# whose clips fall into runs of varied length (4 cameras of 19 days with
+# gaps every 160 minutes: about 99,500 clips in about 600 runs);
+# ORVALEN_EXE (a host path) measures another build of Orvalen.exe, such as
+# one of an earlier commit, with the same probe.
 # Prints each run's figures, then the median per phase. The merge script
 # that Run starts is ended with Wine at the end.
 set -euo pipefail
@@ -19,6 +24,8 @@ cd "$root"
 win_build=${WIN_BUILD:-build/win64}
 days=${DAYS:-70}
 runs=${RUNS:-3}
+cameras=${CAMERAS:-Porch}
+gaps=${GAPS:-0}
 
 cmake --preset win64 -B "$win_build" -DORVALEN_BUILD_BENCHMARKS=ON >/dev/null
 cmake --build "$win_build" -j2 --target Orvalen responsiveness_probe orvalen_ffmpeg_standin >/dev/null
@@ -30,15 +37,15 @@ cleanup() { rm -rf "$work"; }
 trap cleanup EXIT
 rm -rf "$work"
 mkdir -p "$work/start"
-python3 bench/make-clip-tree.py "$work/tree" "$days" --clip tests/collect/clips/ffmpeg-clip.mp4
+clips=$(python3 bench/make-clip-tree.py "$work/tree" "$days" --clip tests/collect/clips/ffmpeg-clip.mp4 \
+  --cameras "$cameras" --gaps "$gaps" --count)
 # Run checks that ffmpeg.exe is in the folder Orvalen starts in; this one
 # joins nothing and succeeds.
 cp "$win_build/tests/ui/ffmpeg_standin.exe" "$work/start/ffmpeg.exe"
-clips=$((days * 24 * 60))
 
 windows_path() { local p=${1//\//\\}; echo "Z:$p"; }
 
-echo "== $clips clips in $days days; longest answer of the window per phase, in ms"
+echo "== $clips clips in $days days of $cameras; longest answer of the window per phase, in ms"
 results=$work/results.txt
 : >"$results"
 for run in $(seq "$runs"); do
@@ -50,7 +57,7 @@ for run in $(seq "$runs"); do
     export LANG=C.UTF-8 LC_ALL=C.UTF-8
     source scripts/wine-env.sh "$win_build"
     wine "$win_build/bench/responsiveness_probe.exe" "$(windows_path "$orvalen_exe")" \
-      "$(windows_path "$work/start")" "$(windows_path "$work/temp")" "$(windows_path "$work/tree/Porch")" \
+      "$(windows_path "$work/start")" "$(windows_path "$work/temp")" "$(windows_path "$work/tree")" \
       "$clips" | tr -d '\r'
   )
   echo "run $run: $(echo "$out" | tr '\n' ' ')"

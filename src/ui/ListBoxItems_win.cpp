@@ -37,15 +37,31 @@ void ListBoxItems::Replace(const std::vector<std::u16string>& items) {
 
 void ListBoxItems::Replace(std::size_t count, const ItemText& itemAt) {
     RedrawSuspended quiet(listBox_);
+    Clear(count, itemAt);
+    Append(0, count, itemAt, std::chrono::steady_clock::time_point::max());
+}
+
+void ListBoxItems::Clear(std::size_t count, const ItemText& itemAt) {
     ::SendMessageW(listBox_, LB_RESETCONTENT, 0, 0);
     std::size_t bytes = 0;
     for (std::size_t i = 0; i < count; ++i)
         bytes += (itemAt(i).size() + 1) * sizeof(wchar_t);
     ::SendMessageW(listBox_, LB_INITSTORAGE, count, static_cast<LPARAM>(bytes));
-    for (std::size_t i = 0; i < count; ++i) {
+}
+
+std::size_t ListBoxItems::Append(std::size_t first, std::size_t count, const ItemText& itemAt,
+                                 std::chrono::steady_clock::time_point until) {
+    // The clock is read every so many items only: it costs more than an item.
+    constexpr std::size_t kItemsBetweenClockReads = 256;
+    for (std::size_t i = first; i < count; ++i) {
+        if ((i - first) % kItemsBetweenClockReads == kItemsBetweenClockReads - 1 &&
+            std::chrono::steady_clock::now() >= until) {
+            return i;
+        }
         LRESULT added = ::SendMessageW(listBox_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(AsWide(itemAt(i))));
         if (added == LB_ERR || added == LB_ERRSPACE) throw AppError(u"Out of system resources");
     }
+    return count;
 }
 
 RedrawSuspended::RedrawSuspended(HWND control) : control_(control) { ::SendMessageW(control_, WM_SETREDRAW, FALSE, 0); }

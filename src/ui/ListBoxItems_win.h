@@ -4,6 +4,7 @@
 // TMainFrm::ReplaceClips).
 #include <windows.h>
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -27,6 +28,14 @@ public:
     // whose texts are part of something larger.
     using ItemText = std::function<const std::u16string&(std::size_t index)>;
     void Replace(std::size_t count, const ItemText& itemAt);
+
+    // The same in steps, for a list too long to go in while the window
+    // waits: Clear empties the list and reserves room for `count` items,
+    // then each Append adds items from `first` on until `count` or until
+    // `until` has passed, and gives the index of the next item to add.
+    void Clear(std::size_t count, const ItemText& itemAt);
+    std::size_t Append(std::size_t first, std::size_t count, const ItemText& itemAt,
+                       std::chrono::steady_clock::time_point until);
 
 private:
     HWND listBox_;

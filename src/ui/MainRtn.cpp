@@ -30,6 +30,7 @@
 
 #include <commctrl.h>
 
+#include <chrono>
 #include <cwctype>
 #include <optional>
 #include <utility>
@@ -49,6 +50,11 @@ constexpr DWORD kStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPSIBLINGS | 
 constexpr DWORD kExStyle = WS_EX_DLGMODALFRAME | WS_EX_WINDOWEDGE | WS_EX_CONTROLPARENT | WS_EX_APPWINDOW;
 
 constexpr wchar_t kLayoutCaption[] = L"Orvalen";
+
+// Posted to itself while the window lists found clips in slices.
+constexpr UINT kListMoreMessage = WM_APP + 3;
+// How long one slice of the list may keep the window from answering.
+constexpr std::chrono::milliseconds kListSlice{50};
 
 bool IsPushButton(HWND control) {
     wchar_t className[16] = {};
@@ -179,6 +185,9 @@ LRESULT TMainFrm::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
         return 0;
     case kWorkDoneMessage:
         WorkDone(TakeWorkEnd(lparam));
+        return 0;
+    case kListMoreMessage:
+        ListMoreClips();
         return 0;
     case WM_CLOSE:
         // Closing during work asks it to stop and takes the window away at
@@ -327,11 +336,13 @@ void TMainFrm::Button3Click(HWND /*Sender*/) { DoConvert(); }
 // A home page that cannot be opened shows nothing of the program's own.
 void TMainFrm::Label5Click(HWND /*Sender*/) { ShellOpen(hwnd_, FromWide(kHomePageAddress)); }
 
+std::function<const std::u16string&(std::size_t index)> TMainFrm::ClipPaths() const {
+    return [clips = clips_.get()](std::size_t i) -> const std::u16string& { return (*clips)[i].path; };
+}
+
 void TMainFrm::ReplaceClips(std::vector<CollectedClip> clips) {
     clips_ = std::make_shared<const std::vector<CollectedClip>>(std::move(clips));
-    ListBoxItems(listSourceFiles).Replace(clips_->size(), [clips = clips_.get()](std::size_t i) -> const std::u16string& {
-        return (*clips)[i].path;
-    });
+    ListBoxItems(listSourceFiles).Replace(clips_->size(), ClipPaths());
 }
 
 // The clips are filtered as one list and shown again only when the filter
@@ -411,7 +422,8 @@ void TMainFrm::ShowProgress() {
 }
 
 void TMainFrm::CancelWork() {
-    if (work_ == Work::None || work_ == Work::CarryOut) return;
+    // Listing ends in a moment, and carrying a Run out has no stop.
+    if (work_ != Work::Search && work_ != Work::Check) return;
     // The work ends before its next step and posts its end; Cancel stays
     // enabled until then, and a second press changes nothing.
     worker_.Cancel();
@@ -422,30 +434,55 @@ void TMainFrm::WorkDone(std::unique_ptr<WorkEnd> end) {
     // before the present: not this work's.
     if (!end || end->serial != worker_.Serial() || work_ == Work::None) return;
     const Work kind = std::exchange(work_, Work::None);
-    SetBusy(false);
     worker_.Finish();
-    if (end->error) std::rethrow_exception(end->error);
     // A Cancel that came after the last step still counts: the user saw the
     // work running when pressing it.
-    if (end->stopped) return;
-    switch (kind) {
-    case Work::Search:
+    if (end->error || end->stopped) {
+        SetBusy(false);
+        if (end->error) std::rethrow_exception(end->error);
+        return;
+    }
+    if (kind == Work::Search) {
         if (auto* found = std::get_if<FoundClips>(&end->value)) {
-            SetText(eSourceDirectory, searchFolder_);
-            ReplaceClips(std::move(found->clips));
-            if (clips_->empty()) SetStatus(NoClipsFoundText(searchFolder_));
+            ListFoundClips(std::move(found->clips));
+            return;
         }
-        break;
-    case Work::Check:
+    }
+    SetBusy(false);
+    if (kind == Work::Check) {
         if (auto* run = std::get_if<std::unique_ptr<CheckedRun>>(&end->value)) MergeCheckedClips(std::move(*run));
-        break;
-    case Work::CarryOut:
+    } else if (kind == Work::CarryOut) {
         // The main window closing ends the program.
         ::SendMessageW(hwnd_, WM_CLOSE, 0, 0);
-        break;
-    case Work::None:
-        break;
     }
+}
+
+void TMainFrm::ListFoundClips(std::vector<CollectedClip> clips) {
+    work_ = Work::Listing;
+    SetText(eSourceDirectory, searchFolder_);
+    clips_ = std::make_shared<const std::vector<CollectedClip>>(std::move(clips));
+    ::SendMessageW(listSourceFiles, WM_SETREDRAW, FALSE, 0);
+    ListBoxItems(listSourceFiles).Clear(clips_->size(), ClipPaths());
+    listed_ = 0;
+    ListMoreClips();
+}
+
+void TMainFrm::ListMoreClips() {
+    if (work_ != Work::Listing) return; // the window closed meanwhile
+    const auto until = std::chrono::steady_clock::now() + kListSlice;
+    listed_ = ListBoxItems(listSourceFiles)
+                  .Append(listed_, clips_->size(),
+                          ClipPaths(),
+                          until);
+    if (listed_ < clips_->size()) {
+        ::PostMessageW(hwnd_, kListMoreMessage, 0, 0);
+        return;
+    }
+    ::SendMessageW(listSourceFiles, WM_SETREDRAW, TRUE, 0);
+    ::InvalidateRect(listSourceFiles, nullptr, TRUE);
+    work_ = Work::None;
+    SetBusy(false);
+    if (clips_->empty()) SetStatus(NoClipsFoundText(searchFolder_));
 }
 
 // While work runs, only Cancel takes input: the Browse buttons, Run, the

@@ -10,6 +10,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -101,10 +102,17 @@ private:
     // Long work: the search of Browse, the check of Run or carrying the Run
     // out. While it runs the inputs are disabled; Cancel and Esc stop a
     // search or a check.
-    enum class Work { None, Search, Check, CarryOut };
+    enum class Work { None, Search, Listing, Check, CarryOut };
     void StartWork(Work kind, ::orvalen::Work work);
     void ShowProgress();
     void WorkDone(std::unique_ptr<WorkEnd> end);
+    // After a search: the found clips become the model at once, and the list
+    // box shows them in slices, one per message, so that the window answers
+    // between them however many there are; the search ends with the last.
+    void ListFoundClips(std::vector<CollectedClip> clips);
+    void ListMoreClips();
+    // The path of each clip of the model, by index, for the list box.
+    std::function<const std::u16string&(std::size_t index)> ClipPaths() const;
     void CancelWork();
     void SetBusy(bool busy);
     void SetStatus(const std::u16string& text);
@@ -118,6 +126,7 @@ private:
 
     Work work_ = Work::None;
     std::u16string searchFolder_;
+    std::size_t listed_ = 0; // clips in the list box while they are listed
     HWND focusBeforeWork_ = nullptr;
     HWND hwnd_ = nullptr;
     UniqueFont font_;
