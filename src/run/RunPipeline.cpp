@@ -55,18 +55,23 @@ RunPlan PlanRun(const RunDecision& decision, const RunSettings& settings) {
     return {std::move(folder), std::move(merge)};
 }
 
-void CarryOutRun(const RunPlan& plan, const RunDecision& decision, const RunSettings& settings,
-                 const OpenScript& openScript) {
+bool CarryOutRun(const RunPlan& plan, const RunDecision& decision, const RunSettings& settings,
+                 const OpenScript& openScript, std::stop_token stop) {
+    if (stop.stop_requested()) return false;
     NewRunFolder runFolder(settings.tmp_dir, settings.now);
-    if (runFolder.Path() == plan.folder) {
-        CarryOut(plan.merge, runFolder, openScript);
-        return;
-    }
     // Another Run took the name in the same second: the lists and the
     // script name the folder they are in, so they are planned again for the
     // name this one got. The inputs have planned once already, so this
     // raises nothing.
-    CarryOut(PlanMergeInto(decision, settings, runFolder.Path()), runFolder, openScript);
+    std::optional<MergePlan> replanned;
+    if (runFolder.Path() != plan.folder) replanned = PlanMergeInto(decision, settings, runFolder.Path());
+    const MergePlan& merge = replanned ? *replanned : plan.merge;
+    WritePlan(merge);
+    // The last moment to stop: the folder goes with what was written.
+    if (stop.stop_requested()) return false;
+    runFolder.Keep();
+    openScript(merge.script.path);
+    return true;
 }
 
 std::unique_ptr<CheckedRun> DecideAndPlan(std::shared_ptr<const std::vector<CollectedClip>> clips,

@@ -81,9 +81,10 @@ RunPlan PlanRun(const RunDecision& decision, const RunSettings& settings);
 // plan into it and hands the script to `openScript`. When the folder's name
 // was taken and it got a "_2", "_3", ... of its own, the plan is made again
 // for that name first. Raises AppError; a folder whose script was never
-// handed over goes again with what was written into it.
-void CarryOutRun(const RunPlan& plan, const RunDecision& decision, const RunSettings& settings,
-                 const OpenScript& openScript);
+// handed over goes again with what was written into it. A stop asked before
+// the script is handed over ends it that way too, and gives false.
+bool CarryOutRun(const RunPlan& plan, const RunDecision& decision, const RunSettings& settings,
+                 const OpenScript& openScript, std::stop_token stop = {});
 
 // A whole Run after its search, as one value that a front end can hand from
 // one step to the next: the clips, their check results, and what they mean.

@@ -390,12 +390,14 @@ void TMainFrm::MergeCheckedClips(std::unique_ptr<CheckedRun> run) {
         return;
     }
     StartWork(Work::CarryOut, [run = std::shared_ptr<CheckedRun>(std::move(run)), window = hwnd_](
-                                  std::stop_token, WorkReporter& reporter) -> WorkValue {
+                                  std::stop_token stop, WorkReporter& reporter) -> WorkValue {
         reporter.Report({WritingRunText()});
         // The shell may hand the script to an extension that uses COM.
         ComApartment com;
-        CarryOutRun(*run->plan, run->decision, run->settings,
-                    [window](const std::u16string& scriptPath) { StartScript(window, scriptPath); });
+        const bool handedOver = CarryOutRun(
+            *run->plan, run->decision, run->settings,
+            [window](const std::u16string& scriptPath) { StartScript(window, scriptPath); }, stop);
+        if (!handedOver) return {};
         return RunCarriedOut{};
     });
 }
@@ -403,10 +405,6 @@ void TMainFrm::MergeCheckedClips(std::unique_ptr<CheckedRun> run) {
 void TMainFrm::StartWork(Work kind, ::orvalen::Work work) {
     work_ = kind;
     SetBusy(true);
-    // Only a search and a check stop: carrying a Run out is short, and a
-    // Run stopped half-way would have removed finished run folders for
-    // nothing.
-    ::EnableWindow(cancelButton, kind != Work::CarryOut);
     worker_.Start(hwnd_, kind == Work::CarryOut ? WorkLeaving::AwaitEnd : WorkLeaving::MayBeLeft, std::move(work));
 }
 
@@ -422,8 +420,8 @@ void TMainFrm::ShowProgress() {
 }
 
 void TMainFrm::CancelWork() {
-    // Listing ends in a moment, and carrying a Run out has no stop.
-    if (work_ != Work::Search && work_ != Work::Check) return;
+    // Listing ends in a moment: it has no stop.
+    if (work_ == Work::None || work_ == Work::Listing) return;
     // The work ends before its next step and posts its end; Cancel stays
     // enabled until then, and a second press changes nothing.
     worker_.Cancel();

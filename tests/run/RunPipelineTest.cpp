@@ -144,6 +144,20 @@ TEST_F(RunPipelineTest, ARunFolderNameTakenMeanwhileIsPlannedAgainForTheNameItGo
     EXPECT_EQ(Entries(scratch_.HostPath(u"Temp\\Orvalen_20190718_173900")), std::set<std::string>{"qv_other.txt"});
 }
 
+// Cancel or a closing window before the carrying out: nothing is made.
+TEST_F(RunPipelineTest, AStoppedRunMakesNoFolderAndHandsNothingOver) {
+    AddClip(u"2019Y07M18D08H\\39M00S.mp4");
+    std::unique_ptr<CheckedRun> run = SearchAndCheck(Settings());
+    ASSERT_TRUE(run->plan);
+    std::stop_source stop;
+    stop.request_stop();
+    bool opened = false;
+    EXPECT_FALSE(CarryOutRun(*run->plan, run->decision, run->settings, [&](const std::u16string&) { opened = true; },
+                             stop.get_token()));
+    EXPECT_FALSE(opened);
+    EXPECT_TRUE(Entries(scratch_.HostPath(u"Temp")).empty());
+}
+
 // Every clip left out: nothing to merge, nothing planned.
 TEST_F(RunPipelineTest, NoIntactClipLeavesNothingToMergeAndNoPlan) {
     AddClip(u"2019Y07M18D08H\\39M00S.mp4", "");
