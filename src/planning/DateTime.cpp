@@ -24,7 +24,7 @@ constexpr int kLastYear = 9999;
     std::u16string text = number(year) + separators.date + number(month) + separators.date + number(day) + u" " +
                           number(hour) + separators.time + number(minute) + separators.time + number(second) +
                           separators.decimal + number(millisecond);
-    throw AppError(u"'" + text + u"' is not a valid date and time");
+    throw AppError(ErrorKind::InvalidDate, text);
 }
 
 struct Fields {

@@ -8,7 +8,7 @@ namespace orvalen {
 
 std::int32_t StrToInt(std::u16string_view text) {
     auto fail = [&]() -> std::int32_t {
-        throw AppError(u"'" + std::u16string(text) + u"' is not a valid integer value");
+        throw AppError(ErrorKind::InvalidInteger, std::u16string(text));
     };
     std::size_t i = 0;
     bool negative = false;

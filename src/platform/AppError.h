@@ -1,20 +1,45 @@
 #pragma once
-// The one exception type of the program. It carries the message that the
-// user sees, exactly as the program words it, as UTF-16 text; what() gives
-// the same text in UTF-8 for test output and logs of the host.
+// The one exception type of the program. It carries what went wrong as the
+// code that found it knows it (what kind of failure, the path or text it is
+// about, the failing call and the system's code); the front end words it
+// once (ErrorText, src/ui/ErrorTexts). what() gives a plain account in
+// UTF-8 for test output and logs of the host.
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 
 namespace orvalen {
 
+enum class ErrorKind {
+    Worded,           // the front end's own message, worded where it arose: the subject
+    NoTemp,           // TEMP is unset or empty
+    FfmpegMissing,    // the subject, the folder that should hold ffmpeg.exe, does not
+    TargetMissing,    // the subject, the target folder, does not exist
+    InvalidDate,      // the subject, a clip's date and time, is no date
+    InvalidInteger,   // the subject, the offset, is no whole number
+    CannotCreateFile, // the subject, a file's or folder's full path, cannot be made
+    WriteFailed,      // the subject, a file's path, could not be written whole
+    CannotStart,      // the shell refused to start the subject, a script
+};
+
 class AppError : public std::runtime_error {
 public:
+    // A message that the front end worded itself.
     explicit AppError(std::u16string message);
+    // `code` is the system's error code (GetLastError, errno), 0 when the
+    // system gave none; `call` names the call that failed, when one did.
+    AppError(ErrorKind kind, std::u16string subject, std::u16string call = {}, std::uint32_t code = 0);
 
-    const std::u16string& Message() const noexcept { return message_; }
+    ErrorKind Kind() const noexcept { return kind_; }
+    const std::u16string& Subject() const noexcept { return subject_; }
+    const std::u16string& Call() const noexcept { return call_; }
+    std::uint32_t Code() const noexcept { return code_; }
 
 private:
-    std::u16string message_;
+    ErrorKind kind_;
+    std::u16string subject_;
+    std::u16string call_;
+    std::uint32_t code_ = 0;
 };
 
 } // namespace orvalen

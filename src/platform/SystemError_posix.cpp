@@ -1,6 +1,7 @@
 #include "SystemError_posix.h"
 
 #include "HostPath_posix.h"
+#include "SystemCodeText.h"
 #include "Utf.h"
 
 #include <cstring>
@@ -11,7 +12,9 @@ namespace orvalen {
 AppError CannotCreateFileError(const std::u16string& path, int error) {
     std::error_code ignored;
     const std::string full = std::filesystem::absolute(ToHostPath(path), ignored).string();
-    return AppError(u"Cannot create file \"" + FromUtf8(full) + u"\". " + FromUtf8(std::strerror(error)));
+    return AppError(ErrorKind::CannotCreateFile, FromUtf8(full), u"open", static_cast<std::uint32_t>(error));
 }
+
+std::u16string SystemCodeText(std::uint32_t code) { return FromUtf8(std::strerror(static_cast<int>(code))); }
 
 } // namespace orvalen

@@ -1,6 +1,7 @@
 #include "SystemError_win.h"
 
 #include "GrowingBuffer_win.h"
+#include "SystemCodeText.h"
 #include "WideText_win.h"
 
 namespace orvalen {
@@ -33,8 +34,10 @@ std::u16string FailedCallText(std::u16string_view operation, DWORD error) {
     return std::u16string(operation) + u" failed: " + SystemErrorText(error);
 }
 
+std::u16string SystemCodeText(std::uint32_t code) { return SystemErrorText(static_cast<DWORD>(code)); }
+
 AppError CannotCreateFileError(const std::u16string& path, DWORD error) {
-    return AppError(u"Cannot create file \"" + FullPathName(path) + u"\". " + SystemErrorText(error));
+    return AppError(ErrorKind::CannotCreateFile, FullPathName(path), u"CreateFileW", error);
 }
 
 } // namespace orvalen

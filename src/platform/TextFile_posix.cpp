@@ -19,7 +19,7 @@ void SaveFileBytes(const std::u16string& path, std::string_view bytes) {
     while (!bytes.empty()) {
         ssize_t written = ::write(file.get(), bytes.data(), bytes.size());
         if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) throw AppError(u"Stream write error");
+        if (written <= 0) throw AppError(ErrorKind::WriteFailed, path, u"write", written < 0 ? static_cast<std::uint32_t>(errno) : 0);
         bytes.remove_prefix(static_cast<std::size_t>(written));
     }
 }

@@ -19,7 +19,7 @@ void SaveFileBytes(const std::u16string& path, std::string_view bytes) {
         DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
         DWORD written = 0;
         if (!::WriteFile(file.get(), bytes.data(), chunk, &written, nullptr) || written == 0) {
-            throw AppError(u"Stream write error");
+            throw AppError(ErrorKind::WriteFailed, path, u"WriteFile", ::GetLastError());
         }
         bytes.remove_prefix(written);
     }

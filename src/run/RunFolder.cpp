@@ -10,7 +10,6 @@ namespace orvalen {
 namespace {
 
 constexpr std::u16string_view kPrefix = u"Orvalen_";
-constexpr std::u16string_view kNoTemp = u"The TEMP environment variable is not set.";
 
 // A hold refused this many times in a row is no other Run's clean-up, which
 // ends at once, but a folder this process cannot open.
@@ -33,13 +32,13 @@ bool IsRunFolderName(std::u16string_view name) {
 
 std::u16string RunTempFolder() {
     std::u16string tmp_dir = GetEnvironmentText(u"TEMP");
-    if (tmp_dir.empty()) throw AppError(std::u16string(kNoTemp));
+    if (tmp_dir.empty()) throw AppError(ErrorKind::NoTemp, {});
     return tmp_dir;
 }
 
 void RemoveFinishedRunFolders(const std::u16string& tmp_dir) {
     // An empty TEMP would list the root of the current drive.
-    if (tmp_dir.empty()) throw AppError(std::u16string(kNoTemp));
+    if (tmp_dir.empty()) throw AppError(ErrorKind::NoTemp, {});
     for (const std::u16string& name : SubfolderNames(tmp_dir)) {
         if (IsRunFolderName(name)) RemoveUnheldFolder(tmp_dir + u"\\" + name, u"qv_*.txt");
     }
@@ -56,7 +55,7 @@ NewRunFolder::NewRunFolder(const std::u16string& tmp_dir, const LocalTime& now) 
         if (MakeNewFolder(path_)) {
             hold_ = FolderHold::Take(path_);
             if (hold_) break;
-            if (++refused == kHoldAttempts) throw AppError(u"Cannot create file \"" + path_ + u"\".");
+            if (++refused == kHoldAttempts) throw AppError(ErrorKind::CannotCreateFile, path_);
         }
         path_ = NumberedName(base, suffix);
     }

@@ -38,14 +38,16 @@ struct WorkProgress {
 
 // What a work gives back when it has returned.
 struct WorkEnd {
-    std::uint64_t serial = 0;  // the work it answers
-    bool stopped = false;      // a stop was asked before it returned
-    std::exception_ptr error;  // what it raised
-    WorkValue value;           // what it made, when it neither stopped nor raised
+    std::uint64_t serial = 0; // the work it answers
+    bool stopped = false;     // a stop was asked before it returned
+    std::exception_ptr error; // what it raised
+    WorkValue value;          // what it made, when it neither stopped nor raised
 };
 
 // Takes over the WorkEnd of a kWorkDoneMessage.
-inline std::unique_ptr<WorkEnd> TakeWorkEnd(LPARAM lparam) { return std::unique_ptr<WorkEnd>(reinterpret_cast<WorkEnd*>(lparam)); }
+inline std::unique_ptr<WorkEnd> TakeWorkEnd(LPARAM lparam) {
+    return std::unique_ptr<WorkEnd>(reinterpret_cast<WorkEnd*>(lparam));
+}
 
 // Given to the work: passes its progress on to the window, at most every
 // kProgressInterval, so that the window is not flooded with repaints; the

@@ -1,6 +1,7 @@
 #include "ErrorDisplay_win.h"
 
 #include "AppError.h"
+#include "ErrorTexts.h"
 #include "ExecutablePath.h"
 #include "Utf.h"
 #include "WideText_win.h"
@@ -35,7 +36,7 @@ void ShowCurrentException(HWND owner) noexcept {
         try {
             throw;
         } catch (const AppError& error) {
-            ShowErrorMessage(owner, error.Message());
+            ShowErrorMessage(owner, ErrorText(error));
         } catch (const std::exception& error) {
             ShowErrorMessage(owner, FromUtf8(error.what()));
         } catch (...) {

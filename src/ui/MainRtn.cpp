@@ -17,10 +17,10 @@
 #include "MainLayout_win.h"
 #include "MergePlan.h"
 #include "ProcessFolders_win.h"
-#include "RunTexts.h"
 #include "RunChecks.h"
 #include "RunExecutor.h"
 #include "RunFolder.h"
+#include "RunTexts.h"
 #include "ShellOpen_win.h"
 #include "SystemError_win.h"
 #include "WideText_win.h"
@@ -367,39 +367,41 @@ void TMainFrm::DoConvert() {
     RunSettings settings{SelectedComboText(cbTimezone), WindowText(eTargetDirectory), m_CurDir, RunTempFolder(),
                          LocalTimeNow()};
     const std::size_t total = clips_->size();
-    StartWork(Work::Check, [clips = clips_, check = checkClip_, settings = std::move(settings),
-                            total](std::stop_token stop, WorkReporter& reporter) -> WorkValue {
-        reporter.Report({CheckProgressText(0, total), 0, total});
-        const auto progress = [&reporter, total](std::size_t done) {
-            reporter.Report({CheckProgressText(done, total), done, total});
-        };
-        std::optional<std::vector<ClipCheckResult>> results = CheckClips(*clips, check, progress, stop);
-        if (!results) return {};
-        // Everything that can refuse the Run without the disk, before the
-        // window asks anything.
-        return DecideAndPlan(clips, std::move(*results), settings);
-    });
+    StartWork(Work::Check,
+              [clips = clips_, check = checkClip_, settings = std::move(settings),
+               total](std::stop_token stop, WorkReporter& reporter) -> WorkValue {
+                  reporter.Report({CheckProgressText(0, total), 0, total});
+                  const auto progress = [&reporter, total](std::size_t done) {
+                      reporter.Report({CheckProgressText(done, total), done, total});
+                  };
+                  std::optional<std::vector<ClipCheckResult>> results = CheckClips(*clips, check, progress, stop);
+                  if (!results) return {};
+                  // Everything that can refuse the Run without the disk, before the
+                  // window asks anything.
+                  return DecideAndPlan(clips, std::move(*results), settings);
+              });
 }
 
 void TMainFrm::MergeCheckedClips(std::unique_ptr<CheckedRun> run) {
     if (run->decision.NothingToMerge()) throw AppError(NoneMergeableMessage(run->decision.leftOut));
     // Asked before anything is written: Cancel leaves everything as it was.
     if (run->decision.NeedsQuestion() &&
-        ::MessageBoxW(hwnd_, AsWide(LeftOutMessage(run->decision.leftOut, run->clips->size())),
-                      AsWide(ProgramTitle()), MB_ICONWARNING | MB_OKCANCEL) != IDOK) {
+        ::MessageBoxW(hwnd_, AsWide(LeftOutMessage(run->decision.leftOut, run->clips->size())), AsWide(ProgramTitle()),
+                      MB_ICONWARNING | MB_OKCANCEL) != IDOK) {
         return;
     }
-    StartWork(Work::CarryOut, [run = std::shared_ptr<CheckedRun>(std::move(run)), window = hwnd_](
-                                  std::stop_token stop, WorkReporter& reporter) -> WorkValue {
-        reporter.Report({WritingRunText()});
-        // The shell may hand the script to an extension that uses COM.
-        ComApartment com;
-        const bool handedOver = CarryOutRun(
-            *run->plan, run->decision, run->settings,
-            [window](const std::u16string& scriptPath) { StartScript(window, scriptPath); }, stop);
-        if (!handedOver) return {};
-        return RunCarriedOut{};
-    });
+    StartWork(Work::CarryOut,
+              [run = std::shared_ptr<CheckedRun>(std::move(run)), window = hwnd_](std::stop_token stop,
+                                                                                  WorkReporter& reporter) -> WorkValue {
+                  reporter.Report({WritingRunText()});
+                  // The shell may hand the script to an extension that uses COM.
+                  ComApartment com;
+                  const bool handedOver = CarryOutRun(
+                      *run->plan, run->decision, run->settings,
+                      [window](const std::u16string& scriptPath) { StartScript(window, scriptPath); }, stop);
+                  if (!handedOver) return {};
+                  return RunCarriedOut{};
+              });
 }
 
 void TMainFrm::StartWork(Work kind, ::orvalen::Work work) {
@@ -468,10 +470,7 @@ void TMainFrm::ListFoundClips(std::vector<CollectedClip> clips) {
 void TMainFrm::ListMoreClips() {
     if (work_ != Work::Listing) return; // the window closed meanwhile
     const auto until = std::chrono::steady_clock::now() + kListSlice;
-    listed_ = ListBoxItems(listSourceFiles)
-                  .Append(listed_, clips_->size(),
-                          ClipPaths(),
-                          until);
+    listed_ = ListBoxItems(listSourceFiles).Append(listed_, clips_->size(), ClipPaths(), until);
     if (listed_ < clips_->size()) {
         ::PostMessageW(hwnd_, kListMoreMessage, 0, 0);
         return;

@@ -41,7 +41,7 @@ DWORD ShellOpen(HWND owner, const std::u16string& target) {
 
 void StartScript(HWND owner, const std::u16string& scriptPath) {
     if (const DWORD error = ShellOpen(owner, scriptPath)) {
-        throw AppError(u"Cannot start \"" + scriptPath + u"\". " + SystemErrorText(error));
+        throw AppError(ErrorKind::CannotStart, scriptPath, u"ShellExecuteW", error);
     }
 }
 

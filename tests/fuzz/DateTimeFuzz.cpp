@@ -3,6 +3,7 @@
 #include "AppError.h"
 #include "CalendarReference.h"
 #include "DateTime.h"
+#include "ErrorTexts.h"
 #include "FuzzCheck.h"
 #include "FuzzInput.h"
 #include "Utf.h"
@@ -20,7 +21,7 @@ template <typename Call> std::optional<std::string> ErrorOf(Call&& call) {
     try {
         call();
     } catch (const AppError& error) {
-        return ToUtf8(error.Message());
+        return ToUtf8(ErrorText(error));
     }
     return std::nullopt;
 }

@@ -4,6 +4,7 @@
 // test of its own (tests/run).
 #include "AppError.h"
 #include "CalendarReference.h"
+#include "ErrorTexts.h"
 #include "FuzzCheck.h"
 #include "FuzzInput.h"
 #include "LayoutReference.h"
@@ -281,7 +282,7 @@ void CheckRun(const RunCase& run) {
     try {
         plan = PlanMerge({items, run.offset, run.target, tmp_dir, run.cur_dir});
     } catch (const AppError& caught) {
-        error = caught.Message();
+        error = ErrorText(caught);
     }
 
     const Expected expected = Expect(run);

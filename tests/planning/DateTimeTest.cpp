@@ -1,5 +1,6 @@
 #include "DateTime.h"
 #include "AppError.h"
+#include "ErrorTexts.h"
 #include "OffsetText.h"
 #include "RegionalSettings.h"
 #include "Utf.h"
@@ -16,7 +17,7 @@ std::string MessageOf(auto&& action) {
     try {
         action();
     } catch (const AppError& error) {
-        return ToUtf8(error.Message());
+        return ToUtf8(ErrorText(error));
     }
     return "no error";
 }

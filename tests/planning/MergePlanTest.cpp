@@ -1,5 +1,6 @@
 #include "MergePlan.h"
 #include "AppError.h"
+#include "ErrorTexts.h"
 #include "Utf.h"
 
 #include <gtest/gtest.h>
@@ -29,7 +30,7 @@ protected:
         try {
             Run(items, std::move(offset));
         } catch (const AppError& error) {
-            return ToUtf8(error.Message());
+            return ToUtf8(ErrorText(error));
         }
         ADD_FAILURE() << "no error";
         return {};

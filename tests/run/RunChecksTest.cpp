@@ -1,6 +1,7 @@
 #include "RunChecks.h"
 
 #include "AppError.h"
+#include "ErrorTexts.h"
 #include "ScratchFolder.h"
 #include "Utf.h"
 
@@ -19,7 +20,7 @@ std::u16string CheckMessage(const std::u16string& curDir, const std::u16string& 
         CheckWhatCommandsNeed(curDir, targetDir);
         return u"";
     } catch (const AppError& error) {
-        return error.Message();
+        return ErrorText(error);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "AppError.h"
 #include "Environment.h"
+#include "ErrorTexts.h"
 #include "RunFolder.h"
 #include "ScratchFolder.h"
 #include "Utf.h"
@@ -72,7 +73,7 @@ TEST(RunExecutor, AFailedWriteLeavesNoRunFolderAndOpensNothing) {
         CarryOut(plan, runFolder, [&](const std::u16string&) { opened = true; });
         FAIL() << "no error";
     } catch (const AppError& error) {
-        EXPECT_TRUE(error.Message().starts_with(u"Cannot create file \"")) << ToUtf8(error.Message());
+        EXPECT_TRUE(ErrorText(error).starts_with(u"Cannot create file \"")) << ToUtf8(ErrorText(error));
     }
     EXPECT_FALSE(opened);
     EXPECT_EQ(temp.FileCount(), 0u);
@@ -105,7 +106,7 @@ std::string WriteError(const MergePlan& plan) {
         WritePlan(plan);
         return "";
     } catch (const AppError& error) {
-        return ToUtf8(error.Message());
+        return ToUtf8(ErrorText(error));
     }
 }
 

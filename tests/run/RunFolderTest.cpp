@@ -1,6 +1,7 @@
 #include "RunFolder.h"
 
 #include "AppError.h"
+#include "ErrorTexts.h"
 #include "MergePlan.h"
 #include "RunExecutor.h"
 #include "ScratchFolder.h"
@@ -135,7 +136,7 @@ TEST_F(RunFolderTest, AMissingTempIsAnErrorNamingTheRunFolder) {
         NewRunFolder runFolder(temp.Path() + u"\\missing", kNow);
         FAIL() << "no error";
     } catch (const AppError& error) {
-        const std::string message = ToUtf8(error.Message());
+        const std::string message = ToUtf8(ErrorText(error));
         std::string full = temp.HostPath(u"missing\\Orvalen_20190718_173900").string();
 #ifdef _WIN32
         std::replace(full.begin(), full.end(), '/', '\\');
@@ -163,7 +164,7 @@ TEST_F(RunFolderTest, AScriptTheShellRefusedKeepsItsListsAndScript) {
         });
         FAIL() << "no error";
     } catch (const AppError& error) {
-        EXPECT_EQ(error.Message(),
+        EXPECT_EQ(ErrorText(error),
                   u"Cannot start \"" + temp.Path() + u"\\Orvalen_20190718_173900\\qv_veyo_int.bat\". Access denied");
     }
     EXPECT_TRUE(temp.Exists(u"Orvalen_20190718_173900\\qv_veyo_int.bat"));
@@ -223,7 +224,7 @@ TEST_F(RunFolderTest, AnEmptyTempIsRefusedBeforeAnythingIsListedOrRemoved) {
             call();
             ADD_FAILURE() << "no error";
         } catch (const AppError& error) {
-            EXPECT_EQ(error.Message(), u"The TEMP environment variable is not set.");
+            EXPECT_EQ(ErrorText(error), u"The TEMP environment variable is not set.");
         }
     }
 }

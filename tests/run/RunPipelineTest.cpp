@@ -59,9 +59,7 @@ protected:
         WriteFile(scratch_.HostPath(u"Porch\\" + relative), bytes);
     }
 
-    RunSettings Settings() const {
-        return {u"+9", u"D:\\Videos", u"C:\\Tools", scratch_.MakeFolder(u"Temp"), kNow};
-    }
+    RunSettings Settings() const { return {u"+9", u"D:\\Videos", u"C:\\Tools", scratch_.MakeFolder(u"Temp"), kNow}; }
 
     // Search and check, as the front end runs them on its worker.
     std::unique_ptr<CheckedRun> SearchAndCheck(const RunSettings& settings) {
@@ -152,8 +150,8 @@ TEST_F(RunPipelineTest, AStoppedRunMakesNoFolderAndHandsNothingOver) {
     std::stop_source stop;
     stop.request_stop();
     bool opened = false;
-    EXPECT_FALSE(CarryOutRun(*run->plan, run->decision, run->settings, [&](const std::u16string&) { opened = true; },
-                             stop.get_token()));
+    EXPECT_FALSE(CarryOutRun(
+        *run->plan, run->decision, run->settings, [&](const std::u16string&) { opened = true; }, stop.get_token()));
     EXPECT_FALSE(opened);
     EXPECT_TRUE(Entries(scratch_.HostPath(u"Temp")).empty());
 }

@@ -2,6 +2,7 @@
 // need, on an empty list, on a list whose every clip is left out and on an
 // empty TEMP, and the shell refusing the script.
 #include "AppError.h"
+#include "ErrorTexts.h"
 #include "MainControlIds.h"
 #include "ShellOpen_win.h"
 #include "SystemError_win.h"
@@ -17,8 +18,6 @@ using namespace orvalen;
 namespace {
 
 std::string Narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
-
-
 
 // The text of the error box that the window shows, which it closes.
 std::wstring ErrorBoxText(const OrvalenProcess& orvalen) {
@@ -192,6 +191,6 @@ TEST(Run, AScriptTheShellRefusesIsAnErrorWithTheSystemText) {
         StartScript(nullptr, path);
         FAIL() << "no error";
     } catch (const AppError& error) {
-        EXPECT_EQ(error.Message(), u"Cannot start \"" + path + u"\". " + SystemErrorText(ERROR_FILE_NOT_FOUND));
+        EXPECT_EQ(ErrorText(error), u"Cannot start \"" + path + u"\". " + SystemErrorText(ERROR_FILE_NOT_FOUND));
     }
 }

@@ -32,8 +32,7 @@ void Touch(const std::filesystem::path& path) {
 
 // Dispatches the window's messages until `done` holds; the limit only keeps
 // a broken program from hanging the test.
-template <class Condition>
-bool PumpUntil(Condition done) {
+template <class Condition> bool PumpUntil(Condition done) {
     const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (!done()) {
         if (std::chrono::steady_clock::now() > limit) return false;

@@ -1,5 +1,6 @@
 // The list box's items as texts, on a real list box of this process.
 #include "AppError.h"
+#include "ErrorTexts.h"
 #include "ListBoxItems_win.h"
 #include "Utf.h"
 
@@ -56,7 +57,7 @@ TEST(ListBoxItems, AnIndexOutOfBoundsIsAnError) {
         items.Item(1);
         FAIL() << "no error";
     } catch (const AppError& error) {
-        EXPECT_EQ(ToUtf8(error.Message()), "List index out of bounds (1)");
+        EXPECT_EQ(ToUtf8(ErrorText(error)), "List index out of bounds (1)");
     }
 }
 
@@ -71,7 +72,7 @@ TEST(ListBoxItems, ATextTheListBoxRefusesIsAnErrorNotALength) {
         items.Item(1);
         FAIL() << "no error";
     } catch (const AppError& error) {
-        EXPECT_EQ(ToUtf8(error.Message()), "List index out of bounds (1)");
+        EXPECT_EQ(ToUtf8(ErrorText(error)), "List index out of bounds (1)");
     }
 }
 

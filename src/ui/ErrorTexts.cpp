@@ -1,0 +1,43 @@
+#include "ErrorTexts.h"
+
+#include "SystemCodeText.h"
+
+namespace orvalen {
+namespace {
+
+std::u16string Quoted(const std::u16string& text) { return u"\"" + text + u"\""; }
+
+// " {system text}" after a sentence, when the system gave a code.
+std::u16string SystemPart(const AppError& error) {
+    return error.Code() != 0 ? u" " + SystemCodeText(error.Code()) : std::u16string();
+}
+
+} // namespace
+
+std::u16string ErrorText(const AppError& error) {
+    const std::u16string& subject = error.Subject();
+    switch (error.Kind()) {
+    case ErrorKind::Worded:
+        return subject;
+    case ErrorKind::NoTemp:
+        return u"The TEMP environment variable is not set.";
+    case ErrorKind::FfmpegMissing:
+        return u"ffmpeg.exe was not found in " + Quoted(subject) +
+               u". Copy ffmpeg.exe into that folder, or start Orvalen from the folder that holds it.";
+    case ErrorKind::TargetMissing:
+        return u"The target folder " + Quoted(subject) + u" does not exist.";
+    case ErrorKind::InvalidDate:
+        return u"'" + subject + u"' is not a valid date and time";
+    case ErrorKind::InvalidInteger:
+        return u"'" + subject + u"' is not a valid integer value";
+    case ErrorKind::CannotCreateFile:
+        return u"Cannot create file " + Quoted(subject) + u"." + SystemPart(error);
+    case ErrorKind::WriteFailed:
+        return u"Stream write error";
+    case ErrorKind::CannotStart:
+        return u"Cannot start " + Quoted(subject) + u"." + SystemPart(error);
+    }
+    return subject;
+}
+
+} // namespace orvalen

@@ -1,0 +1,50 @@
+// Every kind of error worded once, with the system's text when it carries
+// a code.
+#include "ErrorTexts.h"
+
+#include "SystemCodeText.h"
+#include "Utf.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace orvalen {
+namespace {
+
+TEST(ErrorTexts, EachKindHasItsMessageWithTheSubjectAndTheSystemsText) {
+    const std::u16string denied = SystemCodeText(13);
+    ASSERT_FALSE(denied.empty());
+    const struct {
+        AppError error;
+        std::u16string text;
+    } cases[] = {
+        {AppError(u"Out of system resources"), u"Out of system resources"},
+        {AppError(ErrorKind::NoTemp, {}), u"The TEMP environment variable is not set."},
+        {AppError(ErrorKind::FfmpegMissing, u"C:\\Tools"),
+         u"ffmpeg.exe was not found in \"C:\\Tools\". Copy ffmpeg.exe into that folder, or start Orvalen from the "
+         u"folder that holds it."},
+        {AppError(ErrorKind::TargetMissing, u"D:\\Videos"), u"The target folder \"D:\\Videos\" does not exist."},
+        {AppError(ErrorKind::InvalidDate, u"2019/02/30 08:39:00"),
+         u"'2019/02/30 08:39:00' is not a valid date and time"},
+        {AppError(ErrorKind::InvalidInteger, u"+x"), u"'+x' is not a valid integer value"},
+        {AppError(ErrorKind::CannotCreateFile, u"C:\\Temp\\qv_a.txt", u"CreateFileW", 13),
+         u"Cannot create file \"C:\\Temp\\qv_a.txt\". " + denied},
+        // A folder that could not be held: no call failed with a code.
+        {AppError(ErrorKind::CannotCreateFile, u"C:\\Temp\\Orvalen_20190718_173900"),
+         u"Cannot create file \"C:\\Temp\\Orvalen_20190718_173900\"."},
+        {AppError(ErrorKind::WriteFailed, u"C:\\Temp\\qv_a.txt", u"WriteFile", 13), u"Stream write error"},
+        {AppError(ErrorKind::CannotStart, u"C:\\Temp\\qv_veyo_int.bat", u"ShellExecuteW", 13),
+         u"Cannot start \"C:\\Temp\\qv_veyo_int.bat\". " + denied},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ToUtf8(ErrorText(c.error)), ToUtf8(c.text)) << c.error.what();
+}
+
+TEST(ErrorTexts, TheHostsAccountNamesTheCallThePathAndTheCode) {
+    const AppError error(ErrorKind::CannotCreateFile, u"/tmp/x", u"open", 13);
+    EXPECT_EQ(std::string(error.what()), "cannot create /tmp/x (open failed, code 13)");
+}
+
+} // namespace
+} // namespace orvalen
