@@ -74,6 +74,43 @@ wchar_t AccessKeyOf(const std::u16string& caption) {
     return 0;
 }
 
+// The works of the window, each on the worker with only what it was given.
+
+// Browse: the clips below `StartDir`.
+WorkValue SearchWork(const std::u16string& StartDir, std::stop_token stop, WorkReporter& reporter) {
+    const auto progress = [&reporter](const std::u16string& searched, std::size_t found) {
+        reporter.Report({SearchProgressText(searched, found)});
+    };
+    std::optional<FoundClips> found = SearchClips(StartDir, progress, std::move(stop));
+    if (!found) return {};
+    return std::move(*found);
+}
+
+// Run up to its question: the check, then everything that can refuse the
+// Run without the disk.
+WorkValue CheckWork(const std::shared_ptr<const std::vector<CollectedClip>>& clips, const ClipChecker& check,
+                    const RunSettings& settings, std::stop_token stop, WorkReporter& reporter) {
+    const std::size_t total = clips->size();
+    reporter.Report({CheckProgressText(0, total), 0, total});
+    const auto progress = [&reporter, total](std::size_t done) {
+        reporter.Report({CheckProgressText(done, total), done, total});
+    };
+    std::optional<std::vector<ClipCheckResult>> results = CheckClips(*clips, check, progress, std::move(stop));
+    if (!results) return {};
+    return DecideAndPlan(clips, std::move(*results), settings);
+}
+
+// Run after its question: the run folder, the lists, the script and its
+// start.
+WorkValue CarryOutWork(const CheckedRun& run, HWND window, std::stop_token stop, WorkReporter& reporter) {
+    reporter.Report({WritingRunText()});
+    // The shell may hand the script to an extension that uses COM.
+    ComApartment com;
+    const auto openScript = [window](const std::u16string& scriptPath) { StartScript(window, scriptPath); };
+    if (!CarryOutRun(*run.plan, run.decision, run.settings, openScript, std::move(stop))) return {};
+    return RunCarriedOut{};
+}
+
 } // namespace
 
 std::u16string GetAppVersionStr() {
@@ -316,13 +353,8 @@ void TMainFrm::CollectClips(const PickedFolder& folder) {
     // The field and the list change only once the search has ended: a
     // cancelled search leaves both as they were, as a cancelled dialog does.
     searchFolder_ = folder.text;
-    StartWork(Work::Search, [StartDir = folder.text](std::stop_token stop, WorkReporter& reporter) -> WorkValue {
-        const auto progress = [&reporter](const std::u16string& searched, std::size_t found) {
-            reporter.Report({SearchProgressText(searched, found)});
-        };
-        std::optional<FoundClips> found = SearchClips(StartDir, progress, stop);
-        if (!found) return {};
-        return std::move(*found);
+    StartWork(Work::Search, [StartDir = folder.text](std::stop_token stop, WorkReporter& reporter) {
+        return SearchWork(StartDir, stop, reporter);
     });
 }
 
@@ -366,20 +398,10 @@ void TMainFrm::DoConvert() {
     // values.
     RunSettings settings{SelectedComboText(cbTimezone), WindowText(eTargetDirectory), m_CurDir, RunTempFolder(),
                          LocalTimeNow()};
-    const std::size_t total = clips_->size();
-    StartWork(Work::Check,
-              [clips = clips_, check = checkClip_, settings = std::move(settings),
-               total](std::stop_token stop, WorkReporter& reporter) -> WorkValue {
-                  reporter.Report({CheckProgressText(0, total), 0, total});
-                  const auto progress = [&reporter, total](std::size_t done) {
-                      reporter.Report({CheckProgressText(done, total), done, total});
-                  };
-                  std::optional<std::vector<ClipCheckResult>> results = CheckClips(*clips, check, progress, stop);
-                  if (!results) return {};
-                  // Everything that can refuse the Run without the disk, before the
-                  // window asks anything.
-                  return DecideAndPlan(clips, std::move(*results), settings);
-              });
+    StartWork(Work::Check, [clips = clips_, check = checkClip_,
+                            settings = std::move(settings)](std::stop_token stop, WorkReporter& reporter) {
+        return CheckWork(clips, check, settings, stop, reporter);
+    });
 }
 
 void TMainFrm::MergeCheckedClips(std::unique_ptr<CheckedRun> run) {
@@ -391,17 +413,8 @@ void TMainFrm::MergeCheckedClips(std::unique_ptr<CheckedRun> run) {
         return;
     }
     StartWork(Work::CarryOut,
-              [run = std::shared_ptr<CheckedRun>(std::move(run)), window = hwnd_](std::stop_token stop,
-                                                                                  WorkReporter& reporter) -> WorkValue {
-                  reporter.Report({WritingRunText()});
-                  // The shell may hand the script to an extension that uses COM.
-                  ComApartment com;
-                  const bool handedOver = CarryOutRun(
-                      *run->plan, run->decision, run->settings,
-                      [window](const std::u16string& scriptPath) { StartScript(window, scriptPath); }, stop);
-                  if (!handedOver) return {};
-                  return RunCarriedOut{};
-              });
+              [run = std::shared_ptr<const CheckedRun>(std::move(run)), window = hwnd_](
+                  std::stop_token stop, WorkReporter& reporter) { return CarryOutWork(*run, window, stop, reporter); });
 }
 
 void TMainFrm::StartWork(Work kind, ::orvalen::Work work) {
