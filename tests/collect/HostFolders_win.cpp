@@ -1,6 +1,7 @@
 #include "DriveMapping_win.h"
 #include "HostFolders.h"
 
+#include "DirectoryEnumeration_win.h"
 #include "Handles_win.h"
 #include "Utf.h"
 #include "WideText_win.h"
@@ -144,6 +145,19 @@ void MakeFolderChain(const std::u16string& base, const std::u16string& segment, 
         if (created == INVALID_HANDLE_VALUE) throw std::runtime_error("CreateFileW failed");
         UniqueHandle owner(created);
     }
+}
+
+const ListingFailure kBrokenListing{u"FindNextFileW", ERROR_NETNAME_DELETED};
+
+FolderLister ListerBreakingIn(const std::u16string& folder, ListingBreak where) {
+    return [folder, where](const std::u16string& listed, const FolderEntrySink& sink) {
+        if (listed != folder) return EnumerateFolder(listed, sink);
+        return EnumerateFolderWith(FindCall::Basic, listed, sink, [where](HANDLE find, WIN32_FIND_DATAW* data) {
+            if (where == ListingBreak::AtEnd && ::FindNextFileW(find, data)) return TRUE;
+            ::SetLastError(ERROR_NETNAME_DELETED);
+            return FALSE;
+        });
+    };
 }
 
 void RemoveTree(const std::u16string& root) {
