@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <ostream>
 #include <stop_token>
 #include <string>
@@ -315,7 +314,6 @@ bool SearchWithoutAccessOverride(const std::u16string& root, const Paths& paths,
 #endif
 
 TEST(FindFiles, UnreadableFolderAmongSiblingsIsUnreadAndTheOthersAreSearched) {
-    namespace fs = std::filesystem;
     TestTree tree;
     tree.File(u"a\\2019Y07M18D08H\\39M00S.mp4");
     tree.File(u"b\\2019Y07M18D08H\\40M00S.mp4");
@@ -324,21 +322,18 @@ TEST(FindFiles, UnreadableFolderAmongSiblingsIsUnreadAndTheOthersAreSearched) {
     const std::u16string closed = tree.Path(u"b\\");
     const Unread unread{{closed, std::u16string(kOpenCall), kAccessDenied}};
 
-    std::error_code error;
-    fs::permissions(HostPathOf(closed), fs::perms::none, error);
-    ASSERT_FALSE(error) << error.message();
+    ClosedFolder closing(closed);
+    if (!closing.Closed()) GTEST_SKIP() << "this test cannot take a folder's permissions away on this host";
     if (!EnumerateFolder(closed, [](const FolderEntry&) {})) {
 #ifndef _WIN32
         EXPECT_TRUE(SearchWithoutAccessOverride(tree.Root(), paths, unread));
-        fs::permissions(HostPathOf(closed), fs::perms::owner_all, error);
         return;
 #else
-        fs::permissions(HostPathOf(closed), fs::perms::owner_all, error);
-        GTEST_SKIP() << "this process reads every folder (administrator or root)";
+        // Wine opens folders in its server, which runs as root too.
+        GTEST_SKIP() << "this process reads every folder (root under Wine)";
 #endif
     }
     const SearchResult result = Searched(tree.Root());
-    fs::permissions(HostPathOf(closed), fs::perms::owner_all, error);
     EXPECT_EQ(result.paths, paths);
     EXPECT_EQ(result.unread, unread);
 }

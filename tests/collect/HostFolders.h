@@ -1,7 +1,8 @@
 #pragma once
 // Test set-up that needs the host's own calls: links to folders, folder
 // chains longer than the host's path limit, folders that vanish during a
-// search, listings that fail part-way, and removing such trees.
+// search, folders without permissions, listings that fail part-way, and
+// removing such trees.
 #include "FindFiles.h"
 
 #include <memory>
@@ -37,6 +38,23 @@ public:
 
 private:
     std::unique_ptr<State> state_;
+};
+
+// Takes every permission on the folder away while it lives, on the host's
+// side: under Wine on the Linux folder, whose mode is what Wine obeys.
+// Closed() is false on Windows itself, where that takes an ACL instead.
+class ClosedFolder {
+public:
+    explicit ClosedFolder(const std::u16string& folder);
+    ClosedFolder(const ClosedFolder&) = delete;
+    ClosedFolder& operator=(const ClosedFolder&) = delete;
+    ~ClosedFolder();
+
+    bool Closed() const { return closed_; }
+
+private:
+    std::u16string folder_;
+    bool closed_ = false;
 };
 
 // Where a listing made to fail breaks off: before it reads anything past

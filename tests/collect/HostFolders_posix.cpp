@@ -114,6 +114,13 @@ VanishingFolder::~VanishingFolder() {
     state_->listener.join();
 }
 
+ClosedFolder::ClosedFolder(const std::u16string& folder) : folder_(folder) {
+    if (::chmod(ToHostPath(folder).c_str(), 0) != 0) throw std::runtime_error("cannot close the folder");
+    closed_ = true;
+}
+
+ClosedFolder::~ClosedFolder() { ::chmod(ToHostPath(folder_).c_str(), 0755); }
+
 const ListingFailure kBrokenListing{u"readdir", EIO};
 
 FolderLister ListerBreakingIn(const std::u16string& folder, ListingBreak where) {

@@ -122,7 +122,6 @@ void MakeFolderChain(const std::u16string& base, const std::u16string& segment, 
     if (UnderWine()) {
         // Wine itself takes Windows paths of any length; the limit it hits
         // is Linux's PATH_MAX, so the chain is built from the Linux side,
-        // each step relative to the folder before.
         // each step relative to the folder before; a marker file beside the
         // chain tells when it is done.
         const std::u16string marker = base + u"\\chain-done";
@@ -145,6 +144,16 @@ void MakeFolderChain(const std::u16string& base, const std::u16string& segment, 
         if (created == INVALID_HANDLE_VALUE) throw std::runtime_error("CreateFileW failed");
         UniqueHandle owner(created);
     }
+}
+
+ClosedFolder::ClosedFolder(const std::u16string& folder) : folder_(folder) {
+    if (!UnderWine()) return;
+    if (RunLinuxProgram("chmod", {"000", LinuxPathOf(folder)}) != 0) throw std::runtime_error("chmod 000 failed");
+    closed_ = true;
+}
+
+ClosedFolder::~ClosedFolder() {
+    if (closed_) RunLinuxProgram("chmod", {"755", LinuxPathOf(folder_)});
 }
 
 const ListingFailure kBrokenListing{u"FindNextFileW", ERROR_NETNAME_DELETED};
