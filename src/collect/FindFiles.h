@@ -12,10 +12,10 @@
 
 namespace orvalen {
 
-// A folder below the chosen one that the search could not read to its end:
-// none of its entries when it could not be opened, those before the failure
-// when its listing failed part-way. Whatever the search could list in it and
-// below it was still searched.
+// A folder, the chosen one or one below it, that the search could not read
+// to its end: none of its entries when it could not be opened, those before
+// the failure when its listing failed part-way. Whatever the search could
+// list in it and below it was still searched.
 struct UnreadFolder {
     std::u16string path; // as the search names folders: ending in a backslash
     std::u16string call; // the system call that failed, such as "FindNextFileW"
@@ -36,7 +36,7 @@ using FolderLister = std::function<std::optional<ListingFailure>(const std::u16s
 struct SearchResult {
     std::vector<std::u16string> paths;
     std::vector<UnreadFolder> unread; // in the order the search came to them
-    bool finished;                    // false when the search was stopped
+    bool finished = false;            // false when the search was stopped
 };
 
 // Finds every file that matches FileMask (whole name, any letter case) in

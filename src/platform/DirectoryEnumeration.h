@@ -47,7 +47,7 @@ struct ListingFailure {
 std::optional<FolderId> IdentifyFolder(const std::u16string& folder, std::optional<std::uint64_t> knownVolume);
 
 // Delivers every entry of the folder (a path ending in a backslash) and
-// gives nothing. Windows keeps the file system's order; the POSIX stand-in
+// gives no failure. Windows keeps the file system's order; the POSIX stand-in
 // orders the entries by name, since Linux file systems deliver them in no
 // stable order. A folder that cannot be opened (missing, access denied, path
 // too long) delivers nothing; one whose listing fails part-way (a card

@@ -22,6 +22,11 @@ std::atomic<bool> basicCallRejected{false};
 // winternl.h).
 constexpr int kFileInternalInformation = 6;
 
+// The calls a ListingFailure names.
+constexpr std::u16string_view kFindFirstEx = u"FindFirstFileExW";
+constexpr std::u16string_view kFindFirst = u"FindFirstFileW";
+constexpr std::u16string_view kFindNext = u"FindNextFileW";
+
 HANDLE StartFind(FindCall call, const std::u16string& pattern, WIN32_FIND_DATAW& data) {
     if (call == FindCall::Basic) {
         return ::FindFirstFileExW(AsWide(pattern), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr,
@@ -48,7 +53,7 @@ std::optional<ListingFailure> EnumerateFolderWith(FindCall call, const std::u16s
         // ERROR_PATH_NOT_FOUND instead.
         const DWORD error = ::GetLastError();
         if (error == ERROR_FILE_NOT_FOUND || error == ERROR_NO_MORE_FILES) return std::nullopt;
-        return LastFailure(call == FindCall::Basic ? u"FindFirstFileExW" : u"FindFirstFileW");
+        return LastFailure(call == FindCall::Basic ? kFindFirstEx : kFindFirst);
     }
     UniqueFindHandle find(found);
     do {
@@ -57,13 +62,13 @@ std::optional<ListingFailure> EnumerateFolderWith(FindCall call, const std::u16s
         sink({name, IsFolderAttribute(data.dwFileAttributes), IsLinkAttribute(data.dwFileAttributes)});
     } while (next(found, &data));
     if (::GetLastError() == ERROR_NO_MORE_FILES) return std::nullopt;
-    return LastFailure(u"FindNextFileW");
+    return LastFailure(kFindNext);
 }
 
 std::optional<ListingFailure> EnumerateFolder(const std::u16string& folder, const FolderEntrySink& sink) {
     if (!basicCallRejected.load(std::memory_order_relaxed)) {
         std::optional<ListingFailure> failure = EnumerateFolderWith(FindCall::Basic, folder, sink);
-        if (!failure || failure->call != u"FindFirstFileExW" || failure->code != ERROR_INVALID_PARAMETER) {
+        if (!failure || failure->call != kFindFirstEx || failure->code != ERROR_INVALID_PARAMETER) {
             return failure;
         }
         failure = EnumerateFolderWith(FindCall::Plain, folder, sink);
