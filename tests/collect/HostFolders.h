@@ -58,8 +58,9 @@ private:
 };
 
 // Where a listing made to fail breaks off: before it reads anything past
-// the first entry (on Windows FindFirstFileW has delivered ".", natively
-// nothing is read), or instead of ending, once every entry is read.
+// the first entry (on Windows the call that opens the listing has delivered
+// ".", natively nothing is read), or instead of ending, once every entry is
+// read.
 enum class ListingBreak { AtFirstRead, AtEnd };
 
 // Lists folders as EnumerateFolder does, through the host's own listing,
