@@ -69,14 +69,11 @@ private:
     std::set<FolderId> ids_;
 };
 
-} // namespace
-
-void FindFiles(std::vector<std::u16string>& FilesList, const std::u16string& StartDir, std::u16string_view FileMask) {
-    FindFiles(FilesList, StartDir, FileMask, nullptr, {});
-}
-
-bool FindFiles(std::vector<std::u16string>& FilesList, const std::u16string& StartDir, std::u16string_view FileMask,
-               const SearchProgress& progress, std::stop_token stop) {
+// The search itself, appending to the caller's lists so that each form of
+// it keeps what it needs without copying.
+bool Search(std::vector<std::u16string>& FilesList, std::vector<UnreadFolder>& unread, const std::u16string& StartDir,
+            std::u16string_view FileMask, const SearchProgress& progress, std::stop_token stop,
+            const FolderLister& lister) {
     // An empty folder text names no folder; with a backslash added it would
     // name the root of the current drive.
     if (StartDir.empty()) return !stop.stop_requested();
@@ -110,7 +107,7 @@ bool FindFiles(std::vector<std::u16string>& FilesList, const std::u16string& Sta
         // the sub-folders; a folder whose name matches the mask is searched,
         // not listed.
         DirList.clear();
-        EnumerateFolder(folder, [&](const FolderEntry& entry) {
+        const std::optional<ListingFailure> failure = lister(folder, [&](const FolderEntry& entry) {
             if (entry.isFolder) {
                 // Skips "." and "..", and every folder whose name begins with a dot.
                 if (entry.name.empty() || entry.name.front() == u'.') return;
@@ -120,10 +117,32 @@ bool FindFiles(std::vector<std::u16string>& FilesList, const std::u16string& Sta
                 FilesList.push_back(Joined(folder, entry.name));
             }
         });
+        // What was listed before a failure is searched all the same: a
+        // folder that fails part-way may still hold most of a day.
+        if (failure) unread.push_back({folder, std::u16string(failure->call), failure->code});
         pending.insert(pending.end(), std::make_move_iterator(DirList.rbegin()),
                        std::make_move_iterator(DirList.rend()));
     }
     return true;
+}
+
+} // namespace
+
+SearchResult FindFiles(const std::u16string& StartDir, std::u16string_view FileMask, const SearchProgress& progress,
+                       std::stop_token stop, const FolderLister& lister) {
+    SearchResult result;
+    result.finished = Search(result.paths, result.unread, StartDir, FileMask, progress, stop, lister);
+    return result;
+}
+
+bool FindFiles(std::vector<std::u16string>& FilesList, const std::u16string& StartDir, std::u16string_view FileMask,
+               const SearchProgress& progress, std::stop_token stop) {
+    std::vector<UnreadFolder> unread;
+    return Search(FilesList, unread, StartDir, FileMask, progress, stop, EnumerateFolder);
+}
+
+void FindFiles(std::vector<std::u16string>& FilesList, const std::u16string& StartDir, std::u16string_view FileMask) {
+    FindFiles(FilesList, StartDir, FileMask, nullptr, {});
 }
 
 } // namespace orvalen

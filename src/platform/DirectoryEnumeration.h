@@ -1,7 +1,8 @@
 #pragma once
 // The host's folder listing, as the search needs it: one pass over a
-// folder's entries that tells folders from other entries, and the identity
-// of a folder, which ends the search where links to folders form a cycle.
+// folder's entries that tells folders from other entries and says whether
+// it reached the last of them, and the identity of a folder, which ends the
+// search where links to folders form a cycle.
 // Windows: DirectoryEnumeration_win.cpp; POSIX stand-in for the native
 // build: DirectoryEnumeration_posix.cpp.
 #include <compare>
@@ -29,17 +30,29 @@ struct FolderEntry {
 };
 using FolderEntrySink = std::function<void(const FolderEntry&)>;
 
+// Why a listing ended before its last entry: the system call that failed and
+// the system's code for the failure, GetLastError() on Windows and errno on
+// POSIX. Numbers, not texts: whoever shows them words them.
+struct ListingFailure {
+    std::u16string_view call; // the call's name, text that lives as long as the program
+    std::uint32_t code;
+
+    friend bool operator==(const ListingFailure&, const ListingFailure&) = default;
+};
+
 // The folder a path (ending in a backslash) leads to, through any links;
 // nothing when it cannot be opened. A folder that is no link lies on the
 // volume of the folder that holds it: the caller passes that volume as
 // knownVolume, which spares the host the slower question for it.
 std::optional<FolderId> IdentifyFolder(const std::u16string& folder, std::optional<std::uint64_t> knownVolume);
 
-// Delivers every entry of the folder (a path ending in a backslash). Windows
-// keeps the file system's order; the POSIX stand-in orders the entries by
-// name, since Linux file systems deliver them in no stable order. A folder
-// that cannot be opened (missing, access denied, path too long) delivers
-// nothing and gives false.
-bool EnumerateFolder(const std::u16string& folder, const FolderEntrySink& sink);
+// Delivers every entry of the folder (a path ending in a backslash) and
+// gives no failure. Windows keeps the file system's order; the POSIX stand-in
+// orders the entries by name, since Linux file systems deliver them in no
+// stable order. A folder that cannot be opened (missing, access denied, path
+// too long) delivers nothing; one whose listing fails part-way (a card
+// pulled, a share gone) delivers the entries before the failure. Both give
+// the failure.
+std::optional<ListingFailure> EnumerateFolder(const std::u16string& folder, const FolderEntrySink& sink);
 
 } // namespace orvalen

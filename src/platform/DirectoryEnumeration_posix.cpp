@@ -1,4 +1,4 @@
-#include "DirectoryEnumeration.h"
+#include "DirectoryEnumeration_posix.h"
 
 #include "HostPath_posix.h"
 #include "Utf.h"
@@ -8,7 +8,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <memory>
+#include <system_error>
 #include <vector>
 
 namespace orvalen {
@@ -84,11 +86,20 @@ std::optional<FolderId> IdentifyFolder(const std::u16string& folder, std::option
     return FolderId{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
 }
 
-bool EnumerateFolder(const std::u16string& folder, const FolderEntrySink& sink) {
+std::optional<ListingFailure> EnumerateFolderWith(const ReadEntry& read, const std::u16string& folder,
+                                                  const FolderEntrySink& sink) {
     UniqueDir dir(::opendir(ToHostPath(folder).c_str()));
-    if (!dir) return false;
+    if (!dir) return ListingFailure{u"opendir", static_cast<std::uint32_t>(errno)};
     Listing listing;
-    while (const dirent* entry = ::readdir(dir.get())) {
+    std::optional<ListingFailure> failure;
+    for (;;) {
+        // readdir tells its end from its failure only by errno.
+        errno = 0;
+        const dirent* entry = read(dir.get());
+        if (!entry) {
+            if (errno != 0) failure = ListingFailure{u"readdir", static_cast<std::uint32_t>(errno)};
+            break;
+        }
         listing.Add(entry->d_name, IsFolder(dir.get(), *entry), entry->d_type == DT_LNK);
     }
     dir.reset();
@@ -98,7 +109,11 @@ bool EnumerateFolder(const std::u16string& folder, const FolderEntrySink& sink) 
     for (const Listing::Entry& entry : listing.entries) {
         sink({listing.Name(entry), entry.isFolder, entry.isLink});
     }
-    return true;
+    return failure;
+}
+
+std::optional<ListingFailure> EnumerateFolder(const std::u16string& folder, const FolderEntrySink& sink) {
+    return EnumerateFolderWith(::readdir, folder, sink);
 }
 
 } // namespace orvalen

@@ -2,6 +2,7 @@
 
 #include "FileAttributes_win.h"
 #include "Handles_win.h"
+#include "SystemError_win.h"
 #include "WideText_win.h"
 
 #include <windows.h>
@@ -21,6 +22,11 @@ std::atomic<bool> basicCallRejected{false};
 // winternl.h).
 constexpr int kFileInternalInformation = 6;
 
+// The calls a ListingFailure names.
+constexpr std::u16string_view kFindFirstEx = u"FindFirstFileExW";
+constexpr std::u16string_view kFindFirst = u"FindFirstFileW";
+constexpr std::u16string_view kFindNext = u"FindNextFileW";
+
 HANDLE StartFind(FindCall call, const std::u16string& pattern, WIN32_FIND_DATAW& data) {
     if (call == FindCall::Basic) {
         return ::FindFirstFileExW(AsWide(pattern), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr,
@@ -29,35 +35,50 @@ HANDLE StartFind(FindCall call, const std::u16string& pattern, WIN32_FIND_DATAW&
     return ::FindFirstFileW(AsWide(pattern), &data);
 }
 
+ListingFailure LastFailure(std::u16string_view call) { return {call, static_cast<std::uint32_t>(::GetLastError())}; }
+
 } // namespace
 
-bool EnumerateFolderWith(FindCall call, const std::u16string& folder, const FolderEntrySink& sink) {
+std::optional<ListingFailure> EnumerateFolderWith(FindCall call, const std::u16string& folder,
+                                                  const FolderEntrySink& sink, const FindNext& next) {
     // "*" rather than the search's "*.*": the system treats the two alike,
     // and the file mask is matched by the caller against the whole name,
     // which leaves out matches through legacy 8.3 short names.
     const std::u16string pattern = folder + u'*';
     WIN32_FIND_DATAW data;
     HANDLE found = StartFind(call, pattern, data);
-    if (found == INVALID_HANDLE_VALUE) return false;
+    if (found == INVALID_HANDLE_VALUE) {
+        // The root of an empty drive has not even "." and "..": the folder
+        // was read, and holds nothing. A folder that is not there gives
+        // ERROR_PATH_NOT_FOUND instead.
+        const DWORD error = ::GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_NO_MORE_FILES) return std::nullopt;
+        return LastFailure(call == FindCall::Basic ? kFindFirstEx : kFindFirst);
+    }
     UniqueFindHandle find(found);
     do {
         // wchar_t is a UTF-16 code unit on Windows: the name is read in place.
         const std::u16string_view name(reinterpret_cast<const char16_t*>(data.cFileName));
         sink({name, IsFolderAttribute(data.dwFileAttributes), IsLinkAttribute(data.dwFileAttributes)});
-    } while (::FindNextFileW(found, &data));
-    return true;
+    } while (next(found, &data));
+    if (::GetLastError() == ERROR_NO_MORE_FILES) return std::nullopt;
+    return LastFailure(kFindNext);
 }
 
-bool EnumerateFolder(const std::u16string& folder, const FolderEntrySink& sink) {
+std::optional<ListingFailure> EnumerateFolder(const std::u16string& folder, const FolderEntrySink& sink) {
     if (!basicCallRejected.load(std::memory_order_relaxed)) {
-        if (EnumerateFolderWith(FindCall::Basic, folder, sink)) return true;
-        if (::GetLastError() != ERROR_INVALID_PARAMETER) return false;
-        if (!EnumerateFolderWith(FindCall::Plain, folder, sink)) return false;
+        std::optional<ListingFailure> failure = EnumerateFolderWith(FindCall::Basic, folder, sink);
+        if (!failure || failure->call != kFindFirstEx || failure->code != ERROR_INVALID_PARAMETER) {
+            return failure;
+        }
+        failure = EnumerateFolderWith(FindCall::Plain, folder, sink);
+        if (failure) return failure;
         basicCallRejected.store(true, std::memory_order_relaxed);
-        return true;
+        return std::nullopt;
     }
     return EnumerateFolderWith(FindCall::Plain, folder, sink);
 }
+
 
 std::optional<FolderId> IdentifyFolder(const std::u16string& folder, std::optional<std::uint64_t> knownVolume) {
     // No access rights are asked for: reading the file's identity needs

@@ -16,12 +16,14 @@ MergePlan PlanMergeInto(const RunDecision& decision, const RunSettings& settings
 
 std::optional<FoundClips> SearchClips(const std::u16string& folder, const SearchProgress& progress,
                                       std::stop_token stop) {
-    std::vector<std::u16string> myFiles;
-    if (!FindFiles(myFiles, folder, u"*.mp4", progress, std::move(stop))) return std::nullopt;
+    SearchResult search = FindFiles(folder, u"*.mp4", progress, std::move(stop));
+    if (!search.finished) return std::nullopt;
+    std::vector<std::u16string>& myFiles = search.paths;
     // Filtered as one list: the front end shows the clips once, already
     // filtered, instead of putting in, reading back and putting in again.
     ValidateFileStructures(myFiles);
     FoundClips found;
+    found.unread = std::move(search.unread);
     found.clips.reserve(myFiles.size());
     for (std::u16string& path : myFiles)
         found.clips.push_back({std::move(path)});

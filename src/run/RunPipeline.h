@@ -22,9 +22,12 @@
 namespace orvalen {
 
 // The clips below a folder, in the order the disk listed them, and nothing
-// that is no clip path.
+// that is no clip path; and the folders that could not be read to their
+// end, past which the search went on, so that the user learns that clips
+// may be missing.
 struct FoundClips {
     std::vector<CollectedClip> clips;
+    std::vector<UnreadFolder> unread;
 };
 
 // Searches `folder` for clips; nothing when `stop` was requested.

@@ -457,6 +457,7 @@ void TMainFrm::WorkDone(std::unique_ptr<WorkEnd> end) {
     }
     if (kind == Work::Search) {
         if (auto* found = std::get_if<FoundClips>(&end->value)) {
+            unread_ = std::move(found->unread);
             ListFoundClips(std::move(found->clips));
             return;
         }
@@ -492,6 +493,14 @@ void TMainFrm::ListMoreClips() {
     ::InvalidateRect(listSourceFiles, nullptr, TRUE);
     work_ = Work::None;
     SetBusy(false);
+    if (!unread_.empty()) {
+        // Never an unread folder taken for an empty one without a word: the
+        // row keeps saying it after the message has gone.
+        const std::u16string text = UnreadFoldersText(std::exchange(unread_, {}));
+        SetStatus(text);
+        ::MessageBoxW(hwnd_, AsWide(text), AsWide(ProgramTitle()), MB_ICONWARNING | MB_OK);
+        return;
+    }
     if (clips_->empty()) SetStatus(NoClipsFoundText(searchFolder_));
 }
 

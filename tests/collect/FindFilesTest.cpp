@@ -4,10 +4,10 @@
 #include "DirectoryEnumeration.h"
 #include "HostFolders.h"
 #include "TestTree.h"
+#include "Utf.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <ostream>
 #include <stop_token>
 #include <string>
@@ -18,17 +18,40 @@
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <iostream>
 #endif
 
 namespace orvalen {
+
+void PrintTo(const UnreadFolder& folder, std::ostream* out) {
+    *out << ToUtf8(folder.path) << " (" << ToUtf8(folder.call) << ", " << folder.code << ")";
+}
+
 namespace {
 
 using Paths = std::vector<std::u16string>;
+using Unread = std::vector<UnreadFolder>;
+
+// The call that opens a folder's listing, and its code for a folder the
+// process may not read.
+#ifdef _WIN32
+constexpr std::u16string_view kOpenCall = u"FindFirstFileExW";
+constexpr std::uint32_t kAccessDenied = 5; // ERROR_ACCESS_DENIED
+#else
+constexpr std::u16string_view kOpenCall = u"opendir";
+constexpr std::uint32_t kAccessDenied = EACCES;
+#endif
 
 Paths Found(const std::u16string& startDir, std::u16string_view mask = u"*.mp4") {
     Paths found;
     FindFiles(found, startDir, mask);
     return found;
+}
+
+SearchResult Searched(const std::u16string& startDir, const FolderLister& lister = EnumerateFolder) {
+    return FindFiles(startDir, u"*.mp4", nullptr, {}, lister);
 }
 
 // The names are chosen so that every host's order by name gives the same
@@ -115,6 +138,11 @@ TEST(FindFiles, StopBeforeTheSearchFindsNothing) {
     Paths found;
     EXPECT_FALSE(FindFiles(found, tree.Root(), u"*.mp4", nullptr, stop.get_token()));
     EXPECT_TRUE(found.empty());
+
+    const SearchResult result = FindFiles(tree.Root(), u"*.mp4", nullptr, stop.get_token());
+    EXPECT_FALSE(result.finished);
+    EXPECT_TRUE(result.paths.empty());
+    EXPECT_TRUE(result.unread.empty());
 }
 
 TEST(FindFiles, AddsOneBackslashWhetherOrNotTheFolderEndsInOne) {
@@ -192,28 +220,76 @@ TEST(FindFiles, MissingFolderAddsNothingAndRaisesNothing) {
     EXPECT_NO_THROW(FindFiles(found, tree.Path(u"missing\\deeper\\"), u"*.mp4"));
     EXPECT_NO_THROW(FindFiles(found, u"", u"*.mp4"));
     EXPECT_EQ(found, (Paths{u"earlier item"}));
+
+    // A missing start is a folder not read, as far as the search can tell.
+    const SearchResult result = Searched(tree.Path(u"missing"));
+    EXPECT_TRUE(result.finished);
+    EXPECT_TRUE(result.paths.empty());
+    ASSERT_EQ(result.unread.size(), 1u);
+    EXPECT_EQ(result.unread[0].path, tree.Path(u"missing\\"));
+    EXPECT_EQ(result.unread[0].call, kOpenCall);
+    EXPECT_TRUE(Searched(u"").unread.empty()) << "an empty text names no folder";
 }
 
-TEST(FindFiles, VanishedFolderAmongSiblingsCountsAsEmpty) {
+TEST(FindFiles, VanishedFolderAmongSiblingsIsUnreadAndTheOthersAreSearched) {
     TestTree tree;
     tree.File(u"a\\2019Y07M18D08H\\39M00S.mp4");
     tree.Folder(u"b");
     tree.File(u"c\\2019Y07M18D09H\\00M00S.mp4");
     // b is listed with a and c, and gone when the search, done with a, opens it.
-    Paths found;
+    SearchResult result;
     {
         VanishingFolder vanishing(tree.Path(u"b"), tree.Path(u"a"));
-        found = Found(tree.Root());
+        result = Searched(tree.Root());
     }
-    EXPECT_EQ(found, tree.Paths({u"a\\2019Y07M18D08H\\39M00S.mp4", u"c\\2019Y07M18D09H\\00M00S.mp4"}));
+    EXPECT_EQ(result.paths, tree.Paths({u"a\\2019Y07M18D08H\\39M00S.mp4", u"c\\2019Y07M18D09H\\00M00S.mp4"}));
+    ASSERT_EQ(result.unread.size(), 1u);
+    EXPECT_EQ(result.unread[0].path, tree.Path(u"b\\"));
+    EXPECT_EQ(result.unread[0].call, kOpenCall);
+    EXPECT_NE(result.unread[0].code, 0u);
+}
+
+// A listing that breaks off keeps what it delivered: before its first
+// entry, nothing of the folder is searched; at its end, all of it is, its
+// sub-folders too. Either way the folder is named and its siblings are
+// searched.
+TEST(FindFiles, ListingThatBreaksOffIsUnreadAndWhatItListedIsSearched) {
+    TestTree tree;
+    tree.File(u"a\\2019Y07M18D08H\\39M00S.mp4");
+    tree.File(u"b\\40M00S.mp4");
+    tree.File(u"b\\41M00S.mp4");
+    tree.File(u"b\\2019Y07M18D09H\\00M00S.mp4");
+    tree.File(u"c\\2019Y07M18D10H\\00M00S.mp4");
+    const struct {
+        ListingBreak where;
+        const char* name;
+        Paths found;
+    } cases[] = {
+        {ListingBreak::AtFirstRead,
+         "at the first read",
+         {u"a\\2019Y07M18D08H\\39M00S.mp4", u"c\\2019Y07M18D10H\\00M00S.mp4"}},
+        {ListingBreak::AtEnd,
+         "at the end",
+         {u"a\\2019Y07M18D08H\\39M00S.mp4", u"b\\40M00S.mp4", u"b\\41M00S.mp4", u"b\\2019Y07M18D09H\\00M00S.mp4",
+          u"c\\2019Y07M18D10H\\00M00S.mp4"}},
+    };
+    const std::u16string broken = tree.Path(u"b\\");
+    for (const auto& c : cases) {
+        const SearchResult result = Searched(tree.Root(), ListerBreakingIn(broken, c.where));
+        EXPECT_TRUE(result.finished) << c.name;
+        EXPECT_EQ(result.paths, tree.Paths(c.found)) << c.name;
+        EXPECT_EQ(result.unread, (Unread{{broken, std::u16string(kBrokenListing.call), kBrokenListing.code}}))
+            << c.name;
+    }
 }
 
 #ifndef _WIN32
 // Root opens every folder, whatever its permissions. A child process that
 // gives up the capabilities that override them reads folders by their
 // permissions like anybody else; it reports through its exit code whether
-// the search found `expected`.
-bool SearchWithoutAccessOverride(const std::u16string& root, const Paths& expected) {
+// the search found `paths` and named `unread`, and on stderr what it found
+// when not.
+bool SearchWithoutAccessOverride(const std::u16string& root, const Paths& paths, const Unread& unread) {
     const pid_t child = ::fork();
     if (child == 0) {
         __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
@@ -221,7 +297,13 @@ bool SearchWithoutAccessOverride(const std::u16string& root, const Paths& expect
         if (::syscall(SYS_capget, &header, data) != 0) ::_exit(2);
         data[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
         if (::syscall(SYS_capset, &header, data) != 0) ::_exit(2);
-        ::_exit(Found(root) == expected ? 0 : 1);
+        const SearchResult result = Searched(root);
+        if (result.paths == paths && result.unread == unread) ::_exit(0);
+        for (const std::u16string& path : result.paths)
+            std::cerr << "found " << ToUtf8(path) << '\n';
+        for (const UnreadFolder& folder : result.unread)
+            std::cerr << "unread " << testing::PrintToString(folder) << '\n';
+        ::_exit(1);
     }
     int status = 0;
     ::waitpid(child, &status, 0);
@@ -231,34 +313,32 @@ bool SearchWithoutAccessOverride(const std::u16string& root, const Paths& expect
 }
 #endif
 
-TEST(FindFiles, UnreadableFolderAmongSiblingsCountsAsEmpty) {
-    namespace fs = std::filesystem;
+TEST(FindFiles, UnreadableFolderAmongSiblingsIsUnreadAndTheOthersAreSearched) {
     TestTree tree;
     tree.File(u"a\\2019Y07M18D08H\\39M00S.mp4");
     tree.File(u"b\\2019Y07M18D08H\\40M00S.mp4");
     tree.File(u"c\\2019Y07M18D09H\\00M00S.mp4");
-    const Paths expected = tree.Paths({u"a\\2019Y07M18D08H\\39M00S.mp4", u"c\\2019Y07M18D09H\\00M00S.mp4"});
-
+    const Paths paths = tree.Paths({u"a\\2019Y07M18D08H\\39M00S.mp4", u"c\\2019Y07M18D09H\\00M00S.mp4"});
     const std::u16string closed = tree.Path(u"b\\");
-    std::error_code error;
-    fs::permissions(HostPathOf(closed), fs::perms::none, error);
-    ASSERT_FALSE(error) << error.message();
-    if (EnumerateFolder(closed, [](const FolderEntry&) {})) {
+    const Unread unread{{closed, std::u16string(kOpenCall), kAccessDenied}};
+
+    ClosedFolder closing(closed);
+    if (!closing.Closed()) GTEST_SKIP() << "this test cannot take a folder's permissions away on this host";
+    if (!EnumerateFolder(closed, [](const FolderEntry&) {})) {
 #ifndef _WIN32
-        EXPECT_TRUE(SearchWithoutAccessOverride(tree.Root(), expected));
-        fs::permissions(HostPathOf(closed), fs::perms::owner_all, error);
+        EXPECT_TRUE(SearchWithoutAccessOverride(tree.Root(), paths, unread));
         return;
 #else
-        fs::permissions(HostPathOf(closed), fs::perms::owner_all, error);
-        GTEST_SKIP() << "this process reads every folder (administrator or root)";
+        // Wine opens folders in its server, which runs as root too.
+        GTEST_SKIP() << "this process reads every folder (root under Wine)";
 #endif
     }
-    const Paths found = Found(tree.Root());
-    fs::permissions(HostPathOf(closed), fs::perms::owner_all, error);
-    EXPECT_EQ(found, expected);
+    const SearchResult result = Searched(tree.Root());
+    EXPECT_EQ(result.paths, paths);
+    EXPECT_EQ(result.unread, unread);
 }
 
-TEST(FindFiles, FolderPastThePathLimitCountsAsEmpty) {
+TEST(FindFiles, FolderPastThePathLimitIsUnread) {
     // Past MAX_PATH on Windows, past PATH_MAX (4096 bytes) on Linux and
     // under Wine, which passes its paths to Linux.
     constexpr int kDepth = 40;
@@ -268,7 +348,8 @@ TEST(FindFiles, FolderPastThePathLimitCountsAsEmpty) {
     MakeFolderChain(tree.Path(u"a"), segment, kDepth, u"c.mp4");
     tree.File(u"b\\after.mp4");
 
-    const Paths found = Found(tree.Root());
+    const SearchResult result = Searched(tree.Root());
+    const Paths& found = result.paths;
     ASSERT_GE(found.size(), 2u);
     EXPECT_EQ(found.back(), tree.Path(u"b\\after.mp4")) << "the sibling after the chain is searched";
     const std::size_t reached = found.size() - 1;
@@ -279,6 +360,10 @@ TEST(FindFiles, FolderPastThePathLimitCountsAsEmpty) {
         folder += u'\\' + segment;
         EXPECT_EQ(found[level], folder + u"\\c.mp4") << "level " << level + 1;
     }
+    // The first folder past the limit is named, and nothing below it.
+    ASSERT_EQ(result.unread.size(), 1u);
+    EXPECT_EQ(result.unread[0].path, folder + u'\\' + segment + u'\\');
+    EXPECT_EQ(result.unread[0].call, kOpenCall);
 }
 
 TEST(FindFiles, LinkCycleEndsWithEveryClipOnce) {

@@ -1,5 +1,5 @@
-// Windows only: file attributes, drive roots and the two ways of listing a
-// folder.
+// Windows only: file attributes, drive roots, the two ways of listing a
+// folder and a listing that fails part-way.
 #include "FindFiles.h"
 
 #include "ClipFilter.h"
@@ -68,13 +68,26 @@ TEST(FindFilesWin, DriveRootGetsNoSecondBackslash) {
     EXPECT_EQ(fromCams, (Paths{root + u"Cams\\2019Y07M18D09H\\00M00S.mp4"}));
 }
 
+TEST(FindFilesWin, EmptyDriveRootIsReadInFull) {
+    TestTree tree;
+    MappedDrive drive(tree.Root());
+    if (!drive.Root()) GTEST_SKIP() << "no drive letter could be mapped to a test folder (Wine only)";
+    const SearchResult result = FindFiles(*drive.Root(), u"*.mp4", nullptr, {});
+    EXPECT_TRUE(result.paths.empty());
+    EXPECT_TRUE(result.unread.empty());
+}
+
 using Listing = std::vector<std::tuple<std::u16string, bool, bool>>;
+
+FolderEntrySink AppendTo(Listing& entries) {
+    return [&entries](const FolderEntry& entry) {
+        entries.emplace_back(std::u16string(entry.name), entry.isFolder, entry.isLink);
+    };
+}
 
 Listing ListWith(FindCall call, const std::u16string& folder) {
     Listing entries;
-    EnumerateFolderWith(call, folder, [&](const FolderEntry& entry) {
-        entries.emplace_back(std::u16string(entry.name), entry.isFolder, entry.isLink);
-    });
+    EnumerateFolderWith(call, folder, AppendTo(entries));
     return entries;
 }
 
@@ -94,6 +107,43 @@ TEST(FindFilesWin, BasicAndPlainListingsAgree) {
     EXPECT_EQ(basic.size(), 8u) << "six entries, \".\" and \"..\"";
     EXPECT_TRUE(ListWith(FindCall::Basic, tree.Path(u"missing\\")).empty());
     EXPECT_TRUE(ListWith(FindCall::Plain, tree.Path(u"missing\\")).empty());
+}
+
+TEST(FindFilesWin, MissingFolderNamesTheCallThatOpensTheListing) {
+    TestTree tree;
+    const auto ignore = [](const FolderEntry&) {};
+    EXPECT_EQ(EnumerateFolderWith(FindCall::Basic, tree.Path(u"missing\\"), ignore),
+              (ListingFailure{u"FindFirstFileExW", ERROR_PATH_NOT_FOUND}));
+    EXPECT_EQ(EnumerateFolderWith(FindCall::Plain, tree.Path(u"missing\\"), ignore),
+              (ListingFailure{u"FindFirstFileW", ERROR_PATH_NOT_FOUND}));
+}
+
+// Each entry up to the failure is delivered, whichever FindNextFileW fails,
+// and the failure is told apart from the end of the listing.
+TEST(FindFilesWin, ListingThatFailsPartWayDeliversTheEntriesBeforeIt) {
+    TestTree tree;
+    tree.File(u"a.mp4");
+    tree.File(u"b.mp4");
+    tree.Folder(u"c");
+    tree.File(u"d.mp4");
+    const std::u16string folder = tree.Root() + u'\\';
+    for (const FindCall call : {FindCall::Basic, FindCall::Plain}) {
+        const Listing all = ListWith(call, folder);
+        ASSERT_EQ(all.size(), 6u) << "four entries, \".\" and \"..\"";
+        for (std::size_t succeeding = 0; succeeding < all.size(); ++succeeding) {
+            std::size_t calls = 0;
+            const auto failing = [&](HANDLE find, WIN32_FIND_DATAW* data) {
+                if (calls++ < succeeding) return ::FindNextFileW(find, data);
+                ::SetLastError(ERROR_NETNAME_DELETED);
+                return FALSE;
+            };
+            Listing delivered;
+            const std::optional<ListingFailure> failure =
+                EnumerateFolderWith(call, folder, AppendTo(delivered), failing);
+            EXPECT_EQ(delivered, Listing(all.begin(), all.begin() + succeeding + 1)) << succeeding;
+            EXPECT_EQ(failure, (ListingFailure{u"FindNextFileW", ERROR_NETNAME_DELETED})) << succeeding;
+        }
+    }
 }
 
 } // namespace

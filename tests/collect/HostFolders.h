@@ -1,7 +1,10 @@
 #pragma once
 // Test set-up that needs the host's own calls: links to folders, folder
 // chains longer than the host's path limit, folders that vanish during a
-// search, and removing such trees.
+// search, folders without permissions, listings that fail part-way, and
+// removing such trees.
+#include "FindFiles.h"
+
 #include <memory>
 #include <string>
 
@@ -36,6 +39,39 @@ public:
 private:
     std::unique_ptr<State> state_;
 };
+
+// Takes every permission on the folder away while it lives, on the host's
+// side: under Wine on the Linux folder, whose mode is what Wine obeys.
+// Closed() is false on Windows itself, where that takes an ACL instead.
+class ClosedFolder {
+public:
+    explicit ClosedFolder(const std::u16string& folder);
+    ClosedFolder(const ClosedFolder&) = delete;
+    ClosedFolder& operator=(const ClosedFolder&) = delete;
+    ~ClosedFolder();
+
+    bool Closed() const { return closed_; }
+
+private:
+    std::u16string folder_;
+    bool closed_ = false;
+};
+
+// Where a listing made to fail breaks off: before it reads anything past
+// the first entry (on Windows the call that opens the listing has delivered
+// ".", natively nothing is read), or instead of ending, once every entry is
+// read.
+enum class ListingBreak { AtFirstRead, AtEnd };
+
+// Lists folders as EnumerateFolder does, through the host's own listing,
+// except that the listing of `folder` (ending in a backslash) breaks off at
+// `where`, with the failure kBrokenListing, as a card pulled out or a share
+// gone does.
+FolderLister ListerBreakingIn(const std::u16string& folder, ListingBreak where);
+
+// readdir with EIO natively; FindNextFileW with ERROR_NETNAME_DELETED on
+// Windows.
+extern const ListingFailure kBrokenListing;
 
 // Removes the folder and everything in it, however deep; links are removed,
 // not followed.

@@ -1,5 +1,6 @@
 #include "HostFolders.h"
 
+#include "DirectoryEnumeration_posix.h"
 #include "HostPath_posix.h"
 #include "UniqueFd_posix.h"
 #include "Utf.h"
@@ -111,6 +112,28 @@ VanishingFolder::~VanishingFolder() {
     // state, lets every open it still holds go on.
     state_->stopWriter.reset();
     state_->listener.join();
+}
+
+ClosedFolder::ClosedFolder(const std::u16string& folder) : folder_(folder) {
+    if (::chmod(ToHostPath(folder).c_str(), 0) != 0) throw std::runtime_error("cannot close the folder");
+    closed_ = true;
+}
+
+ClosedFolder::~ClosedFolder() { ::chmod(ToHostPath(folder_).c_str(), 0755); }
+
+const ListingFailure kBrokenListing{u"readdir", EIO};
+
+FolderLister ListerBreakingIn(const std::u16string& folder, ListingBreak where) {
+    return [folder, where](const std::u16string& listed, const FolderEntrySink& sink) {
+        if (listed != folder) return EnumerateFolder(listed, sink);
+        return EnumerateFolderWith(
+            [where](DIR* dir) -> dirent* {
+                dirent* entry = where == ListingBreak::AtFirstRead ? nullptr : ::readdir(dir);
+                if (!entry) errno = EIO;
+                return entry;
+            },
+            listed, sink);
+    };
 }
 
 void RemoveTree(const std::u16string& root) {

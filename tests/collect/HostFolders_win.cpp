@@ -1,6 +1,7 @@
 #include "DriveMapping_win.h"
 #include "HostFolders.h"
 
+#include "DirectoryEnumeration_win.h"
 #include "Handles_win.h"
 #include "Utf.h"
 #include "WideText_win.h"
@@ -121,7 +122,6 @@ void MakeFolderChain(const std::u16string& base, const std::u16string& segment, 
     if (UnderWine()) {
         // Wine itself takes Windows paths of any length; the limit it hits
         // is Linux's PATH_MAX, so the chain is built from the Linux side,
-        // each step relative to the folder before.
         // each step relative to the folder before; a marker file beside the
         // chain tells when it is done.
         const std::u16string marker = base + u"\\chain-done";
@@ -144,6 +144,29 @@ void MakeFolderChain(const std::u16string& base, const std::u16string& segment, 
         if (created == INVALID_HANDLE_VALUE) throw std::runtime_error("CreateFileW failed");
         UniqueHandle owner(created);
     }
+}
+
+ClosedFolder::ClosedFolder(const std::u16string& folder) : folder_(folder) {
+    if (!UnderWine()) return;
+    if (RunLinuxProgram("chmod", {"000", LinuxPathOf(folder)}) != 0) throw std::runtime_error("chmod 000 failed");
+    closed_ = true;
+}
+
+ClosedFolder::~ClosedFolder() {
+    if (closed_) RunLinuxProgram("chmod", {"755", LinuxPathOf(folder_)});
+}
+
+const ListingFailure kBrokenListing{u"FindNextFileW", ERROR_NETNAME_DELETED};
+
+FolderLister ListerBreakingIn(const std::u16string& folder, ListingBreak where) {
+    return [folder, where](const std::u16string& listed, const FolderEntrySink& sink) {
+        if (listed != folder) return EnumerateFolder(listed, sink);
+        return EnumerateFolderWith(FindCall::Basic, listed, sink, [where](HANDLE find, WIN32_FIND_DATAW* data) {
+            if (where == ListingBreak::AtEnd && ::FindNextFileW(find, data)) return TRUE;
+            ::SetLastError(ERROR_NETNAME_DELETED);
+            return FALSE;
+        });
+    };
 }
 
 void RemoveTree(const std::u16string& root) {

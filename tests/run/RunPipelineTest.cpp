@@ -156,6 +156,17 @@ TEST_F(RunPipelineTest, AStoppedRunMakesNoFolderAndHandsNothingOver) {
     EXPECT_TRUE(Entries(scratch_.HostPath(u"Temp")).empty());
 }
 
+// The search goes on past a folder it cannot read and hands it on to be
+// named; here the camera folder itself has gone.
+TEST_F(RunPipelineTest, AFolderTheSearchCannotReadComesBackNamed) {
+    std::optional<FoundClips> found = SearchClips(scratch_.Path() + u"\\Gone", nullptr, {});
+    ASSERT_TRUE(found);
+    EXPECT_TRUE(found->clips.empty());
+    ASSERT_EQ(found->unread.size(), 1u);
+    EXPECT_EQ(found->unread[0].path, scratch_.Path() + u"\\Gone\\");
+    EXPECT_NE(found->unread[0].code, 0u);
+}
+
 // Every clip left out: nothing to merge, nothing planned.
 TEST_F(RunPipelineTest, NoIntactClipLeavesNothingToMergeAndNoPlan) {
     AddClip(u"2019Y07M18D08H\\39M00S.mp4", "");
