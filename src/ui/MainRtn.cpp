@@ -7,6 +7,7 @@
 #include "ClipCheck.h"
 #include "ClipFilter.h"
 #include "ClipPath.h"
+#include "ConsoleCodePage.h"
 #include "Dpi_win.h"
 #include "ErrorDisplay_win.h"
 #include "ExecutablePath.h"
@@ -17,6 +18,7 @@
 #include "MainLayout_win.h"
 #include "MergePlan.h"
 #include "ProcessFolders_win.h"
+#include "RegionalSettings.h"
 #include "RunTexts.h"
 #include "RunChecks.h"
 #include "RunExecutor.h"
@@ -404,8 +406,9 @@ void TMainFrm::MergeCheckedClips() {
     {
         WaitCursor busy;
         NewRunFolder runFolder(RunTempFolder(), LocalTimeNow());
-        const MergePlan plan = PlanMerge({items, SelectedComboText(cbTimezone), target, runFolder.Path(), m_CurDir});
-        CarryOut(plan, runFolder, [&](const std::u16string& scriptPath) { StartScript(hwnd_, scriptPath); });
+        const MergePlan plan = PlanMerge({items, SelectedComboText(cbTimezone), target, runFolder.Path(), m_CurDir,
+                                          ConsoleCodePage(), UserDateTimeSeparators()});
+        CarryOut(plan, items, runFolder, [&](const std::u16string& scriptPath) { StartScript(hwnd_, scriptPath); });
     }
     // The main window closing ends the program.
     ::SendMessageW(hwnd_, WM_CLOSE, 0, 0);
