@@ -5,7 +5,6 @@
 #include <iconv.h>
 
 #include <bit>
-#include <cerrno>
 #include <memory>
 #include <string>
 #include <type_traits>
