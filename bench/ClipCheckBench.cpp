@@ -2,12 +2,14 @@
 
 #include "CheckInFlight.h"
 #include "ClipCheck.h"
-#include "RunTexts.h"
 #include "ClipFilter.h"
+#include "ConsoleCodePage.h"
 #include "FindFiles.h"
 #include "MergePlan.h"
 #include "OpenClose.h"
+#include "RegionalSettings.h"
 #include "RunExecutor.h"
+#include "RunTexts.h"
 #include "SlowDevice.h"
 
 #include <algorithm>
@@ -87,7 +89,9 @@ int RunClipCheckBench(const std::u16string& root, const std::u16string& scratch,
 
         start = Clock::now();
         const std::vector<PlanItem> items = IntactItems(sound);
-        WritePlan(PlanMerge({items, u"+9", u"D:\\Videos", scratch, u"C:\\Tools"}));
+        WritePlan(PlanMerge({items, u"+9", u"D:\\Videos", scratch, u"C:\\Tools", ConsoleCodePage(),
+                             UserDateTimeSeparators()}),
+                  items);
         merge.push_back(MillisecondsSince(start));
 
         std::printf("run %d: %zu clips, %zu sound", run, clips.size(), sound.size());

@@ -1,7 +1,9 @@
 #include "PlanBench.h"
 
 #include "BenchHost.h"
+#include "ConsoleCodePage.h"
 #include "MergePlan.h"
+#include "RegionalSettings.h"
 #include "RunExecutor.h"
 
 #include <algorithm>
@@ -65,18 +67,29 @@ std::vector<StreamFormat> CameraFormats(std::size_t count) {
     return std::vector<StreamFormat>(count, camera);
 }
 
-// The one place that runs the planner.
-void PlanAndWrite(std::span<const std::u16string> items, std::span<const StreamFormat> formats,
-                  const std::u16string& tmp_dir) {
-    std::vector<PlanItem> planItems = IntactItems(items);
-    for (std::size_t i = 0; i < planItems.size(); ++i)
-        planItems[i].format = &formats[i];
-    MergeInputs inputs{.items = planItems,
+// The clips as the window hands them to the planner, each with its format.
+std::vector<PlanItem> PlanItems(std::span<const std::u16string> paths, std::span<const StreamFormat> formats) {
+    std::vector<PlanItem> items = IntactItems(paths);
+    for (std::size_t i = 0; i < items.size(); ++i)
+        items[i].format = &formats[i];
+    return items;
+}
+
+// The one place that runs the planner, with what the window reads from the
+// machine before it plans.
+MergePlan Plan(std::span<const PlanItem> items, const std::u16string& tmp_dir) {
+    MergeInputs inputs{.items = items,
                        .offset_text = u"+9",
                        .target_dir = u"E:\\Merged videos",
                        .tmp_dir = tmp_dir,
-                       .cur_dir = u"C:\\Tools\\Merger"};
-    WritePlan(PlanMerge(inputs));
+                       .cur_dir = u"C:\\Tools\\Merger",
+                       .consoleCodePage = ConsoleCodePage(),
+                       .dateTimeSeparators = UserDateTimeSeparators()};
+    return PlanMerge(inputs);
+}
+
+void PlanAndWrite(std::span<const PlanItem> items, const std::u16string& tmp_dir) {
+    WritePlan(Plan(items, tmp_dir), items);
 }
 
 struct WrittenFile {
@@ -153,10 +166,11 @@ int RunPlanBench(const PlanBenchOptions& options) {
     RemoveWrittenFiles(options.folder);
     const std::vector<std::u16string> items = SyntheticClipPaths(options.clips);
     const std::vector<StreamFormat> formats = CameraFormats(items.size());
+    const std::vector<PlanItem> planItems = PlanItems(items, formats);
     const std::uint64_t input_kib = PeakResidentKiB();
 
     // The first run of each kind is not timed.
-    PlanAndWrite(items, formats, options.tmp_dir);
+    PlanAndWrite(planItems, options.tmp_dir);
     const std::uint64_t plan_kib = PeakResidentKiB();
     const std::vector<WrittenFile> files = ReadBack(options.folder);
     RemoveWrittenFiles(options.folder);
@@ -164,11 +178,13 @@ int RunPlanBench(const PlanBenchOptions& options) {
 
     std::vector<Timing> plan_runs;
     std::vector<Timing> floor_runs;
+    std::vector<Timing> plan_only_runs;
     for (int run = 0; run < std::max(options.runs, 1); ++run) {
         RemoveWrittenFiles(options.folder);
-        plan_runs.push_back(Measure([&] { PlanAndWrite(items, formats, options.tmp_dir); }));
+        plan_runs.push_back(Measure([&] { PlanAndWrite(planItems, options.tmp_dir); }));
         RemoveWrittenFiles(options.folder);
         floor_runs.push_back(Measure([&] { WriteFloor(files); }));
+        plan_only_runs.push_back(Measure([&] { Plan(planItems, options.tmp_dir); }));
     }
 
     std::size_t bytes = 0;
@@ -176,11 +192,12 @@ int RunPlanBench(const PlanBenchOptions& options) {
         bytes += file.bytes.size();
     const Timing plan = Fastest(plan_runs);
     const Timing floor = Fastest(floor_runs);
-    std::printf("%zu %zu %zu %.4f %.4f %.2f %.4f %.4f %.2f %.0f %llu %llu %016llx\n", options.clips, files.size(),
+    const Timing plan_only = Fastest(plan_only_runs);
+    std::printf("%zu %zu %zu %.4f %.4f %.2f %.4f %.4f %.2f %.0f %llu %llu %016llx %.4f\n", options.clips, files.size(),
                 bytes, plan.wall, floor.wall, plan.wall / floor.wall, plan.cpu, floor.cpu, plan.cpu / floor.cpu,
                 plan.wall * 1e9 / static_cast<double>(std::max<std::size_t>(options.clips, 1)),
                 static_cast<unsigned long long>(input_kib), static_cast<unsigned long long>(plan_kib),
-                static_cast<unsigned long long>(Checksum(files)));
+                static_cast<unsigned long long>(Checksum(files)), plan_only.wall);
     return 0;
 }
 

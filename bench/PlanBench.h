@@ -14,15 +14,19 @@ struct PlanBenchOptions {
     std::u16string tmp_dir;       // the same folder as the planner spells it
 };
 
-// Plans and writes `clips` synthetic clip paths into the folder, then writes
+// Plans and writes `clips` synthetic clip paths into the folder (the items
+// made once, outside the timed runs), then writes
 // the same bytes to the same files with plain writes, alternating the two
 // `runs` times, and prints one line on the standard output:
 //   clips files bytes plan_s floor_s ratio plan_cpu_s floor_cpu_s cpu_ratio
-//   ns_per_clip input_kib peak_kib checksum
+//   ns_per_clip input_kib peak_kib checksum plan_only_s
 // Times are the fastest of the timed runs, on the clock and in processor
 // time; ns_per_clip is the planner's clock time per clip; input_kib is the
-// peak resident memory with the clip paths made, peak_kib the same after the
-// first planning run; the checksum covers the names and bytes written.
+// peak resident memory with the clips made (their paths, formats and the
+// items the planner takes, as the window holds them), peak_kib the same
+// after the first planning run; the checksum covers the names and bytes
+// written; plan_only_s is the clock time of planning alone, without
+// writing, which a caller pays again when it plans a second time.
 int RunPlanBench(const PlanBenchOptions& options);
 
 } // namespace orvalen

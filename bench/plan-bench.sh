@@ -6,9 +6,10 @@
 # writes, in the same process and run:
 #   natively, plan_bench;
 #   under Wine, plan_bench.exe;
-# with the peak memory of each process. Each size prints the fastest run on
-# the clock and in processor time: on a shared machine the clock also counts
-# the time other processes held the processor. Wine counts processor time in
+# with the peak memory of each process, and the time of planning alone
+# (plan_s: what planning a second time costs). Each size prints the fastest
+# run on the clock and in processor time: on a shared machine the clock also
+# counts the time other processes held the processor. Wine counts processor time in
 # steps of 10 ms, which makes its cpu ratio rough at 100,000 clips. The lists
 # and scripts go to a folder under the build folder, deleted at the end.
 #   bench/plan-bench.sh            (builds what it needs first)
@@ -38,13 +39,14 @@ mkdir -p "$out"
 
 header() {
   echo "== $1 (fastest of $runs runs; ratio = planner / floor, on the clock and in processor time)"
-  printf '%-8s %6s %9s %9s %9s %7s %9s %9s %7s %9s %9s %9s %s\n' clips files MB plan_s floor_s ratio plan_cpu \
-    floor_cpu cpu_rat ns/clip input_MiB peak_MiB checksum
+  printf '%-8s %6s %9s %9s %9s %7s %9s %9s %7s %9s %9s %9s %-16s %s\n' clips files MB plan+w_s floor_s ratio \
+    plan+w_cpu floor_cpu cpu_rat ns/clip input_MiB peak_MiB checksum plan_s
 }
 row() {
   # clips files bytes plan_s floor_s ratio plan_cpu floor_cpu cpu_ratio ns_per_clip input_kib peak_kib checksum
-  awk '{printf "%-8s %6s %9.1f %9s %9s %7s %9s %9s %7s %9s %9.1f %9.1f %s\n", $1, $2, $3 / 1e6, $4, $5, $6, $7, $8, $9,
-        $10, $11 / 1024, $12 / 1024, $13}'
+  # plan_only_s
+  awk '{printf "%-8s %6s %9.1f %9s %9s %7s %9s %9s %7s %9s %9.1f %9.1f %-16s %s\n", $1, $2, $3 / 1e6, $4, $5, $6, $7, $8,
+        $9, $10, $11 / 1024, $12 / 1024, $13, $14}'
 }
 
 measure_native() {

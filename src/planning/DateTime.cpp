@@ -2,7 +2,6 @@
 
 #include "AppError.h"
 #include "NameText.h"
-#include "RegionalSettings.h"
 #include "Utf.h"
 
 #include <string>
@@ -16,10 +15,10 @@ constexpr int kFirstYear = 1;
 constexpr int kLastYear = 9999;
 
 // The values appear as plain decimal numbers, joined by the separators of
-// the user's regional settings: 2019/2/30 8:39:0.0.
-[[noreturn]] void ThrowInvalidDateTime(long long year, long long month, long long day, long long hour, long long minute,
-                                       long long second, long long millisecond) {
-    const DateTimeSeparators separators = UserDateTimeSeparators();
+// the user's regional settings, which the caller read: 2019/2/30 8:39:0.0.
+[[noreturn]] void ThrowInvalidDateTime(const DateTimeSeparators& separators, long long year, long long month,
+                                       long long day, long long hour, long long minute, long long second,
+                                       long long millisecond) {
     auto number = [](long long value) { return Ascii(std::to_string(value)); };
     std::u16string text = number(year) + separators.date + number(month) + separators.date + number(day) + u" " +
                           number(hour) + separators.time + number(minute) + separators.time + number(second) +
@@ -64,7 +63,8 @@ int DaysInMonth(int year, int month) {
 
 } // namespace
 
-DateTime EncodeDateTime(int year, int month, int day, int hour, int minute, int second, int millisecond) {
+DateTime EncodeDateTime(int year, int month, int day, int hour, int minute, int second, int millisecond,
+                        const DateTimeSeparators& separators) {
     // std::chrono::month and day keep only the low byte of their value (a
     // month 257 would read as January), so the ints are checked before any
     // of them is built.
@@ -72,13 +72,13 @@ DateTime EncodeDateTime(int year, int month, int day, int hour, int minute, int 
                             day <= DaysInMonth(year, month);
     const bool valid = valid_date && hour >= 0 && hour <= 23 && minute >= 0 && minute <= 59 && second >= 0 &&
                        second <= 59 && millisecond >= 0 && millisecond <= 999;
-    if (!valid) ThrowInvalidDateTime(year, month, day, hour, minute, second, millisecond);
+    if (!valid) ThrowInvalidDateTime(separators, year, month, day, hour, minute, second, millisecond);
     const year_month_day date{std::chrono::year(year), std::chrono::month(static_cast<unsigned>(month)),
                               std::chrono::day(static_cast<unsigned>(day))};
     return sys_days(date) + hours(hour) + minutes(minute) + seconds(second) + milliseconds(millisecond);
 }
 
-DateTime IncMinute(DateTime value, std::int64_t count) {
+DateTime IncMinute(DateTime value, std::int64_t count, const DateTimeSeparators& separators) {
     // Whole days and the minutes left over are added apart: a count of
     // minutes near the 64-bit limits would overflow as milliseconds, while
     // the day number never does, and such a result is refused by its
@@ -97,7 +97,7 @@ DateTime IncMinute(DateTime value, std::int64_t count) {
         sys_days(std::chrono::year(kLastYear + 1) / January / 1).time_since_epoch().count();
     if (day_number < kFirstDay || day_number >= kPastLastDay) {
         const Fields fields = Split(day_number, time_of_day);
-        ThrowInvalidDateTime(fields.year, fields.month, fields.day, fields.time.hours().count(),
+        ThrowInvalidDateTime(separators, fields.year, fields.month, fields.day, fields.time.hours().count(),
                              fields.time.minutes().count(), fields.time.seconds().count(),
                              fields.time.subseconds().count());
     }

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <stdexcept>
 #include <unordered_set>
 #include <vector>
 
@@ -41,6 +42,14 @@ std::u16string GroupNamePrefix(std::u16string_view cam_name) {
     return prefix;
 }
 
+// The items of the open group, [first, end), and whether any of them is
+// merged: a group of clips that are all left out gets no list.
+struct GroupClips {
+    std::size_t first = 0;
+    std::size_t end = 0;
+    bool merged = false;
+};
+
 // The run state of one Run, and the steps that open, grow and end a group.
 class TMergeRun {
 public:
@@ -53,43 +62,44 @@ public:
             itemLeftOut_ = inputs_.items[i].leftOut;
             itemFormat_ = inputs_.items[i].format;
             const ClipStamp stamp = ReadClipStamp(item);
-            myDate = EncodeDateTime(stamp.year, stamp.month, stamp.day, stamp.hour, stamp.minute, stamp.second, 0);
+            myDate = EncodeDateTime(stamp.year, stamp.month, stamp.day, stamp.hour, stamp.minute, stamp.second, 0,
+                                    inputs_.dateTimeSeparators);
             // The offset text is the same for every item: it is converted
             // once, at the first item, where its error would first arise.
             if (i == 0) offsetHours_ = StrToInt(inputs_.offset_text);
-            myDate = IncMinute(myDate, std::int64_t{offsetHours_} * 60);
+            myDate = IncMinute(myDate, std::int64_t{offsetHours_} * 60, inputs_.dateTimeSeparators);
             t1 = {stamp.hour, stamp.minute, stamp.second};
             if (i == 0) cam_name = GetCameraName(item);
             if (i == 0) {
-                create_new_list(item);
+                create_new_list(i);
             } else if (ContinuesGroup(t2, t1) && !ChangesFormat()) {
-                add_new_one(item);
+                add_new_one(i);
             } else {
                 save_the_previous_list();
-                create_new_list(item);
+                create_new_list(i);
             }
             t2 = t1;
         }
         save_the_previous_list();
         myBatch.push_back(CleanupLine(tmp_dir));
-        plan_.script = {MergeScriptPath(tmp_dir), EncodeMergeScript(myBatch)};
+        plan_.script = {MergeScriptPath(tmp_dir), EncodeMergeScript(myBatch, inputs_.consoleCodePage)};
         return std::move(plan_);
     }
 
 private:
-    void create_new_list(std::u16string_view new_filename) {
-        myList.clear();
+    void create_new_list(std::size_t new_item) {
+        myList = {new_item, new_item + 1, !itemLeftOut_};
         groupFormat_ = std::nullopt;
         NoteFormat();
-        if (!itemLeftOut_) myList.Add(new_filename);
         const std::u16string time = FormatGroupTime(myDate);
         const std::u16string prefix = GroupNamePrefix(cam_name);
         target_video_group = UniqueGroupName(prefix.empty() ? time : prefix + u"_" + time);
     }
 
-    void add_new_one(std::u16string_view new_filename) {
+    void add_new_one(std::size_t new_item) {
         NoteFormat();
-        if (!itemLeftOut_) myList.Add(new_filename);
+        myList.end = new_item + 1;
+        if (!itemLeftOut_) myList.merged = true;
     }
 
     // A clip that is left out is never joined, so its format (it has none)
@@ -106,8 +116,8 @@ private:
     static bool SameFormat(const StreamFormat* a, const StreamFormat* b) { return a == b || (a && b && *a == *b); }
 
     void save_the_previous_list() {
-        if (myList.empty()) return;
-        plan_.lists.push_back({ConcatListPath(tmp_dir, target_video_group), myList.TakeBytes()});
+        if (!myList.merged) return;
+        plan_.lists.push_back({ConcatListPath(tmp_dir, target_video_group), myList.first, myList.end});
         myBatch.push_back(GroupCommand(inputs_.cur_dir, tmp_dir, target_video_group, inputs_.target_dir));
     }
 
@@ -134,7 +144,7 @@ private:
     // holds only clips that are left out.
     std::optional<const StreamFormat*> groupFormat_;
 
-    ConcatList myList;
+    GroupClips myList;
     std::vector<std::u16string> myBatch;
     std::u16string cam_name;
     std::u16string tmp_dir;
@@ -158,5 +168,22 @@ std::vector<PlanItem> IntactItems(std::span<const std::u16string> paths) {
 std::u16string MergeScriptPath(const std::u16string& tmp_dir) { return tmp_dir + u"\\qv_veyo_int.bat"; }
 
 MergePlan PlanMerge(const MergeInputs& inputs) { return TMergeRun(inputs).Plan(); }
+
+void EncodeList(std::span<const PlanItem> items, const PlannedList& list, ConcatList& bytes) {
+    // A plan used with other items than its own would write wrong lists
+    // without a sign; a range past their end at least is caught.
+    if (list.first > list.end || list.end > items.size())
+        throw std::out_of_range("a planned list refers to items the plan was not made from");
+    bytes.clear();
+    for (const PlanItem& item : items.subspan(list.first, list.end - list.first)) {
+        if (!item.leftOut) bytes.Add(item.path);
+    }
+}
+
+std::string ListBytes(std::span<const PlanItem> items, const PlannedList& list) {
+    ConcatList bytes;
+    EncodeList(items, list, bytes);
+    return bytes.Bytes();
+}
 
 } // namespace orvalen

@@ -2,10 +2,19 @@
 // The work behind the Run button, as a plan and without touching the disk:
 // splits the ordered clips into groups of clips that follow one another and
 // gives the concat list of every group and the merge script, each with its
-// path and the exact bytes to write. Writing them and starting the script is
-// the executor's job (src/run).
+// path; the script with its exact bytes, each list with the clips it names,
+// whose bytes are made when it is written (ListBytes). Writing them and
+// starting the script is the executor's job (src/run).
+//
+// The plan is a function of its inputs alone: what it needs from the machine
+// (the console's code page, the user's date and time separators) is read by
+// whoever runs the merge and passed in.
+#include "CodePage.h"
+#include "DateTimeSeparators.h"
+#include "MergeText.h"
 #include "StreamFormat.h"
 
+#include <cstddef>
 #include <span>
 #include <string>
 #include <string_view>
@@ -35,11 +44,16 @@ struct PlanItem {
 std::vector<PlanItem> IntactItems(std::span<const std::u16string> paths);
 
 struct MergeInputs {
-    std::span<const PlanItem> items; // in list order
+    std::span<const PlanItem> items; // in list order; the plan's lists refer to them
     std::u16string offset_text;      // "+9", "-5", "+0", ...
     std::u16string target_dir;       // where ffmpeg writes the videos
     std::u16string tmp_dir;          // the folder for the lists and the script, used unchanged
     std::u16string cur_dir;          // where the script expects ffmpeg.exe
+    // The code page that cmd will read the script in (ConsoleCodePage()).
+    CodePage consoleCodePage;
+    // What an invalid clip date is spelt with in its error
+    // (UserDateTimeSeparators()); the names never depend on them.
+    DateTimeSeparators dateTimeSeparators;
 };
 
 // A file of the plan: where it goes and what it holds.
@@ -50,8 +64,25 @@ struct PlannedFile {
     friend bool operator==(const PlannedFile&, const PlannedFile&) = default;
 };
 
+// A group's concat list: where it goes and which clips it names. The list
+// is a function of its clips, so the plan keeps their places rather than
+// their bytes, and the bytes of one list at a time exist while it is
+// written.
+struct PlannedList {
+    std::u16string path;
+    // The group's items in list order, [first, end); the list names those
+    // that are not left out, at least one.
+    std::size_t first = 0;
+    std::size_t end = 0;
+
+    friend bool operator==(const PlannedList&, const PlannedList&) = default;
+};
+
+// The lists refer to the items the plan was made from (MergeInputs::items)
+// by their places: those items, and the paths they view, must stay as they
+// were, and alive, until every list has been made (ListBytes, WritePlan).
 struct MergePlan {
-    std::vector<PlannedFile> lists; // in the order of the script's commands
+    std::vector<PlannedList> lists; // in the order of the script's commands
     PlannedFile script;
 };
 
@@ -59,7 +90,19 @@ struct MergePlan {
 // time") and an offset that is no integer ("'%s' is not a valid integer
 // value"), for the first item in list order that has one. The offset is
 // read at the first item, so a list without items plans only the clean-up.
+// The errors do not depend on tmp_dir, and a plan holds no list's bytes, so
+// planning again (say, once to refuse a clip before the run folder exists
+// and once with the folder's final name) costs one pass over the items.
 MergePlan PlanMerge(const MergeInputs& inputs);
+
+// The bytes of a planned list, from the items the plan was made from:
+// "file '{path}'" and CR LF for every clip of the group that is merged, in
+// UTF-8 (MergeText).
+std::string ListBytes(std::span<const PlanItem> items, const PlannedList& list);
+
+// The same bytes into `bytes`, which is cleared first and keeps its room,
+// so that one buffer serves every list of a plan.
+void EncodeList(std::span<const PlanItem> items, const PlannedList& list, ConcatList& bytes);
 
 // tmp_dir + "\qv_veyo_int.bat"
 std::u16string MergeScriptPath(const std::u16string& tmp_dir);

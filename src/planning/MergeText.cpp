@@ -1,6 +1,5 @@
 #include "MergeText.h"
 
-#include "ConsoleCodePage.h"
 #include "Utf.h"
 
 #include <algorithm>
@@ -97,13 +96,6 @@ std::u16string CleanupLine(std::u16string_view tmp_dir) { return u"del \"" + Dou
 
 std::string EncodeConcatList(const std::vector<std::u16string>& lines) { return Utf8Lines(lines); }
 
-std::string ConcatList::TakeBytes() {
-    std::string bytes = std::move(bytes_);
-    bytes_ = std::string();
-    bytes_.reserve(bytes.size());
-    return bytes;
-}
-
 void ConcatList::Add(std::u16string_view path) {
     // Nearly every path is ASCII and has no apostrophe. It is copied in one
     // pass without branches, which the compiler turns into vector
@@ -130,14 +122,14 @@ void ConcatList::Add(std::u16string_view path) {
     bytes_ += "\r\n";
 }
 
-std::string EncodeMergeScript(const std::vector<std::u16string>& lines) {
+std::string EncodeMergeScript(const std::vector<std::u16string>& lines, CodePage consoleCodePage) {
     // Line by line, without a joined copy of the whole script: console code
     // pages carry no state from one character to the next and all spell
     // CR LF alike, so the bytes are those of the whole text.
     std::string bytes;
     bytes.reserve(TextLength(lines));
     for (const std::u16string& line : lines) {
-        const std::optional<std::string> console = EncodeForConsole(line);
+        const std::optional<std::string> console = EncodeInCodePage(line, consoleCodePage);
         if (!console) return "@chcp 65001 >nul\r\n" + Utf8Lines(lines);
         bytes += *console;
         bytes += "\r\n";

@@ -1,6 +1,8 @@
 #pragma once
 // The texts that go into the concat lists and the merge script, and the
 // bytes that are written for them.
+#include "CodePage.h"
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,24 +34,22 @@ std::string EncodeConcatList(const std::vector<std::u16string>& lines);
 
 // A group's concat list kept as the bytes that are saved, each entry encoded
 // as it is added: the same bytes as EncodeConcatList of the ConcatEntry of
-// every path, without a text of its own for every clip.
+// every path, without a text of its own for every clip. clear() keeps the
+// room, so that one list serves every group in turn.
 class ConcatList {
 public:
     void Add(std::u16string_view path);
     void clear() { bytes_.clear(); }
     bool empty() const { return bytes_.empty(); }
     const std::string& Bytes() const { return bytes_; }
-    // Hands the bytes over and starts the next group empty, with room for as
-    // many as this one had.
-    std::string TakeBytes();
 
 private:
     std::string bytes_;
 };
 
-// cmd reads a batch file in the console's code page. When some character of
-// the script has no exact counterpart there, the script is UTF-8 and first
-// switches the console to it.
-std::string EncodeMergeScript(const std::vector<std::u16string>& lines);
+// cmd reads a batch file in the console's code page, which the caller names.
+// When some character of the script has no exact counterpart there, the
+// script is UTF-8 and first switches the console to it.
+std::string EncodeMergeScript(const std::vector<std::u16string>& lines, CodePage consoleCodePage);
 
 } // namespace orvalen

@@ -1,16 +1,11 @@
 #pragma once
-#include <string>
+// The user's regional settings, read by whoever runs the merge and handed to
+// the planner, which reads nothing from the machine.
+#include "DateTimeSeparators.h"
 
 namespace orvalen {
 
-// Separators of the user's regional settings, as used in the program's
-// date-and-time error text. Hosts without regional settings give "/", ":", ".".
-struct DateTimeSeparators {
-    std::u16string date;
-    std::u16string time;
-    std::u16string decimal;
-};
-
+// Hosts without regional settings give "/", ":", ".".
 DateTimeSeparators UserDateTimeSeparators();
 
 } // namespace orvalen

@@ -9,7 +9,8 @@ namespace orvalen {
 namespace {
 
 MergePlan PlanMergeInto(const RunDecision& decision, const RunSettings& settings, const std::u16string& folder) {
-    return PlanMerge({decision.items, settings.offset_text, settings.target_dir, folder, settings.cur_dir});
+    return PlanMerge({decision.items, settings.offset_text, settings.target_dir, folder, settings.cur_dir,
+                      settings.consoleCodePage, settings.dateTimeSeparators});
 }
 
 } // namespace
@@ -68,7 +69,7 @@ bool CarryOutRun(const RunPlan& plan, const RunDecision& decision, const RunSett
     std::optional<MergePlan> replanned;
     if (runFolder.Path() != plan.folder) replanned = PlanMergeInto(decision, settings, runFolder.Path());
     const MergePlan& merge = replanned ? *replanned : plan.merge;
-    WritePlan(merge);
+    WritePlan(merge, decision.items);
     // The last moment to stop: the folder goes with what was written.
     if (stop.stop_requested()) return false;
     runFolder.Keep();
@@ -78,10 +79,8 @@ bool CarryOutRun(const RunPlan& plan, const RunDecision& decision, const RunSett
 
 std::unique_ptr<CheckedRun> DecideAndPlan(std::shared_ptr<const std::vector<CollectedClip>> clips,
                                           std::vector<ClipCheckResult> results, const RunSettings& settings) {
-    auto run = std::make_unique<CheckedRun>();
-    run->settings = settings;
-    run->clips = std::move(clips);
-    run->results = std::move(results);
+    auto run =
+        std::make_unique<CheckedRun>(settings, std::move(clips), std::move(results), RunDecision{}, std::nullopt);
     run->decision = DecideRun(*run->clips, run->results);
     if (!run->decision.NothingToMerge()) run->plan = PlanRun(run->decision, run->settings);
     return run;

@@ -7,6 +7,8 @@
 // refused before anything is removed or made.
 #include "CheckInFlight.h"
 #include "ClipCheck.h"
+#include "CodePage.h"
+#include "DateTimeSeparators.h"
 #include "FindFiles.h"
 #include "MergePlan.h"
 #include "RunExecutor.h"
@@ -67,6 +69,9 @@ struct RunSettings {
     std::u16string cur_dir;     // where the script expects ffmpeg.exe
     std::u16string tmp_dir;     // TEMP, where each Run makes a folder of its own
     LocalTime now;              // names the run folder
+    // The machine's settings that the script and the messages depend on.
+    CodePage consoleCodePage;
+    DateTimeSeparators dateTimeSeparators;
 };
 
 // The merge planned against the name the run folder will have, before it

@@ -7,6 +7,7 @@
 #include "ClipCheck.h"
 #include "ClipFilter.h"
 #include "ClipPath.h"
+#include "ConsoleCodePage.h"
 #include "Dpi_win.h"
 #include "ErrorDisplay_win.h"
 #include "ExecutablePath.h"
@@ -17,6 +18,7 @@
 #include "MainLayout_win.h"
 #include "MergePlan.h"
 #include "ProcessFolders_win.h"
+#include "RegionalSettings.h"
 #include "RunChecks.h"
 #include "RunExecutor.h"
 #include "RunFolder.h"
@@ -396,8 +398,13 @@ void TMainFrm::DoConvert() {
     CheckWhatCommandsNeed(m_CurDir, WindowText(eTargetDirectory));
     // Read here, while the inputs can still change: the work gets them as
     // values.
-    RunSettings settings{SelectedComboText(cbTimezone), WindowText(eTargetDirectory), m_CurDir, RunTempFolder(),
-                         LocalTimeNow()};
+    RunSettings settings{SelectedComboText(cbTimezone),
+                         WindowText(eTargetDirectory),
+                         m_CurDir,
+                         RunTempFolder(),
+                         LocalTimeNow(),
+                         ConsoleCodePage(),
+                         UserDateTimeSeparators()};
     StartWork(Work::Check, [clips = clips_, check = checkClip_,
                             settings = std::move(settings)](std::stop_token stop, WorkReporter& reporter) {
         return CheckWork(clips, check, settings, stop, reporter);

@@ -34,6 +34,9 @@ int Field(FuzzInput& input, int first, int last) {
     return first - 2 + static_cast<int>(input.Uint32() % static_cast<std::uint32_t>(last - first + 5));
 }
 
+// The separators that ReferenceInvalidText spells.
+const DateTimeSeparators kSlashColonDot{u"/", u":", u"."};
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -53,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     DateTime start{};
     const std::optional<std::string> error =
-        ErrorOf([&] { start = EncodeDateTime(year, month, day, hour, minute, second, millisecond); });
+        ErrorOf([&] { start = EncodeDateTime(year, month, day, hour, minute, second, millisecond, kSlashColonDot); });
     if (!ReferenceIsValid(year, month, day, hour, minute, second, millisecond)) {
         Check(error == ReferenceInvalidText(year, month, day, hour, minute, second, millisecond),
               "EncodeDateTime refuses values outside the calendar, naming them",
@@ -71,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::int64_t count = input.Byte() < 0x80 ? input.Int64() : std::int64_t{input.Int32()} * 60;
     const auto shift = [&] { return values() + " shifted by " + std::to_string(count) + " minutes"; };
     DateTime shifted{};
-    const std::optional<std::string> shift_error = ErrorOf([&] { shifted = IncMinute(start, count); });
+    const std::optional<std::string> shift_error = ErrorOf([&] { shifted = IncMinute(start, count, kSlashColonDot); });
 
     // The shifted time in whole minutes since 1970 and the rest, in 128
     // bits, which hold any sum of the two.

@@ -18,6 +18,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <span>
 
 using namespace orvalen;
 using namespace orvalen::fuzz;
@@ -227,17 +228,17 @@ bool NameFits(std::u16string_view name, std::u16string_view base) {
 const std::u16string kTmpDir = u"C:\\Users\\\u00C9mile\\AppData\\Local\\Temp\\Orvalen_20190718_173900";
 
 // The plan's files by their names in the folder, each name as a file system
-// would keep it, without lone surrogates.
-std::map<std::u16string, std::string> FilesIn(const MergePlan& plan) {
+// would keep it, without lone surrogates; each list with its bytes as they
+// are written.
+std::map<std::u16string, std::string> FilesIn(const MergePlan& plan, std::span<const PlanItem> items) {
     std::map<std::u16string, std::string> files;
-    const auto add = [&](const PlannedFile& file) {
-        Check(file.path.starts_with(kTmpDir + u"\\"), "every file lies in the temporary folder",
-              [&] { return Show(file.path); });
-        files[WithoutLoneSurrogates(file.path.substr(kTmpDir.size() + 1))] = file.bytes;
+    const auto add = [&](const std::u16string& path, std::string bytes) {
+        Check(path.starts_with(kTmpDir + u"\\"), "every file lies in the temporary folder", [&] { return Show(path); });
+        files[WithoutLoneSurrogates(path.substr(kTmpDir.size() + 1))] = std::move(bytes);
     };
-    for (const PlannedFile& list : plan.lists)
-        add(list);
-    add(plan.script);
+    for (const PlannedList& list : plan.lists)
+        add(list.path, ListBytes(items, list));
+    add(plan.script.path, plan.script.bytes);
     Check(files.size() == plan.lists.size() + 1, "no two files of the plan share a name");
     return files;
 }
@@ -280,7 +281,9 @@ void CheckRun(const RunCase& run) {
     std::optional<MergePlan> plan;
     std::optional<std::u16string> error;
     try {
-        plan = PlanMerge({items, run.offset, run.target, tmp_dir, run.cur_dir});
+        // This host's console reads UTF-8, and the reference texts spell
+        // dates with "/", ":" and ".".
+        plan = PlanMerge({items, run.offset, run.target, tmp_dir, run.cur_dir, kUtf8CodePage, {u"/", u":", u"."}});
     } catch (const AppError& caught) {
         error = ErrorText(caught);
     }
@@ -311,7 +314,7 @@ void CheckRun(const RunCase& run) {
 
     Check(!expected.error, "the run raises the error of an item that has one",
           [&] { return context() + " expected " + Show(expected.error.value_or(u"")); });
-    std::map<std::u16string, std::string> files = FilesIn(*plan);
+    std::map<std::u16string, std::string> files = FilesIn(*plan, items);
     Check(plan->script.path == script_path, "the script is qv_veyo_int.bat in the temporary folder", context);
     Check(files.size() == group_count + 1, "one list per group and the script, nothing else", context);
     const auto script = DecodeStrictUtf8(files[u"qv_veyo_int.bat"]);

@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<std::u16string> lines{command, cleanup};
     while (!input.Empty() && lines.size() < 16)
         lines.push_back(input.Text());
-    const std::string bytes = EncodeMergeScript(lines);
+    const std::string bytes = EncodeMergeScript(lines, kUtf8CodePage);
     std::u16string expected;
     for (const std::u16string& line : lines)
         expected += WithoutLoneSurrogates(line) + u"\r\n";

@@ -2,7 +2,6 @@
 #include "AppError.h"
 #include "ErrorTexts.h"
 #include "OffsetText.h"
-#include "RegionalSettings.h"
 #include "Utf.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +11,9 @@
 
 namespace orvalen {
 namespace {
+
+// The separators of en-US, the texts below are spelt with.
+const DateTimeSeparators kSlashColonDot{u"/", u":", u"."};
 
 std::string MessageOf(auto&& action) {
     try {
@@ -34,8 +36,8 @@ class ShiftAndFormat : public testing::TestWithParam<ShiftCase> {};
 
 TEST_P(ShiftAndFormat, CarriesAcrossTheCalendar) {
     const ShiftCase& c = GetParam();
-    DateTime start = EncodeDateTime(c.year, c.month, c.day, c.hour, c.minute, c.second, 0);
-    EXPECT_EQ(FormatGroupTime(IncMinute(start, c.minutes)), c.formatted);
+    DateTime start = EncodeDateTime(c.year, c.month, c.day, c.hour, c.minute, c.second, 0, kSlashColonDot);
+    EXPECT_EQ(FormatGroupTime(IncMinute(start, c.minutes, kSlashColonDot)), c.formatted);
 }
 
 INSTANTIATE_TEST_SUITE_P(Examples, ShiftAndFormat,
@@ -53,16 +55,7 @@ INSTANTIATE_TEST_SUITE_P(Examples, ShiftAndFormat,
                                          ShiftCase{9999, 12, 31, 11, 0, 0, 12 * 60, u"9999_12_31_230000"},
                                          ShiftCase{1, 1, 1, 12, 0, 0, -12 * 60, u"0001_01_01_000000"}));
 
-// The texts below are those of regional settings with "/", ":" and "."
-// (C.UTF-8 under Wine, en-US on Windows, always on POSIX).
-void AssertSeparatorsOfTheTestLocale() {
-    const DateTimeSeparators separators = UserDateTimeSeparators();
-    ASSERT_EQ(ToUtf8(separators.date + separators.time + separators.decimal), "/:.")
-        << "the test runs in a locale with these date, time and decimal separators";
-}
-
 TEST(DateTime, InvalidValuesNameThemselvesWithTheSeparators) {
-    ASSERT_NO_FATAL_FAILURE(AssertSeparatorsOfTheTestLocale());
     struct Case {
         int year, month, day, hour, minute, second;
         const char* message;
@@ -86,37 +79,57 @@ TEST(DateTime, InvalidValuesNameThemselvesWithTheSeparators) {
         {2019, -255, 1, 0, 0, 0, "'2019/-255/1 0:0:0.0' is not a valid date and time"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(MessageOf([&] { EncodeDateTime(c.year, c.month, c.day, c.hour, c.minute, c.second, 0); }), c.message);
+        EXPECT_EQ(
+            MessageOf([&] { EncodeDateTime(c.year, c.month, c.day, c.hour, c.minute, c.second, 0, kSlashColonDot); }),
+            c.message);
     }
-    EXPECT_EQ(MessageOf([] { EncodeDateTime(2020, 2, 29, 0, 0, 0, 0); }), "no error");
+    EXPECT_EQ(MessageOf([] { EncodeDateTime(2020, 2, 29, 0, 0, 0, 0, kSlashColonDot); }), "no error");
 }
 
 TEST(DateTime, ShiftOutsideTheYearsOneTo9999IsAnError) {
-    ASSERT_NO_FATAL_FAILURE(AssertSeparatorsOfTheTestLocale());
-    EXPECT_EQ(MessageOf([] { IncMinute(EncodeDateTime(9999, 12, 31, 20, 0, 0, 0), 9 * 60); }),
-              "'10000/1/1 5:0:0.0' is not a valid date and time");
-    EXPECT_EQ(MessageOf([] { IncMinute(EncodeDateTime(1, 1, 1, 2, 30, 0, 0), -5 * 60); }),
-              "'0/12/31 21:30:0.0' is not a valid date and time");
+    EXPECT_EQ(
+        MessageOf([] { IncMinute(EncodeDateTime(9999, 12, 31, 20, 0, 0, 0, kSlashColonDot), 9 * 60, kSlashColonDot); }),
+        "'10000/1/1 5:0:0.0' is not a valid date and time");
+    EXPECT_EQ(
+        MessageOf([] { IncMinute(EncodeDateTime(1, 1, 1, 2, 30, 0, 0, kSlashColonDot), -5 * 60, kSlashColonDot); }),
+        "'0/12/31 21:30:0.0' is not a valid date and time");
     // The largest offset the conversion accepts still gives an exact text.
     const std::int64_t hours = std::numeric_limits<std::int32_t>::max();
-    EXPECT_EQ(MessageOf([&] { IncMinute(EncodeDateTime(2019, 7, 18, 8, 39, 0, 0), hours * 60); }),
+    EXPECT_EQ(MessageOf([&] {
+                  IncMinute(EncodeDateTime(2019, 7, 18, 8, 39, 0, 0, kSlashColonDot), hours * 60, kSlashColonDot);
+              }),
               "'247003/4/26 15:39:0.0' is not a valid date and time");
     // Any 64-bit count of minutes is refused with the exact date it reaches,
     // which in milliseconds would be out of range.
     const std::int64_t most = std::numeric_limits<std::int64_t>::max();
     const std::int64_t least = std::numeric_limits<std::int64_t>::min();
-    EXPECT_EQ(MessageOf([&] { IncMinute(EncodeDateTime(2019, 7, 18, 8, 39, 0, 0), most); }),
-              "'17536621479635/3/17 2:46:0.0' is not a valid date and time");
-    EXPECT_EQ(MessageOf([&] { IncMinute(EncodeDateTime(2019, 7, 18, 8, 39, 0, 0), least); }),
-              "'-17536621475597/11/18 14:31:0.0' is not a valid date and time");
+    EXPECT_EQ(
+        MessageOf([&] { IncMinute(EncodeDateTime(2019, 7, 18, 8, 39, 0, 0, kSlashColonDot), most, kSlashColonDot); }),
+        "'17536621479635/3/17 2:46:0.0' is not a valid date and time");
+    EXPECT_EQ(
+        MessageOf([&] { IncMinute(EncodeDateTime(2019, 7, 18, 8, 39, 0, 0, kSlashColonDot), least, kSlashColonDot); }),
+        "'-17536621475597/11/18 14:31:0.0' is not a valid date and time");
+}
+
+TEST(DateTime, TheSeparatorsGivenJoinTheValues) {
+    const DateTimeSeparators german{u".", u":", u","};
+    EXPECT_EQ(MessageOf([&] { EncodeDateTime(2019, 2, 30, 8, 39, 0, 0, german); }),
+              "'2019.2.30 8:39:0,0' is not a valid date and time");
+    const DateTimeSeparators spelled{u" - ", u" h ", u" s "};
+    EXPECT_EQ(MessageOf([&] { IncMinute(EncodeDateTime(9999, 12, 31, 20, 0, 0, 0, spelled), 9 * 60, spelled); }),
+              "'10000 - 1 - 1 5 h 0 h 0 s 0' is not a valid date and time");
 }
 
 TEST(DateTime, ShiftsReachTheFirstAndLastMinuteOfTheRangeExactly) {
-    EXPECT_EQ(FormatGroupTime(IncMinute(EncodeDateTime(9999, 12, 31, 22, 59, 0, 0), 60)), u"9999_12_31_235900");
-    EXPECT_EQ(FormatGroupTime(IncMinute(EncodeDateTime(1, 1, 1, 1, 0, 0, 0), -60)), u"0001_01_01_000000");
-    EXPECT_EQ(MessageOf([] { IncMinute(EncodeDateTime(9999, 12, 31, 23, 0, 0, 0), 60); }),
-              "'10000/1/1 0:0:0.0' is not a valid date and time");
-    EXPECT_EQ(MessageOf([] { IncMinute(EncodeDateTime(1, 1, 1, 0, 59, 0, 0), -60); }),
+    EXPECT_EQ(
+        FormatGroupTime(IncMinute(EncodeDateTime(9999, 12, 31, 22, 59, 0, 0, kSlashColonDot), 60, kSlashColonDot)),
+        u"9999_12_31_235900");
+    EXPECT_EQ(FormatGroupTime(IncMinute(EncodeDateTime(1, 1, 1, 1, 0, 0, 0, kSlashColonDot), -60, kSlashColonDot)),
+              u"0001_01_01_000000");
+    EXPECT_EQ(
+        MessageOf([] { IncMinute(EncodeDateTime(9999, 12, 31, 23, 0, 0, 0, kSlashColonDot), 60, kSlashColonDot); }),
+        "'10000/1/1 0:0:0.0' is not a valid date and time");
+    EXPECT_EQ(MessageOf([] { IncMinute(EncodeDateTime(1, 1, 1, 0, 59, 0, 0, kSlashColonDot), -60, kSlashColonDot); }),
               "'0/12/31 23:59:0.0' is not a valid date and time");
 }
 

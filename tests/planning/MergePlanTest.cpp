@@ -17,12 +17,23 @@ std::u16string Clip(std::u16string_view folder, std::u16string_view hour_folder,
 }
 
 const std::u16string kTmp = u"C:\\Temp\\Orvalen_20190718_173900";
+// The separators of the error texts below.
+const DateTimeSeparators kSlashColonDot{u"/", u":", u"."};
 
 class MergePlanTest : public testing::Test {
 protected:
     void Run(const std::vector<std::u16string>& items, std::u16string offset = u"+9",
              std::u16string target = u"D:\\Videos", std::u16string cur_dir = u"C:\\Tools\\Merger") {
-        plan = PlanMerge({IntactItems(items), std::move(offset), std::move(target), kTmp, std::move(cur_dir)});
+        paths = items;
+        Plan(IntactItems(paths), std::move(offset), std::move(target), std::move(cur_dir));
+    }
+
+    // Plans `items`, which the fixture keeps for the lists' bytes.
+    void Plan(std::vector<PlanItem> items, std::u16string offset = u"+9", std::u16string target = u"D:\\Videos",
+              std::u16string cur_dir = u"C:\\Tools\\Merger") {
+        planItems = std::move(items);
+        plan = PlanMerge(
+            {planItems, std::move(offset), std::move(target), kTmp, std::move(cur_dir), kUtf8CodePage, kSlashColonDot});
     }
 
     // Plans and expects an AppError; gives its message.
@@ -40,8 +51,8 @@ protected:
     std::string List(const std::u16string& group) const {
         const std::u16string path = kTmp + u"\\qv_" + group + u".txt";
         const auto found = std::find_if(plan.lists.begin(), plan.lists.end(),
-                                        [&](const PlannedFile& list) { return list.path == path; });
-        return found == plan.lists.end() ? "(none)" : found->bytes;
+                                        [&](const PlannedList& list) { return list.path == path; });
+        return found == plan.lists.end() ? "(none)" : ListBytes(planItems, *found);
     }
     std::string Script() const { return plan.script.bytes; }
     std::string Tmp() const { return ToUtf8(kTmp); }
@@ -55,6 +66,8 @@ protected:
     }
     std::string Cleanup() const { return "del \"" + Tmp() + "\\qv_*.txt\"\r\n"; }
 
+    std::vector<std::u16string> paths;
+    std::vector<PlanItem> planItems;
     MergePlan plan;
 };
 
@@ -183,10 +196,10 @@ TEST_F(MergePlanTest, LeftOutClipsKeepTheGroupsAndNamesOfTheWholeList) {
                                             Clip(u"D:\\Cams\\Yard", u"2019Y07M18D08H", u"39M00S.mp4"),
                                             Clip(u"D:\\Cams\\Yard", u"2019Y07M18D08H", u"40M00S.mp4"),
                                             Clip(u"D:\\Cams\\Yard", u"2019Y07M18D08H", u"41M00S.mp4")};
-    std::vector<PlanItem> planItems = IntactItems(items);
+    std::vector<PlanItem> marked = IntactItems(items);
     for (std::size_t i : {0, 2, 4})
-        planItems[i].leftOut = true;
-    plan = PlanMerge({planItems, u"+9", u"D:\\Videos", kTmp, u"C:\\Tools\\Merger"});
+        marked[i].leftOut = true;
+    Plan(std::move(marked));
 
     EXPECT_EQ(List(u"Porch_2019_07_18_173900"), "file 'D:\\Cams\\Porch\\2019Y07M18D08H\\40M00S.mp4'\r\n");
     EXPECT_EQ(List(u"Porch_2019_07_18_173900_2"), "file 'D:\\Cams\\Yard\\2019Y07M18D08H\\39M00S.mp4'\r\n"
@@ -256,12 +269,12 @@ TEST_F(MergePlanTest, AChangeOfFormatInsideARunStartsAGroupNamedAfterItsOwnStart
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        std::vector<PlanItem> planItems = IntactItems(items);
+        std::vector<PlanItem> withFormats = IntactItems(items);
         for (std::size_t i = 0; i < items.size(); ++i) {
-            planItems[i].format = c.formats[i];
-            planItems[i].leftOut = c.formats[i] == leftOut;
+            withFormats[i].format = c.formats[i];
+            withFormats[i].leftOut = c.formats[i] == leftOut;
         }
-        plan = PlanMerge({planItems, u"+9", u"D:\\Videos", kTmp, u"C:\\Tools\\Merger"});
+        Plan(std::move(withFormats));
 
         std::string script;
         for (const std::vector<std::size_t>& group : c.groups) {
@@ -288,10 +301,10 @@ TEST_F(MergePlanTest, ClipsOfOneFormatArePlannedByteForByteAsWithoutFormats) {
     Run(items);
     const MergePlan withoutFormats = plan;
     std::vector<StreamFormat> formats(items.size(), WithSound(Picture(1920, 1080)));
-    std::vector<PlanItem> planItems = IntactItems(items);
+    std::vector<PlanItem> withFormats = IntactItems(items);
     for (std::size_t i = 0; i < items.size(); ++i)
-        planItems[i].format = &formats[i];
-    plan = PlanMerge({planItems, u"+9", u"D:\\Videos", kTmp, u"C:\\Tools\\Merger"});
+        withFormats[i].format = &formats[i];
+    Plan(std::move(withFormats));
     EXPECT_EQ(plan.lists, withoutFormats.lists);
     EXPECT_EQ(plan.script, withoutFormats.script);
     EXPECT_EQ(FileCount(), 4u);
@@ -330,6 +343,78 @@ TEST_F(MergePlanTest, TheFirstItemWithAnErrorStopsThePlan) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(RunFailing(c.items, c.offset), c.message) << c.what;
+    }
+}
+
+// The plan is a function of its inputs: what it needs from the machine is
+// passed in, so one list of clips planned under two settings gives each
+// setting's bytes, whatever the machine running the test is set to.
+TEST_F(MergePlanTest, TheConsoleCodePageGivenDecidesTheScriptsBytesAndNothingElse) {
+    const std::u16string cyrillic = u"D:\\Cams\\\u041A\u0430\u043C";
+    const std::u16string cafe = u"D:\\Cams\\Caf\u00E9";
+    const std::string chcp = "@chcp 65001 >nul\r\n";
+    const struct {
+        std::u16string camera;
+        unsigned codePage;
+        std::string group; // the group's name as the script spells it
+        std::string switchLine;
+    } cases[] = {
+        {cyrillic, 866, "\x8A\xA0\xAC", ""},
+        {cyrillic, 437, "\xD0\x9A\xD0\xB0\xD0\xBC", chcp},
+        {cyrillic, 65001, "\xD0\x9A\xD0\xB0\xD0\xBC", ""},
+        {cafe, 437, "Caf\x82", ""},
+        {cafe, 866, "Caf\xC3\xA9", chcp},
+        {cafe, 65001, "Caf\xC3\xA9", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(ToUtf8(c.camera) + " in code page " + std::to_string(c.codePage));
+        const std::vector<std::u16string> clips{Clip(c.camera, u"2019Y07M18D08H", u"39M00S.mp4")};
+        const std::vector<PlanItem> items = IntactItems(clips);
+        const MergePlan coded =
+            PlanMerge({items, u"+9", u"D:\\Videos", kTmp, u"C:\\Tools\\Merger", CodePage(c.codePage), kSlashColonDot});
+        EXPECT_EQ(coded.script.bytes, c.switchLine + Command(c.group + "_2019_07_18_173900") + Cleanup());
+        // The lists are UTF-8 for ffmpeg, under any code page.
+        ASSERT_EQ(coded.lists.size(), 1u);
+        EXPECT_EQ(ListBytes(items, coded.lists[0]), "file '" + ToUtf8(clips[0]) + "'\r\n");
+    }
+}
+
+TEST_F(MergePlanTest, TheSeparatorsGivenSpellAnInvalidDateAndLeaveTheNamesAlone) {
+    const std::vector<std::u16string> invalid{Clip(kPorch, u"2019Y07M18D08H", u"39M00S.mp4"),
+                                              Clip(kPorch, u"2019Y02M30D08H", u"46M00S.mp4")};
+    const std::vector<std::u16string> valid{Clip(kPorch, u"2019Y07M18D08H", u"39M00S.mp4"),
+                                            Clip(kPorch, u"2019Y07M18D08H", u"40M00S.mp4"),
+                                            Clip(kPorch, u"2019Y07M18D08H", u"45M00S.mp4")};
+    const struct {
+        DateTimeSeparators separators;
+        std::string message;
+    } cases[] = {
+        {kSlashColonDot, "'2019/2/30 8:46:0.0' is not a valid date and time"},
+        {{u".", u":", u","}, "'2019.2.30 8:46:0,0' is not a valid date and time"},
+        {{u"-", u"\u0589", u"\u066B"},
+         "'2019-2-30 8\xD6\x89"
+         "46\xD6\x89"
+         "0\xD9\xAB"
+         "0' is not a valid date and time"},
+    };
+    const std::vector<PlanItem> validItems = IntactItems(valid);
+    const MergePlan reference =
+        PlanMerge({validItems, u"+9", u"D:\\Videos", kTmp, u"C:\\Tools\\Merger", kUtf8CodePage, kSlashColonDot});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        std::string message = "no error";
+        try {
+            PlanMerge(
+                {IntactItems(invalid), u"+9", u"D:\\Videos", kTmp, u"C:\\Tools\\Merger", kUtf8CodePage, c.separators});
+        } catch (const AppError& error) {
+            message = ToUtf8(ErrorText(error));
+        }
+        EXPECT_EQ(message, c.message);
+        // Group names are spelt "yyyy_mm_dd_hhnnss" under any settings.
+        const MergePlan plan =
+            PlanMerge({validItems, u"+9", u"D:\\Videos", kTmp, u"C:\\Tools\\Merger", kUtf8CodePage, c.separators});
+        EXPECT_EQ(plan.lists, reference.lists);
+        EXPECT_EQ(plan.script, reference.script);
     }
 }
 

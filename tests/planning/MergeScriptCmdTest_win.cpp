@@ -1,7 +1,9 @@
 // The merge script as the real command interpreter runs it: cmd decodes it,
 // and the real ffmpeg.exe joins real clips, with folder names that need the
 // console code page; a failing command waits for a key.
+#include "ConsoleCodePage.h"
 #include "MergePlan.h"
+#include "RegionalSettings.h"
 #include "RunExecutor.h"
 #include "ScratchFolder.h"
 #include "Utf.h"
@@ -128,8 +130,12 @@ TEST(MergeScriptUnderCmd, JoinsClipsInFoldersWithConsoleCodePageNames) {
 
     const std::u16string hour = root.Path() + u"\\" + camera + u"\\2019Y07M18D08H";
     std::vector<std::u16string> items{hour + u"\\39M00S.mp4", hour + u"\\40M00S.mp4"};
-    const MergePlan plan = PlanMerge({IntactItems(items), u"+9", target, temp, tools});
-    WritePlan(plan);
+    // Planned as the window plans, with the console's code page and the
+    // user's separators.
+    const std::vector<PlanItem> planItems = IntactItems(items);
+    const MergePlan plan =
+        PlanMerge({planItems, u"+9", target, temp, tools, ConsoleCodePage(), UserDateTimeSeparators()});
+    WritePlan(plan, planItems);
     const std::u16string scriptPath = plan.script.path;
     // Wine's cmd pauses after every command that ends in "|| pause", also a
     // successful one; without keys the pause passes at once.
@@ -168,8 +174,10 @@ TEST(MergeScriptUnderCmd, AFailedCommandWaitsForAKeyThenTheNextGroupAndTheCleanU
     fs::copy_file(clips / "b.mp4", root.HostPath(u"Porch\\2019Y07M18D08H\\45M00S.mp4"));
     const std::u16string hour = root.Path() + u"\\Porch\\2019Y07M18D08H";
     std::vector<std::u16string> items{hour + u"\\39M00S.mp4", hour + u"\\45M00S.mp4"};
-    const MergePlan plan = PlanMerge({IntactItems(items), u"+9", target, temp, ffmpeg.parent_path().u16string()});
-    WritePlan(plan);
+    const std::vector<PlanItem> planItems = IntactItems(items);
+    const MergePlan plan = PlanMerge({planItems, u"+9", target, temp, ffmpeg.parent_path().u16string(),
+                                      ConsoleCodePage(), UserDateTimeSeparators()});
+    WritePlan(plan, planItems);
     const std::u16string script = plan.script.path;
 
     const fs::path log = root.HostPath(u"console.txt");

@@ -4,10 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#ifdef _WIN32
-#include <windows.h>
-#endif
-
 namespace orvalen {
 namespace {
 
@@ -88,43 +84,43 @@ TEST(MergeText, ConcatEntriesAndListsSpellEveryCharacter) {
 }
 
 TEST(MergeText, AnAsciiScriptIsWrittenAsItReads) {
-    EXPECT_EQ(EncodeMergeScript({u"\"C:\\x\\ffmpeg.exe\" -i a", u"del \"C:\\T\\qv_*.txt\""}),
+    EXPECT_EQ(EncodeMergeScript({u"\"C:\\x\\ffmpeg.exe\" -i a", u"del \"C:\\T\\qv_*.txt\""}, CodePage(437)),
               "\"C:\\x\\ffmpeg.exe\" -i a\r\ndel \"C:\\T\\qv_*.txt\"\r\n");
 }
 
-#ifdef _WIN32
-// cmd reads batch files in the OEM code page; 437 is Wine's under C.UTF-8,
-// the locale the tests are run in, and the US systems'.
+// cmd reads batch files in the console's (OEM) code page: 437 on US
+// systems, and Wine's under C.UTF-8.
+const CodePage kUs{437};
+
 TEST(MergeText, ScriptsUseTheConsoleCodePageWhenItHoldsEveryCharacter) {
-    ASSERT_EQ(GetOEMCP(), 437u) << "the test runs in a locale with OEM code page 437 (LANG=C.UTF-8 under Wine)";
-    EXPECT_EQ(EncodeMergeScript({u"del \"C:\\Caf\u00E9 \u00FC\\qv_*.txt\""}), "del \"C:\\Caf\x82 \x81\\qv_*.txt\"\r\n");
-    EXPECT_EQ(EncodeMergeScript({u"rem \u00E9", u"rem \u00FC"}), "rem \x82\r\nrem \x81\r\n");
+    EXPECT_EQ(EncodeMergeScript({u"del \"C:\\Caf\u00E9 \u00FC\\qv_*.txt\""}, kUs),
+              "del \"C:\\Caf\x82 \x81\\qv_*.txt\"\r\n");
+    EXPECT_EQ(EncodeMergeScript({u"rem \u00E9", u"rem \u00FC"}, kUs), "rem \x82\r\nrem \x81\r\n");
 }
 
 TEST(MergeText, ScriptsFallBackToUtf8WithChcpWithoutBestFitSubstitutes) {
-    ASSERT_EQ(GetOEMCP(), 437u) << "the test runs in a locale with OEM code page 437 (LANG=C.UTF-8 under Wine)";
     // Cyrillic is not in 437; "ā" would best-fit to "a" and so must not pass.
-    EXPECT_EQ(EncodeMergeScript({u"del \"C:\\\u041A\u0430\u043C \u00E9\\qv_*.txt\""}),
+    EXPECT_EQ(EncodeMergeScript({u"del \"C:\\\u041A\u0430\u043C \u00E9\\qv_*.txt\""}, kUs),
               "@chcp 65001 >nul\r\ndel \"C:\\\xD0\x9A\xD0\xB0\xD0\xBC \xC3\xA9\\qv_*.txt\"\r\n");
-    EXPECT_EQ(EncodeMergeScript({u"del \"C:\\\u0101\\qv_*.txt\""}),
+    EXPECT_EQ(EncodeMergeScript({u"del \"C:\\\u0101\\qv_*.txt\""}, kUs),
               "@chcp 65001 >nul\r\ndel \"C:\\\xC4\x81\\qv_*.txt\"\r\n");
     // One line without a counterpart turns the whole script to UTF-8.
-    EXPECT_EQ(EncodeMergeScript({u"rem \u00E9", u"rem \u041A", u"rem \u00FC"}),
+    EXPECT_EQ(EncodeMergeScript({u"rem \u00E9", u"rem \u041A", u"rem \u00FC"}, kUs),
               "@chcp 65001 >nul\r\nrem \xC3\xA9\r\nrem \xD0\x9A\r\nrem \xC3\xBC\r\n");
 }
-#else
-TEST(MergeText, ScriptsAreUtf8WithoutChcpWhereThereIsNoConsoleCodePage) {
-    EXPECT_EQ(EncodeMergeScript({u"del \"C:\\\u041A\u0430\u043C \u00E9\\qv_*.txt\""}),
+
+TEST(MergeText, ScriptsAreUtf8WithoutChcpWhenTheConsoleReadsUtf8) {
+    EXPECT_EQ(EncodeMergeScript({u"del \"C:\\\u041A\u0430\u043C \u00E9\\qv_*.txt\""}, kUtf8CodePage),
               "del \"C:\\\xD0\x9A\xD0\xB0\xD0\xBC \xC3\xA9\\qv_*.txt\"\r\n");
 }
-#endif
 
 TEST(MergeText, ListNamesKeepCharactersOutsideEveryCodePage) {
     const std::vector<PlanItem> items{{kCyrillic}};
-    const MergePlan plan = PlanMerge({items, u"+9", u"D:\\Videos", u"C:\\Temp", u"C:\\Tools"});
+    const MergePlan plan = PlanMerge({items, u"+9", u"D:\\Videos", u"C:\\Temp", u"C:\\Tools", kUs, {u"/", u":", u"."}});
     ASSERT_EQ(plan.lists.size(), 1u);
     EXPECT_EQ(plan.lists[0].path, u"C:\\Temp\\qv_\u041A\u0430\u043C_2019_07_18_173900.txt");
-    EXPECT_EQ(plan.lists[0].bytes, "file 'D:\\Cams\\\xD0\x9A\xD0\xB0\xD0\xBC\\2019Y07M18D08H\\39M00S.mp4'\r\n");
+    EXPECT_EQ(ListBytes(items, plan.lists[0]),
+              "file 'D:\\Cams\\\xD0\x9A\xD0\xB0\xD0\xBC\\2019Y07M18D08H\\39M00S.mp4'\r\n");
 }
 
 } // namespace

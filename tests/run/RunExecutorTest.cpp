@@ -27,9 +27,19 @@ namespace fs = std::filesystem;
 const std::u16string kCyrillicClip = u"D:\\Cams\\\u041A\u0430\u043C\\2019Y07M18D08H\\39M00S.mp4";
 const std::u16string kPorchClip = u"D:\\Cams\\Porch\\2019Y07M18D08H\\39M00S.mp4";
 
-MergePlan PlanInto(const std::u16string& folder, const std::vector<std::u16string>& paths) {
-    return PlanMerge({IntactItems(paths), u"+9", u"D:\\Videos", folder, u"C:\\Tools"});
-}
+// A plan into `folder` with the clips its lists refer to, which stay in
+// place as long as it does.
+struct PlannedRun {
+    PlannedRun(const std::u16string& folder, std::vector<std::u16string> clips)
+        : paths(std::move(clips)), items(IntactItems(paths)),
+          plan(PlanMerge({items, u"+9", u"D:\\Videos", folder, u"C:\\Tools", CodePage(437), {u"/", u":", u"."}})) {}
+    PlannedRun(const PlannedRun&) = delete;
+    PlannedRun& operator=(const PlannedRun&) = delete;
+
+    const std::vector<std::u16string> paths;
+    const std::vector<PlanItem> items;
+    MergePlan plan;
+};
 
 // Every file in the folder by name, as UTF-8, with its bytes.
 std::map<std::string, std::string> FilesIn(const ScratchFolder& temp, const std::u16string& folder) {
@@ -44,17 +54,25 @@ std::map<std::string, std::string> FilesIn(const ScratchFolder& temp, const std:
 TEST(RunExecutor, WritesExactlyThePlanThenOpensItsScript) {
     ScratchFolder temp;
     NewRunFolder runFolder(temp.Path(), {2019, 7, 18, 17, 39, 0});
-    // Two groups, one of them under a name outside every code page.
-    const MergePlan plan = PlanInto(runFolder.Path(), {kCyrillicClip, u"D:\\Cams\\Porch\\2019Y07M18D08H\\45M00S.mp4"});
-    ASSERT_EQ(plan.lists.size(), 2u);
-    std::map<std::string, std::string> expected;
-    for (const PlannedFile& file : plan.lists)
-        expected[ToUtf8(file.path.substr(runFolder.Path().size() + 1))] = file.bytes;
-    expected["qv_veyo_int.bat"] = plan.script.bytes;
+    // Three groups: one under a name outside every code page, and two whose
+    // lists are made one after the other, the longer first.
+    const std::u16string porch = u"D:\\Cams\\Porch\\2019Y07M18D08H\\";
+    const PlannedRun run(runFolder.Path(),
+                         {kCyrillicClip, porch + u"45M00S.mp4", porch + u"46M00S.mp4", porch + u"50M00S.mp4"});
+    const MergePlan& plan = run.plan;
+    ASSERT_EQ(plan.lists.size(), 3u);
+    const std::string porchList = "file 'D:\\Cams\\Porch\\2019Y07M18D08H\\";
+    const std::map<std::string, std::string> expected{
+        {"qv_\xD0\x9A\xD0\xB0\xD0\xBC_2019_07_18_173900.txt",
+         "file 'D:\\Cams\\\xD0\x9A\xD0\xB0\xD0\xBC\\2019Y07M18D08H\\39M00S.mp4'\r\n"},
+        {"qv_\xD0\x9A\xD0\xB0\xD0\xBC_2019_07_18_174500.txt",
+         porchList + "45M00S.mp4'\r\n" + porchList + "46M00S.mp4'\r\n"},
+        {"qv_\xD0\x9A\xD0\xB0\xD0\xBC_2019_07_18_175000.txt", porchList + "50M00S.mp4'\r\n"},
+        {"qv_veyo_int.bat", plan.script.bytes}};
 
     std::vector<std::u16string> opened;
     std::map<std::string, std::string> atOpening;
-    CarryOut(plan, runFolder, [&](const std::u16string& script) {
+    CarryOut(plan, run.items, runFolder, [&](const std::u16string& script) {
         opened.push_back(script);
         atOpening = FilesIn(temp, u"Orvalen_20190718_173900");
     });
@@ -67,10 +85,10 @@ TEST(RunExecutor, AFailedWriteLeavesNoRunFolderAndOpensNothing) {
     bool opened = false;
     try {
         NewRunFolder runFolder(temp.Path(), {2019, 7, 18, 17, 39, 0});
-        MergePlan plan = PlanInto(runFolder.Path(), {kPorchClip});
+        PlannedRun run(runFolder.Path(), {kPorchClip});
         // The list is written, the script cannot be.
-        plan.script.path = runFolder.Path() + u"\\missing\\qv_veyo_int.bat";
-        CarryOut(plan, runFolder, [&](const std::u16string&) { opened = true; });
+        run.plan.script.path = runFolder.Path() + u"\\missing\\qv_veyo_int.bat";
+        CarryOut(run.plan, run.items, runFolder, [&](const std::u16string&) { opened = true; });
         FAIL() << "no error";
     } catch (const AppError& error) {
         EXPECT_TRUE(ErrorText(error).starts_with(u"Cannot create file \"")) << ToUtf8(ErrorText(error));
@@ -101,9 +119,9 @@ std::string FullPath(const fs::path& path) {
 }
 
 // The message of WritePlan's error, or "" when it writes.
-std::string WriteError(const MergePlan& plan) {
+std::string WriteError(const PlannedRun& run) {
     try {
-        WritePlan(plan);
+        WritePlan(run.plan, run.items);
         return "";
     } catch (const AppError& error) {
         return ToUtf8(ErrorText(error));
@@ -112,7 +130,7 @@ std::string WriteError(const MergePlan& plan) {
 
 TEST(RunExecutor, AListThatCannotBeCreatedNamesItsFullPathAndTheSystemText) {
     ScratchFolder temp;
-    EXPECT_EQ(WriteError(PlanInto(temp.Path() + u"\\missing", {kPorchClip})),
+    EXPECT_EQ(WriteError(PlannedRun(temp.Path() + u"\\missing", {kPorchClip})),
               "Cannot create file \"" + FullPath(temp.HostPath(u"missing\\qv_Porch_2019_07_18_173900.txt")) + "\". " +
                   kMissingFolderText);
 }
@@ -120,7 +138,7 @@ TEST(RunExecutor, AListThatCannotBeCreatedNamesItsFullPathAndTheSystemText) {
 TEST(RunExecutor, AScriptThatCannotBeCreatedLeavesTheLists) {
     ScratchFolder temp;
     temp.MakeFolder(u"qv_veyo_int.bat");
-    EXPECT_EQ(WriteError(PlanInto(temp.Path(), {kPorchClip})),
+    EXPECT_EQ(WriteError(PlannedRun(temp.Path(), {kPorchClip})),
               "Cannot create file \"" + FullPath(temp.HostPath(u"qv_veyo_int.bat")) + "\". " + kFolderInTheWayText);
     EXPECT_TRUE(temp.Exists(u"qv_Porch_2019_07_18_173900.txt"));
 }
@@ -137,7 +155,7 @@ TEST(RunExecutor, AWriteThatCannotCompleteIsAStreamWriteError) {
 #else
     fs::create_symlink("/dev/full", temp.HostPath(u"qv_Porch_2019_07_18_173900.txt"));
 #endif
-    EXPECT_EQ(WriteError(PlanInto(folder, {kPorchClip})), "Stream write error");
+    EXPECT_EQ(WriteError(PlannedRun(folder, {kPorchClip})), "Stream write error");
     // The script the run would have written next, in the host's spelling.
 #ifdef _WIN32
     const fs::path script(folder + u"\\qv_veyo_int.bat");

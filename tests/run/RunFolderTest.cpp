@@ -153,8 +153,10 @@ const std::vector<std::u16string> kTwoGroups{u"D:\\Cams\\Porch\\2019Y07M18D08H\\
 // One Run as the window carries it out, its script handed to `openScript`.
 void RunInto(const std::u16string& tmp_dir, const std::vector<std::u16string>& paths, const OpenScript& openScript) {
     NewRunFolder runFolder(tmp_dir, kNow);
-    const MergePlan plan = PlanMerge({IntactItems(paths), u"+9", u"D:\\Videos", runFolder.Path(), u"C:\\Tools"});
-    CarryOut(plan, runFolder, openScript);
+    const std::vector<PlanItem> items = IntactItems(paths);
+    const MergePlan plan =
+        PlanMerge({items, u"+9", u"D:\\Videos", runFolder.Path(), u"C:\\Tools", CodePage(437), {u"/", u":", u"."}});
+    CarryOut(plan, items, runFolder, openScript);
 }
 
 TEST_F(RunFolderTest, AScriptTheShellRefusedKeepsItsListsAndScript) {

@@ -59,7 +59,10 @@ protected:
         WriteFile(scratch_.HostPath(u"Porch\\" + relative), bytes);
     }
 
-    RunSettings Settings() const { return {u"+9", u"D:\\Videos", u"C:\\Tools", scratch_.MakeFolder(u"Temp"), kNow}; }
+    RunSettings Settings() const {
+        return {u"+9", u"D:\\Videos", u"C:\\Tools",      scratch_.MakeFolder(u"Temp"),
+                kNow,  kUtf8CodePage, {u"/", u":", u"."}};
+    }
 
     // Search and check, as the front end runs them on its worker.
     std::unique_ptr<CheckedRun> SearchAndCheck(const RunSettings& settings) {
