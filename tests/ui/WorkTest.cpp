@@ -184,3 +184,19 @@ TEST(Work, ASearchThatFindsNoClipSaysWhyUntilTheNextSearch) {
     EXPECT_EQ(ListCount(orvalen), 1);
     EXPECT_EQ(StatusText(orvalen), L"");
 }
+
+// A folder the search cannot read is never taken for an empty one: here the
+// chosen folder itself has gone by the time the search opens it.
+TEST(Work, AFolderTheSearchCannotReadIsNamedInTheRowAndInAMessage) {
+    OrvalenProcess orvalen(FreshFolder(L"work-unread-cwd"), FreshFolder(L"work-unread-temp"));
+    const std::wstring gone = FreshFolder(L"work-unread-source") + L"\\Gone";
+    BrowseSource(orvalen, gone);
+    HWND box = nullptr;
+    ASSERT_TRUE(WaitUntil([&] { return (box = orvalen.FindMessageBox()) != nullptr; }));
+    const std::wstring text = MessageBoxText(box);
+    EXPECT_EQ(text.rfind(L"1 folder could not be read in full", 0), 0u) << Narrow(text);
+    EXPECT_NE(text.find(L"\r\n" + gone + L"\\ ("), std::wstring::npos) << Narrow(text);
+    CloseMessageBox(box);
+    EXPECT_EQ(StatusText(orvalen), text);
+    EXPECT_EQ(ListCount(orvalen), 0);
+}
