@@ -34,6 +34,8 @@ std::u16string_view ReasonWord(ClipCondition condition) {
     switch (condition) {
     case ClipCondition::Intact:
         return u"intact";
+    case ClipCondition::CutShort:
+        return u"cut short";
     case ClipCondition::Missing:
         return u"missing";
     case ClipCondition::Empty:
