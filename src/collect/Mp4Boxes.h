@@ -63,8 +63,8 @@ TopLevelWalk WalkTopLevelBoxes(ClipBytes& bytes);
 // format from the first "moov" box. An intact clip's boxes tile the file and
 // its "moov" box leads to a sample description for each of its tracks. A
 // clip cut short has such a "moov" box, consistent sample tables in each
-// track, and the bytes of at least one sample of the track measured (see
-// ClipLength) wholly in the file; otherwise it is damaged.
+// track, and of the track measured (see ClipLength) samples that lie wholly
+// in the file and last longer than 0 ticks; otherwise it is damaged.
 ClipCheckResult CheckClipBoxes(std::uint64_t fileSize, const ReadAt& readAt);
 
 } // namespace orvalen
