@@ -21,12 +21,14 @@ enum class ClipCondition {
     Intact,     // every box on the way to each track's sample description was read
     CutShort,   // a "moov" box as an intact clip has, then an "mdat" box that runs past the
                 // end of the file with the data of some of the video's samples: a camera
-                // that writes its index first lost power while it wrote the rest
+                // that writes its index first lost power while it wrote the rest. ffmpeg
+                // joins the samples it holds, when told to drop the one cut in two
     Missing,    // no file of that name, or a folder
     Empty,      // size 0
     Unreadable, // cannot be opened (or read) for reading
     Damaged,    // its top-level MP4 boxes do not tile the file, none is "moov", or
-                // the "moov" box does not lead to a sample description of each track
+                // the "moov" box does not lead to a sample description of each track;
+                // or, cut short, its sample tables disagree or it keeps no video
 };
 
 // How long a clip is and how much of it the file holds, in the time scale
