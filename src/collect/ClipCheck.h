@@ -1,11 +1,14 @@
 #pragma once
 // The check that Run makes of every clip before it writes anything: a clip
-// that is missing, empty, unreadable or cut short would make ffmpeg stop at
+// that is missing, empty, unreadable or damaged would make ffmpeg stop at
 // it and silently drop the rest of its run, so such clips are left out and
-// the user is told which.
+// the user is told which. A clip whose index is whole but whose data ends
+// early is merged for what it holds, and the user is told how much.
 #include "StreamFormat.h"
 
+#include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -16,16 +19,41 @@ namespace orvalen {
 
 enum class ClipCondition {
     Intact,     // every box on the way to each track's sample description was read
+    CutShort,   // a "moov" box as an intact clip has, then an "mdat" box that runs past the
+                // end of the file with the data of some of the video's samples: a camera
+                // that writes its index first lost power while it wrote the rest. ffmpeg
+                // joins the samples it holds, when told to drop the one cut in two
     Missing,    // no file of that name, or a folder
     Empty,      // size 0
     Unreadable, // cannot be opened (or read) for reading
     Damaged,    // its top-level MP4 boxes do not tile the file, none is "moov", or
-                // the "moov" box does not lead to a sample description of each track
+                // the "moov" box does not lead to a sample description of each track;
+                // or, cut short, its sample tables disagree or it keeps no video
+};
+
+// How long a clip is and how much of it the file holds, in the time scale
+// of the track measured: the first video track, or the longest track of a
+// clip without video.
+struct ClipLength {
+    std::uint32_t timeScale = 0;  // ticks a second, from the track's "mdhd" box
+    std::uint64_t keptTicks = 0;  // the samples whose bytes lie wholly inside the file
+    std::uint64_t wholeTicks = 0; // every sample that the track's tables list
+
+    std::chrono::duration<double> Kept() const { return Seconds(keptTicks); }
+    std::chrono::duration<double> Whole() const { return Seconds(wholeTicks); }
+
+    friend bool operator==(const ClipLength&, const ClipLength&) = default;
+
+private:
+    std::chrono::duration<double> Seconds(std::uint64_t ticks) const {
+        return std::chrono::duration<double>(timeScale == 0 ? 0.0 : static_cast<double>(ticks) / timeScale);
+    }
 };
 
 struct ClipCheckResult {
     ClipCondition condition;
-    StreamFormat format; // of an intact clip; no tracks otherwise
+    StreamFormat format; // of an intact or a cut-short clip; no tracks otherwise
+    ClipLength length{}; // of a cut-short clip; all zero otherwise
 
     friend bool operator==(const ClipCheckResult&, const ClipCheckResult&) = default;
 };
@@ -33,7 +61,8 @@ struct ClipCheckResult {
 // Opens the clip (a path with backslashes, as the list holds it) and reads
 // its box headers and, in its "moov" box, the few boxes on the way to each
 // track's sample description: two reads for a clip as cameras and ffmpeg
-// write them, nothing decoded. Raises nothing.
+// write them, nothing decoded. Only a clip cut short also has its sample
+// tables read, to say how much of it is kept. Raises nothing.
 ClipCheckResult CheckClip(const std::u16string& path);
 
 // A clip of the list, as the search found it. Its check result is kept
@@ -46,6 +75,13 @@ struct CollectedClip {
 struct LeftOutClip {
     std::u16string path;
     ClipCondition condition;
+};
+
+// A clip that is merged although the check found it cut short, and how
+// much of it is kept.
+struct CutShortClip {
+    std::u16string path;
+    ClipLength length;
 };
 
 } // namespace orvalen

@@ -1,5 +1,6 @@
 #include "Mp4Boxes.h"
 
+#include "SampleTables.h"
 #include "StreamFormatReader.h"
 
 #include <algorithm>
@@ -47,19 +48,40 @@ BoxHeaderRead ReadBoxHeader(ClipBytes& bytes, std::uint64_t offset, std::uint64_
     } else if (box.size == 0) {
         box.size = left;
     }
-    if (box.size < box.headerSize || box.size > left) return read;
+    if (box.size < box.headerSize) return read;
+    if (box.size > left) {
+        read.pastEnd = true;
+        return read;
+    }
     read.condition = ClipCondition::Intact;
     return read;
 }
 
+BoxHeaderRead FindChild(ClipBytes& bytes, const Box& parent, const FourCC& type, std::uint64_t readEnd) {
+    for (std::uint64_t offset = parent.ContentOffset(); offset < parent.End();) {
+        const auto ahead = static_cast<std::size_t>(std::min(kMovieStep, readEnd - offset));
+        const BoxHeaderRead read = ReadBoxHeader(bytes, offset, parent.End(), ahead);
+        if (read.condition != ClipCondition::Intact || read.box.type == type) return read;
+        offset = read.box.End();
+    }
+    return {ClipCondition::Damaged, {}};
+}
+
 TopLevelWalk WalkTopLevelBoxes(ClipBytes& bytes) {
     constexpr FourCC kMovie{'m', 'o', 'o', 'v'};
+    constexpr FourCC kMediaData{'m', 'd', 'a', 't'};
     TopLevelWalk walk{ClipCondition::Damaged, {}};
     bool foundMovie = false;
     std::uint64_t offset = 0;
     while (offset < bytes.FileSize()) {
         const BoxHeaderRead read =
             ReadBoxHeader(bytes, offset, bytes.FileSize(), offset == 0 ? kFirstReadSize : kLaterReadSize);
+        // A camera that writes the index first leaves, when the power goes,
+        // the data it was writing after it, the box's size as planned.
+        if (read.pastEnd && read.box.type == kMediaData && foundMovie) {
+            walk.condition = ClipCondition::CutShort;
+            return walk;
+        }
         if (read.condition != ClipCondition::Intact) return {read.condition, {}};
         if (!foundMovie && read.box.type == kMovie) {
             foundMovie = true;
@@ -74,8 +96,21 @@ TopLevelWalk WalkTopLevelBoxes(ClipBytes& bytes) {
 ClipCheckResult CheckClipBoxes(std::uint64_t fileSize, const ReadAt& readAt) {
     ClipBytes bytes(fileSize, readAt);
     const TopLevelWalk walk = WalkTopLevelBoxes(bytes);
-    if (walk.condition != ClipCondition::Intact) return {walk.condition, {}};
-    return ReadStreamFormat(bytes, walk.movie);
+    if (walk.condition != ClipCondition::Intact && walk.condition != ClipCondition::CutShort) {
+        return {walk.condition, {}};
+    }
+    ClipCheckResult result = ReadStreamFormat(bytes, walk.movie);
+    if (walk.condition == ClipCondition::Intact || result.condition != ClipCondition::Intact) return result;
+    // Only a clip cut short has its sample tables read: tens of kilobytes
+    // that an intact clip, ending where its boxes say, does not need read
+    // to be merged whole.
+    const ClipLengthRead length = ReadClipLength(bytes, readAt, walk.movie, result.format);
+    if (length.condition != ClipCondition::Intact) return {length.condition, {}};
+    // Nothing of the video would be merged.
+    if (length.length.keptTicks == 0) return {ClipCondition::Damaged, {}};
+    result.condition = ClipCondition::CutShort;
+    result.length = length.length;
+    return result;
 }
 
 } // namespace orvalen

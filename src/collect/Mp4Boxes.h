@@ -30,6 +30,9 @@ std::uint64_t ReadBigEndian(const unsigned char* bytes, int count);
 struct BoxHeaderRead {
     ClipCondition condition; // Intact when the box was read
     Box box;
+    // Damaged only because the box, whose header was read whole and is
+    // sound, ends after `end`.
+    bool pastEnd = false;
 };
 
 // The header of the box at `offset` inside what ends at `end` (the file, or
@@ -38,20 +41,30 @@ struct BoxHeaderRead {
 // a read fails. `ahead` as for ClipBytes::Bytes.
 BoxHeaderRead ReadBoxHeader(ClipBytes& bytes, std::uint64_t offset, std::uint64_t end, std::size_t ahead);
 
+// The first child of `parent` of that type, walking the children before
+// it; Damaged when there is none or a child before it does not fit. Each
+// read takes a step of the walk inside a "moov" box (kMovieStep), but
+// nothing from `readEnd` on, the end of that box.
+BoxHeaderRead FindChild(ClipBytes& bytes, const Box& parent, const FourCC& type, std::uint64_t readEnd);
+
 struct TopLevelWalk {
     ClipCondition condition;
-    Box movie; // the first "moov" box, when the condition is Sound
+    Box movie; // the first "moov" box, when the condition is Intact or CutShort
 };
 
 // Intact when the top-level boxes tile the file: from offset 0 each box ends
 // within the file, the last one exactly at the file's end, and one of them
-// is "moov". Damaged otherwise; Unreadable when a read fails. Reads box
-// headers only.
+// is "moov". CutShort when they tile it up to an "mdat" box, after a "moov"
+// box, whose header lies whole in the file and which runs past its end.
+// Damaged otherwise; Unreadable when a read fails. Reads box headers only.
 TopLevelWalk WalkTopLevelBoxes(ClipBytes& bytes);
 
 // The whole check of a clip's bytes: the top-level walk, then the stream
-// format from the first "moov" box. A intact clip's boxes tile the file and
-// its "moov" box leads to a sample description for each of its tracks.
+// format from the first "moov" box. An intact clip's boxes tile the file and
+// its "moov" box leads to a sample description for each of its tracks. A
+// clip cut short has such a "moov" box, consistent sample tables in each
+// track, and of the track measured (see ClipLength) samples that lie wholly
+// in the file and last longer than 0 ticks; otherwise it is damaged.
 ClipCheckResult CheckClipBoxes(std::uint64_t fileSize, const ReadAt& readAt);
 
 } // namespace orvalen

@@ -44,14 +44,7 @@ public:
 
     // The first child of `parent` of that type, walking the children before
     // it.
-    BoxHeaderRead Child(const Box& parent, const FourCC& type) {
-        for (std::uint64_t offset = parent.ContentOffset(); offset < parent.End();) {
-            const BoxHeaderRead read = Header(offset, parent.End());
-            if (read.condition != ClipCondition::Intact || read.box.type == type) return read;
-            offset = read.box.End();
-        }
-        return {ClipCondition::Damaged, {}};
-    }
+    BoxHeaderRead Child(const Box& parent, const FourCC& type) { return FindChild(bytes_, parent, type, end_); }
 
     // The first `count` bytes of the box's contents; null when the box is
     // shorter or they cannot be read (`condition` then says which).

@@ -1,5 +1,6 @@
 #pragma once
-// What the window says about the clips that Run leaves out.
+// What the window says about the clips that Run leaves out or merges cut
+// short.
 #include "ClipCheck.h"
 
 #include <cstddef>
@@ -10,8 +11,8 @@
 namespace orvalen {
 
 // The word the message gives for a condition: "missing", "empty",
-// "unreadable", "damaged" ("intact" for an intact clip, which is never
-// listed).
+// "unreadable", "damaged", "cut short" ("intact" for an intact clip, which
+// is never listed).
 std::u16string_view ReasonWord(ClipCondition condition);
 
 // The text of the question Run asks before it merges without the clips that
@@ -24,6 +25,24 @@ std::u16string_view ReasonWord(ClipCondition condition);
 //   (empty line)
 //   Press OK to merge the other clips.
 std::u16string LeftOutMessage(const std::vector<LeftOutClip>& leftOut, std::size_t total);
+
+// The question Run asks when some clips are left out or cut short (a Run
+// of whole clips asks none); OK merges every clip that is not left out.
+// With no clip cut short it is LeftOutMessage's text. Otherwise the
+// section of the clips left out, when there are some, comes first, with
+// an empty line after it, then:
+//   {c} of {total} clips are cut short and will be merged with what they hold:
+//   (empty line)
+//   {path} (cut short: {kept} of {whole} s kept)   one line each for the first 10
+//   and {m} more                                   when there are more
+//   (empty line)
+//   Press OK to merge the other clips.    when some are left out
+//   Press OK to merge the clips.          when none is
+// The whole length is rounded to the second, the part kept rounded down
+// (up to the whole), so that a clip that lacks a moment never reads as
+// whole.
+std::u16string RunQuestion(const std::vector<LeftOutClip>& leftOut, const std::vector<CutShortClip>& cutShort,
+                           std::size_t total);
 
 // The error when every clip of the list is left out, with the same lines:
 //   None of the {n} clips can be merged:

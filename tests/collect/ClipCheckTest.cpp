@@ -102,7 +102,7 @@ TEST(ClipCheck, SoundOnlyWhenTheTopLevelBoxesTileTheFileWithAMovieBox) {
         {"cut right after mdat: no moov", CutAt(clip, 1314), ClipCondition::Damaged},
         {"cut inside the moov header", CutAt(clip, 1319), ClipCondition::Damaged},
         {"one byte short", CutAt(clip, clip.size() - 1), ClipCondition::Damaged},
-        {"fast start cut inside mdat", CutAt(fastStart, 1500), ClipCondition::Damaged},
+        {"fast start cut inside its first frame", CutAt(fastStart, 1500), ClipCondition::Damaged},
         {"no moov (renamed)", Replaced(clip, 1318, "free"), ClipCondition::Damaged},
         {"moov one byte longer than the file", WithBoxSize(clip, 1314, 782), ClipCondition::Damaged},
         {"free box shorter than its header", WithBoxSize(clip, 32, 7), ClipCondition::Damaged},
@@ -118,6 +118,59 @@ TEST(ClipCheck, SoundOnlyWhenTheTopLevelBoxesTileTheFileWithAMovieBox) {
         const std::u16string path = tree.Path(Ascii(std::to_string(++number) + ".mp4"));
         WriteBytes(path, c.bytes);
         EXPECT_EQ(CheckClip(path).condition, c.condition) << c.what;
+    }
+}
+
+// A clip whose moov box comes first, cut inside its mdat box, is merged for
+// the video samples whose bytes it holds whole; cut anywhere before that,
+// it stays damaged. The samples' ends are those ffprobe lists (see
+// clips/make-clips.sh); each video frame lasts 1024 ticks of 10240.
+TEST(ClipCheck, AMoovFirstClipCutInsideItsMdatIsCutShortWithTheFramesItHolds) {
+    const std::string clip = FixtureClip("h264-aac-faststart.mp4");
+    ASSERT_EQ(clip.size(), 5379u);
+    ASSERT_EQ(clip.substr(36, 4), "moov");
+    ASSERT_EQ(clip.substr(1678, 4), "mdat");
+    const struct {
+        std::size_t length;
+        ClipCondition condition;
+        std::uint64_t keptFrames;
+    } cuts[] = {
+        {1000, ClipCondition::Damaged, 0},   // inside the moov box
+        {1665, ClipCondition::Damaged, 0},   // its last byte missing
+        {1670, ClipCondition::Damaged, 0},   // inside the free box
+        {1680, ClipCondition::Damaged, 0},   // inside the mdat header
+        {1682, ClipCondition::Damaged, 0},   // right after it: no sample
+        {2992, ClipCondition::Damaged, 0},   // the first frame one byte short
+        {2993, ClipCondition::CutShort, 1},  // the first frame whole
+        {3379, ClipCondition::CutShort, 2},  // the third one byte short
+        {3380, ClipCondition::CutShort, 3},  //
+        {4000, ClipCondition::CutShort, 5},  // between frames, inside sound
+        {4544, ClipCondition::CutShort, 5},  // a large frame one byte short
+        {4545, ClipCondition::CutShort, 6},  //
+        {5035, ClipCondition::CutShort, 10}, // every frame, not all the sound
+        {5378, ClipCondition::CutShort, 10}, // one byte short
+        {5379, ClipCondition::Intact, 0},    // whole
+    };
+    TestTree tree;
+    for (const auto& cut : cuts) {
+        const std::u16string path = tree.Path(Ascii(std::to_string(cut.length) + ".mp4"));
+        WriteBytes(path, CutAt(clip, cut.length));
+        const ClipCheckResult result = CheckClip(path);
+        EXPECT_EQ(result.condition, cut.condition) << "cut at " << cut.length;
+        const ClipLength length =
+            cut.condition == ClipCondition::CutShort ? ClipLength{10240, cut.keptFrames * 1024, 10240} : ClipLength{};
+        EXPECT_EQ(result.length, length) << "cut at " << cut.length << ": kept " << result.length.keptTicks << " of "
+                                         << result.length.wholeTicks << " at " << result.length.timeScale;
+        // It is merged, and so grouped by its streams as a whole clip is.
+        if (cut.condition != ClipCondition::Damaged) {
+            EXPECT_EQ(result.format, CheckClipBoxes(clip.size(),
+                                                    [&](std::uint64_t offset, std::span<unsigned char> b) {
+                                                        clip.copy(reinterpret_cast<char*>(b.data()), b.size(), offset);
+                                                        return true;
+                                                    })
+                                         .format)
+                << "cut at " << cut.length;
+        }
     }
 }
 

@@ -1,11 +1,16 @@
-// Check of the clip check's box walks: the top-level walk and the reader of
-// the stream format. Each input is a recipe, not a file: it chooses the
-// top-level boxes of a clip and the tracks of its moov boxes, the clip is
-// built from them, so that the boxes tile the file and each track's sample
-// description holds what was chosen, and then at most one corruption is
-// made whose effect is known by construction (a cut, junk at the end, a
-// size below its header, a box reaching past the end, no moov, a track cut
-// short or without what the reader needs). The answer must be what the
+// Check of the clip check's box walks: the top-level walk, the reader of
+// the stream format and the reader of the sample tables. Each input is a
+// recipe, not a file: it chooses the top-level boxes of a clip and the
+// tracks of its moov boxes, each track's samples (sizes, durations, how
+// they are grouped into chunks) and where its chunks lie, the clip is built
+// from them, so that the boxes tile the file, each track's sample
+// description holds what was chosen and its tables list the samples, and
+// then at most one corruption is made whose effect is known by
+// construction (a cut, junk at the end, a size below its header, a box
+// reaching past the end, no moov, a track cut short or without what the
+// reader needs). A cut inside an mdat box after a moov box leaves a clip
+// cut short, which keeps, of the track measured, the samples that the
+// recipe placed wholly before the cut. The answer must be what the
 // construction says; reads must lie inside the file, and a failed read
 // must make the clip unreadable, unless the walk never gets to it.
 #include "FuzzCheck.h"
@@ -73,7 +78,92 @@ struct BuiltTrack {
     TrackFormat format;
     std::size_t entryCountAt = 0; // in trak.bytes
     std::size_t handlerBoxTypeAt = 0;
+
+    // The samples, chunk after chunk, and where each chunk lies from the
+    // start of the clip's data, which the movie's layout chooses.
+    std::uint32_t timeScale = 0;
+    std::vector<std::uint64_t> sizes;
+    std::vector<std::uint64_t> durations;
+    std::vector<std::size_t> chunkSamples;
+    std::vector<std::uint64_t> chunkAt;
+    // Tables that disagree with one another, or a time scale of 0: a track
+    // whose tables are read makes the clip damaged.
+    bool tablesSpoilt = false;
+    // Where the chunk offsets lie in trak.bytes, and their width.
+    std::size_t chunkOffsetsAt = 0;
+    std::size_t chunkOffsetCount = 0;
+    bool largeOffsets = false;
 };
+
+constexpr std::uint32_t kTimeScales[] = {1000, 8000, 10240, 12800, 44100, 90000};
+
+// The sample tables of the recipe's samples: "stts", "stsc", "stsz" and
+// "stco" or "co64", the chunk offsets written as 0 (the layout sets them).
+// Returns the boxes, and sets where the first chunk offset lies in them.
+std::string MakeTables(FuzzInput& in, BuiltTrack& track, std::size_t& chunkOffsetsAt) {
+    const std::uint8_t choice = in.Byte();
+    const int spoil = in.Byte() % 8; // 0 to 3 spoil the tables, the rest not
+    track.timeScale = spoil == 0 ? 0 : kTimeScales[choice % 6];
+    const std::size_t samples = in.Byte() % 12;
+    const bool sameSize = in.Byte() % 4 == 0;
+    const std::uint64_t size = 1 + in.Byte() % 16;
+    for (std::size_t i = 0; i < samples; ++i) {
+        track.sizes.push_back(sameSize ? size : in.Byte() % 64);
+        track.durations.push_back(in.Byte() % 4 == 0 ? 0 : 1 + in.Byte());
+    }
+    for (std::size_t left = samples; left > 0;) {
+        const std::size_t chunk = std::min<std::size_t>(left, 1 + in.Byte() % 4);
+        track.chunkSamples.push_back(chunk);
+        left -= chunk;
+    }
+    track.largeOffsets = in.Byte() % 2;
+    // Spoilt tables, where the tables have samples to spoil.
+    const bool extraTime = spoil == 1;
+    const bool chunksFromTwo = spoil == 2 && samples > 0;
+    const bool chunkMissing = spoil == 3 && samples > 0;
+    track.tablesSpoilt = spoil == 0 || extraTime || chunksFromTwo || chunkMissing;
+
+    std::string runs;
+    std::uint32_t runCount = 0;
+    for (std::size_t i = 0; i < samples;) {
+        std::size_t same = 1;
+        while (i + same < samples && track.durations[i + same] == track.durations[i])
+            ++same;
+        runs += BigEndian(same, 4) + BigEndian(track.durations[i], 4);
+        ++runCount;
+        i += same;
+    }
+    if (extraTime) {
+        runs += BigEndian(1, 4) + BigEndian(7, 4);
+        ++runCount;
+    }
+    const std::string times = Box("stts", std::string(4, '\0') + BigEndian(runCount, 4) + runs);
+
+    std::string entries;
+    std::uint32_t entryCount = 0;
+    for (std::size_t c = 0; c < track.chunkSamples.size(); ++c) {
+        if (c > 0 && track.chunkSamples[c] == track.chunkSamples[c - 1]) continue;
+        const std::uint64_t first = c + 1 + (chunksFromTwo && c == 0 ? 1 : 0);
+        entries += BigEndian(first, 4) + BigEndian(track.chunkSamples[c], 4) + BigEndian(1, 4);
+        ++entryCount;
+    }
+    const std::string chunks = Box("stsc", std::string(4, '\0') + BigEndian(entryCount, 4) + entries);
+
+    std::string sizes = std::string(4, '\0') + BigEndian(sameSize ? size : 0, 4) + BigEndian(samples, 4);
+    if (!sameSize)
+        for (const std::uint64_t sampleSize : track.sizes)
+            sizes += BigEndian(sampleSize, 4);
+    const std::string sizeBox = Box("stsz", sizes);
+
+    const std::size_t offsetCount = track.chunkSamples.size() - (chunkMissing ? 1 : 0);
+    track.chunkOffsetCount = offsetCount;
+    const std::size_t width = track.largeOffsets ? 8 : 4;
+    const std::string offsets =
+        Box(track.largeOffsets ? "co64" : "stco",
+            std::string(4, '\0') + BigEndian(offsetCount, 4) + std::string(offsetCount * width, '\0'));
+    chunkOffsetsAt = times.size() + chunks.size() + sizeBox.size() + 16;
+    return times + chunks + sizeBox + offsets;
+}
 
 BuiltTrack MakeTrack(FuzzInput& in) {
     BuiltTrack track;
@@ -110,19 +200,26 @@ BuiltTrack MakeTrack(FuzzInput& in) {
     for (std::uint32_t i = 0; i < entries; ++i)
         descriptions += Box(i == 0 ? Text(format.codec).c_str() : "mp4v", entry, i == 0 ? form(0) : Form::Short);
 
-    // Boxes the walk must step over: "mdhd" before "hdlr", "vmhd" before
-    // "stbl", "tkhd" before "mdia", and at times an "stts" before the
-    // "stsd", long enough that the boxes after it lie anywhere across the
-    // end of what one read takes.
-    const bool withTimes = in.Byte() % 2;
-    const std::size_t timesLength = std::size_t{in.Byte()} << 9 | in.Byte();
-    const std::string timeToSample = withTimes ? Box("stts", std::string(timesLength, '\0')) : std::string();
+    // Boxes the walks must step over: "vmhd" before "stbl", "tkhd" before
+    // "mdia", and at times an "sdtp" before the "stsd", long enough that
+    // the boxes after it lie anywhere across the end of what one read
+    // takes.
+    const bool withDependencies = in.Byte() % 2;
+    const std::size_t dependenciesLength = std::size_t{in.Byte()} << 9 | in.Byte();
+    const std::string dependencies =
+        withDependencies ? Box("sdtp", std::string(dependenciesLength, '\0')) : std::string();
     const Built stsd = MakeBox("stsd", descriptions, form(1));
-    const Built stbl = MakeBox("stbl", timeToSample + stsd.bytes, form(2));
+    std::size_t chunkOffsetsAt = 0;
+    const std::string tables = MakeTables(in, track, chunkOffsetsAt);
+    const Built stbl = MakeBox("stbl", dependencies + stsd.bytes + tables, form(2));
     const std::string header = Box("vmhd", std::string(12, '\0'));
     const Built minf = MakeBox("minf", header + stbl.bytes, form(3));
     const std::string hdlrContents = std::string(8, '\0') + Text(format.handler) + std::string(13, '\0');
-    const std::string mdhd = Box("mdhd", std::string(24, '\0'));
+    // The media header's times are 64-bit in version 1.
+    const bool longTimes = in.Byte() % 2;
+    const std::string mdhd =
+        Box("mdhd", (longTimes ? BigEndian(1, 1) + std::string(3 + 16, '\0') : std::string(4 + 8, '\0')) +
+                        BigEndian(track.timeScale, 4) + std::string(longTimes ? 12 : 8, '\0'));
     const Built hdlr = MakeBox("hdlr", hdlrContents, form(4));
     const Built mdia = MakeBox("mdia", mdhd + hdlr.bytes + minf.bytes, form(5));
     const std::string tkhd = Box("tkhd", std::string(84, '\0'));
@@ -135,9 +232,10 @@ BuiltTrack MakeTrack(FuzzInput& in) {
     const std::size_t hdlrAt = mdiaAt + headerSize(mdia) + mdhd.size();
     const std::size_t minfAt = hdlrAt + hdlr.bytes.size();
     const std::size_t stblAt = minfAt + headerSize(minf) + header.size();
-    const std::size_t stsdAt = stblAt + headerSize(stbl) + timeToSample.size();
+    const std::size_t stsdAt = stblAt + headerSize(stbl) + dependencies.size();
     track.entryCountAt = stsdAt + headerSize(stsd) + entryCountAt;
     track.handlerBoxTypeAt = hdlrAt + 4;
+    track.chunkOffsetsAt = stsdAt + stsd.bytes.size() + chunkOffsetsAt;
     return track;
 }
 
@@ -148,7 +246,12 @@ struct TopBox {
     StreamFormat format;              // of a movie
     std::vector<BuiltTrack> tracks;   // of a movie
     std::vector<std::size_t> trackAt; // of a movie, in its bytes
+    std::uint64_t dataLength = 0;     // of a movie: from the start of its first chunk's gap to its last chunk's end
 };
+
+std::uint64_t HeaderSize(const Built& box) { return box.form == Form::Large ? 16 : 8; }
+
+bool IsMediaData(const TopBox& top) { return top.box.bytes.compare(4, 4, "mdat") == 0; }
 
 TopBox MakeTopBox(FuzzInput& in, bool last) {
     TopBox top;
@@ -184,21 +287,78 @@ TopBox MakeTopBox(FuzzInput& in, bool last) {
         }
         contents += Box("udta", std::string(in.Byte() % 32, '\0'));
         top.box = MakeBox("moov", contents, form);
+        // The chunks of the tracks in turn, as a camera interleaves them,
+        // each after a gap of its own, from the start of the clip's data.
+        std::uint64_t at = 0;
+        for (std::size_t round = 0;; ++round) {
+            bool any = false;
+            for (BuiltTrack& track : top.tracks) {
+                if (round >= track.chunkSamples.size()) continue;
+                any = true;
+                at += in.Byte() % 8;
+                track.chunkAt.push_back(at);
+                std::size_t sample = 0;
+                for (std::size_t c = 0; c < round; ++c)
+                    sample += track.chunkSamples[c];
+                for (std::size_t i = 0; i < track.chunkSamples[round]; ++i)
+                    at += track.sizes[sample + i];
+            }
+            if (!any) break;
+        }
+        top.dataLength = at;
         break;
     }
     }
     return top;
 }
 
-// The answer for a file made of the first `count` boxes, untouched: sound
+// The first movie among the first `count` boxes; null when there is none.
+const TopBox* FirstMovie(const std::vector<TopBox>& boxes, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i)
+        if (boxes[i].movie) return &boxes[i];
+    return nullptr;
+}
+
+// The answer for a file made of the first `count` boxes, untouched: intact
 // when one of them is a movie and the first movie has a track.
 ClipCheckResult AnswerFor(const std::vector<TopBox>& boxes, std::size_t count) {
-    for (std::size_t i = 0; i < count; ++i) {
-        if (!boxes[i].movie) continue;
-        if (boxes[i].format.tracks.empty()) break;
-        return {ClipCondition::Intact, boxes[i].format};
+    const TopBox* movie = FirstMovie(boxes, count);
+    if (!movie || movie->format.tracks.empty()) return {ClipCondition::Damaged, {}};
+    return {ClipCondition::Intact, movie->format};
+}
+
+// The answer for a file of `fileSize` bytes whose boxes tile it up to an
+// mdat box, whose header it holds, that runs past its end, after the first
+// `count` boxes: cut short when the first movie among them has a track,
+// none of its tracks has spoilt tables, and the samples that the recipe
+// placed wholly inside the file, of the first video track or else the
+// longest track, last longer than 0 ticks; damaged otherwise.
+ClipCheckResult CutShortAnswer(const std::vector<TopBox>& boxes, std::size_t count, std::uint64_t dataStart,
+                               std::uint64_t fileSize) {
+    const TopBox* movie = FirstMovie(boxes, count);
+    if (!movie || movie->format.tracks.empty()) return {ClipCondition::Damaged, {}};
+    std::vector<ClipLength> lengths;
+    for (const BuiltTrack& track : movie->tracks) {
+        if (track.tablesSpoilt) return {ClipCondition::Damaged, {}};
+        ClipLength length{track.timeScale, 0, 0};
+        std::size_t sample = 0;
+        for (std::size_t c = 0; c < track.chunkSamples.size(); ++c) {
+            std::uint64_t at = dataStart + track.chunkAt[c];
+            for (std::size_t i = 0; i < track.chunkSamples[c]; ++i, ++sample) {
+                at += track.sizes[sample];
+                length.wholeTicks += track.durations[sample];
+                if (at <= fileSize) length.keptTicks += track.durations[sample];
+            }
+        }
+        lengths.push_back(length);
     }
-    return {ClipCondition::Damaged, {}};
+    std::size_t measured = 0;
+    for (std::size_t i = 1; i < lengths.size(); ++i)
+        if (lengths[i].Whole() > lengths[measured].Whole()) measured = i;
+    for (std::size_t i = lengths.size(); i-- > 0;)
+        if (movie->format.tracks[i].handler == kHandlers[0]) measured = i;
+    if (lengths[measured].keptTicks == 0) return {ClipCondition::Damaged, {}};
+    return {ClipCondition::CutShort, movie->format, lengths[measured]};
 }
 
 void SetSize(std::string& bytes, const TopBox& top, std::uint64_t size) {
@@ -214,7 +374,9 @@ void SetTrakSize(std::string& bytes, std::size_t trakAt, const Built& trak, std:
 const char* Word(ClipCondition condition) {
     switch (condition) {
     case ClipCondition::Intact:
-        return "sound";
+        return "intact";
+    case ClipCondition::CutShort:
+        return "cut short";
     case ClipCondition::Damaged:
         return "damaged";
     case ClipCondition::Unreadable:
@@ -226,6 +388,10 @@ const char* Word(ClipCondition condition) {
 
 std::string Describe(const ClipCheckResult& result) {
     std::string text = Word(result.condition);
+    if (result.condition == ClipCondition::CutShort) {
+        text += " " + std::to_string(result.length.keptTicks) + " of " + std::to_string(result.length.wholeTicks) +
+                " at " + std::to_string(result.length.timeScale);
+    }
     for (const TrackFormat& track : result.format.tracks) {
         text += " [" + Text(track.handler) + " " + Text(track.codec) + " " + std::to_string(track.width) + "x" +
                 std::to_string(track.height) + " " + std::to_string(track.channels) + "ch " +
@@ -247,28 +413,63 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         bytes += top.box.bytes;
         boxes.push_back(std::move(top));
     }
+    // The tracks' chunks lie in the first mdat box after the first movie,
+    // as far as it reaches; without one, from the start of the file.
+    const TopBox* firstMovie = FirstMovie(boxes, boxes.size());
+    std::uint64_t dataStart = 0;
+    for (std::size_t i = firstMovie ? static_cast<std::size_t>(firstMovie - boxes.data()) : boxes.size();
+         i < boxes.size(); ++i) {
+        if (!IsMediaData(boxes[i])) continue;
+        dataStart = boxes[i].offset + HeaderSize(boxes[i].box);
+        break;
+    }
+    for (const TopBox& top : boxes) {
+        for (std::size_t t = 0; t < top.tracks.size(); ++t) {
+            const BuiltTrack& track = top.tracks[t];
+            const int width = track.largeOffsets ? 8 : 4;
+            const std::size_t at = top.offset + HeaderSize(top.box) + top.trackAt[t] + track.chunkOffsetsAt;
+            for (std::size_t c = 0; c < track.chunkOffsetCount; ++c)
+                bytes.replace(at + c * width, width, BigEndian(dataStart + track.chunkAt[c], width));
+        }
+    }
+
     const bool lastRunsToEnd = boxes.back().box.form == Form::ToEnd;
     ClipCheckResult expected = AnswerFor(boxes, boxes.size());
 
-    const std::uint8_t corruption = in.Byte() % 8;
-    const std::uint32_t amount = in.Uint32();
-    const std::size_t which = in.Byte();
-    switch (corruption) {
-    case 1: { // cut anywhere
-        const std::size_t length = amount % bytes.size();
+    // The file cut to `length` bytes.
+    const auto cut = [&](std::size_t length) {
         std::size_t whole = 0; // boxes wholly before the cut
         while (whole < boxes.size() && boxes[whole].offset + boxes[whole].box.bytes.size() <= length)
             ++whole;
         if (whole < boxes.size() && boxes[whole].offset == length) {
             expected = AnswerFor(boxes, whole);
-        } else if (!(whole == boxes.size() - 1 && lastRunsToEnd && length - boxes.back().offset >= 8)) {
+        } else if (whole == boxes.size() - 1 && lastRunsToEnd && length - boxes.back().offset >= 8) {
             // A cut inside a last box of size 0, after its header, leaves
             // it running to the new end.
+        } else if (IsMediaData(boxes[whole]) && length - boxes[whole].offset >= HeaderSize(boxes[whole].box)) {
+            // A cut inside an mdat box, after its header, leaves it
+            // running past the new end.
+            expected = CutShortAnswer(boxes, whole, dataStart, length);
+        } else {
             expected = {ClipCondition::Damaged, {}};
         }
         bytes.resize(length);
+    };
+
+    const std::uint8_t corruption = in.Byte() % 9;
+    const std::uint32_t amount = in.Uint32();
+    const std::size_t which = in.Byte();
+    switch (corruption) {
+    case 1: // cut anywhere
+        cut(amount % bytes.size());
         break;
-    }
+    case 8: // cut among the chunks of the first movie, or anywhere without them
+        if (dataStart == 0) {
+            cut(amount % bytes.size());
+        } else {
+            cut(std::min<std::uint64_t>(bytes.size() - 1, dataStart - 8 + amount % (firstMovie->dataLength + 16)));
+        }
+        break;
     case 2: // junk at the end, too short for a header
         bytes += std::string(1 + amount % 7, 'j');
         if (!lastRunsToEnd) expected = {ClipCondition::Damaged, {}};
@@ -288,7 +489,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         TopBox& top = boxes.back();
         if (top.box.form == Form::ToEnd) top.box.form = Form::Short;
         SetSize(bytes, top, top.box.bytes.size() + 1 + amount % 1000);
-        expected = {ClipCondition::Damaged, {}};
+        expected = IsMediaData(top) ? CutShortAnswer(boxes, boxes.size() - 1, dataStart, bytes.size())
+                                    : ClipCheckResult{ClipCondition::Damaged, {}};
         break;
     }
     case 6: // no movie

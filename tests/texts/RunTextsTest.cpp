@@ -1,4 +1,5 @@
-// The question and the error about the clips that Run leaves out.
+// The question and the error about the clips that Run leaves out or merges
+// cut short.
 #include "RunTexts.h"
 
 #include "Utf.h"
@@ -11,14 +12,25 @@
 namespace orvalen {
 namespace {
 
+std::u16string ClipPath(int minute) {
+    return u"D:\\Porch\\2019Y07M18D08H\\" + Ascii(std::to_string(minute)) + u"M00S.mp4";
+}
+
 std::vector<LeftOutClip> LeftOut(int count) {
     const ClipCondition conditions[] = {ClipCondition::Missing, ClipCondition::Empty, ClipCondition::Unreadable,
                                         ClipCondition::Damaged};
     std::vector<LeftOutClip> clips;
-    for (int i = 0; i < count; ++i) {
-        clips.push_back(
-            {u"D:\\Porch\\2019Y07M18D08H\\" + Ascii(std::to_string(10 + i)) + u"M00S.mp4", conditions[i % 4]});
-    }
+    for (int i = 0; i < count; ++i)
+        clips.push_back({ClipPath(10 + i), conditions[i % 4]});
+    return clips;
+}
+
+// Clips of a minute at 90000 ticks a second, from 30M00S on, each kept
+// for one second more than the one before, from 41 s.
+std::vector<CutShortClip> CutShort(int count) {
+    std::vector<CutShortClip> clips;
+    for (int i = 0; i < count; ++i)
+        clips.push_back({ClipPath(30 + i), {90000, (41 + std::uint64_t(i)) * 90000, 60 * 90000}});
     return clips;
 }
 
@@ -95,6 +107,101 @@ TEST(RunTexts, LeftOutMessageListsTheFirstTenClipsWithTheirReasons) {
     for (const auto& c : cases) {
         EXPECT_EQ(ToUtf8(LeftOutMessage(LeftOut(c.leftOut), c.total)), ToUtf8(WindowsLines(c.text)))
             << c.leftOut << " left out";
+    }
+}
+
+TEST(RunTexts, RunQuestionAddsTheClipsCutShortAndHowMuchOfEachIsKept) {
+    const struct {
+        int leftOut;
+        int cutShort;
+        std::size_t total;
+        const char16_t* text;
+    } cases[] = {
+        {1, 0, 5,
+         u"1 of 5 clips cannot be merged and will be left out:\n"
+         u"\n"
+         u"D:\\Porch\\2019Y07M18D08H\\10M00S.mp4 (missing)\n"
+         u"\n"
+         u"Press OK to merge the other clips."},
+        {0, 1, 5,
+         u"1 of 5 clips are cut short and will be merged with what they hold:\n"
+         u"\n"
+         u"D:\\Porch\\2019Y07M18D08H\\30M00S.mp4 (cut short: 41 of 60 s kept)\n"
+         u"\n"
+         u"Press OK to merge the clips."},
+        {2, 2, 60,
+         u"2 of 60 clips cannot be merged and will be left out:\n"
+         u"\n"
+         u"D:\\Porch\\2019Y07M18D08H\\10M00S.mp4 (missing)\n"
+         u"D:\\Porch\\2019Y07M18D08H\\11M00S.mp4 (empty)\n"
+         u"\n"
+         u"2 of 60 clips are cut short and will be merged with what they hold:\n"
+         u"\n"
+         u"D:\\Porch\\2019Y07M18D08H\\30M00S.mp4 (cut short: 41 of 60 s kept)\n"
+         u"D:\\Porch\\2019Y07M18D08H\\31M00S.mp4 (cut short: 42 of 60 s kept)\n"
+         u"\n"
+         u"Press OK to merge the other clips."},
+        {11, 12, 100800,
+         u"11 of 100800 clips cannot be merged and will be left out:\n"
+         u"\n"
+         u"D:\\Porch\\2019Y07M18D08H\\10M00S.mp4 (missing)\n"
+         u"D:\\Porch\\2019Y07M18D08H\\11M00S.mp4 (empty)\n"
+         u"D:\\Porch\\2019Y07M18D08H\\12M00S.mp4 (unreadable)\n"
+         u"D:\\Porch\\2019Y07M18D08H\\13M00S.mp4 (damaged)\n"
+         u"D:\\Porch\\2019Y07M18D08H\\14M00S.mp4 (missing)\n"
+         u"D:\\Porch\\2019Y07M18D08H\\15M00S.mp4 (empty)\n"
+         u"D:\\Porch\\2019Y07M18D08H\\16M00S.mp4 (unreadable)\n"
+         u"D:\\Porch\\2019Y07M18D08H\\17M00S.mp4 (damaged)\n"
+         u"D:\\Porch\\2019Y07M18D08H\\18M00S.mp4 (missing)\n"
+         u"D:\\Porch\\2019Y07M18D08H\\19M00S.mp4 (empty)\n"
+         u"and 1 more\n"
+         u"\n"
+         u"12 of 100800 clips are cut short and will be merged with what they hold:\n"
+         u"\n"
+         u"D:\\Porch\\2019Y07M18D08H\\30M00S.mp4 (cut short: 41 of 60 s kept)\n"
+         u"D:\\Porch\\2019Y07M18D08H\\31M00S.mp4 (cut short: 42 of 60 s kept)\n"
+         u"D:\\Porch\\2019Y07M18D08H\\32M00S.mp4 (cut short: 43 of 60 s kept)\n"
+         u"D:\\Porch\\2019Y07M18D08H\\33M00S.mp4 (cut short: 44 of 60 s kept)\n"
+         u"D:\\Porch\\2019Y07M18D08H\\34M00S.mp4 (cut short: 45 of 60 s kept)\n"
+         u"D:\\Porch\\2019Y07M18D08H\\35M00S.mp4 (cut short: 46 of 60 s kept)\n"
+         u"D:\\Porch\\2019Y07M18D08H\\36M00S.mp4 (cut short: 47 of 60 s kept)\n"
+         u"D:\\Porch\\2019Y07M18D08H\\37M00S.mp4 (cut short: 48 of 60 s kept)\n"
+         u"D:\\Porch\\2019Y07M18D08H\\38M00S.mp4 (cut short: 49 of 60 s kept)\n"
+         u"D:\\Porch\\2019Y07M18D08H\\39M00S.mp4 (cut short: 50 of 60 s kept)\n"
+         u"and 2 more\n"
+         u"\n"
+         u"Press OK to merge the other clips."},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ToUtf8(RunQuestion(LeftOut(c.leftOut), CutShort(c.cutShort), c.total)), ToUtf8(WindowsLines(c.text)))
+            << c.leftOut << " left out, " << c.cutShort << " cut short";
+    }
+    // With nothing cut short, the question is the one about the clips left
+    // out, to the letter.
+    for (const int leftOut : {1, 10, 13}) {
+        EXPECT_EQ(ToUtf8(RunQuestion(LeftOut(leftOut), {}, 60)), ToUtf8(LeftOutMessage(LeftOut(leftOut), 60)));
+    }
+}
+
+// The seconds of a clip cut short: the whole rounded, the part kept rounded
+// down, so that a clip that lacks a moment never shows as whole.
+TEST(RunTexts, ACutShortClipShowsTheSecondsKeptRoundedDownOfTheWholeRounded) {
+    const struct {
+        ClipLength length;
+        const char16_t* line;
+    } cases[] = {
+        {{90000, 41 * 90000, 60 * 90000}, u"(cut short: 41 of 60 s kept)"},
+        {{10240, 10240 * 59 + 10239, 10240 * 60}, u"(cut short: 59 of 60 s kept)"},           // 1 tick short
+        {{1000, 59'960, 59'960}, u"(cut short: 60 of 60 s kept)"},                            // every sample kept
+        {{1000, 59'950, 59'960}, u"(cut short: 59 of 60 s kept)"},                            //
+        {{1000, 400, 1'000}, u"(cut short: 0 of 1 s kept)"},                                  //
+        {{12800, 12800 * 299 + 6400, 12800 * 300 + 6399}, u"(cut short: 299 of 300 s kept)"}, // a phone's five minutes
+        {{600, 30 * 600, 60 * 600 + 300}, u"(cut short: 30 of 61 s kept)"},                   // a half second rounds up
+    };
+    for (const auto& c : cases) {
+        const std::u16string text = RunQuestion({}, {{u"a.mp4", c.length}}, 1);
+        const std::u16string line = u"a.mp4 " + std::u16string(c.line);
+        EXPECT_NE(text.find(u"\r\n" + line + u"\r\n"), std::u16string::npos) << ToUtf8(text);
     }
 }
 

@@ -22,3 +22,14 @@ ffmpeg -v error -y -f lavfi -i testsrc=duration=0.2:size=96x64:rate=10 \
   -f lavfi -i sine=frequency=440:sample_rate=8000:duration=0.2 -ac 1 -c:v libx265 \
   -x265-params log-level=none:info=0 -tag:v hvc1 -pix_fmt yuv420p -c:a aac -b:a 8k -shortest -map_metadata -1 \
   -movflags +faststart -fflags +bitexact -flags +bitexact h265-aac-faststart.mp4
+
+# A clip of ten frames with sound and its moov box at the front, as some
+# cameras and phones write it, for the check of clips cut short inside
+# their mdat box: video at a time scale of 10240, one frame every 1024
+# ticks, its samples (in decoding order) ending at 2993, 3347, 3380, 3617,
+# 3752, 4545, 4774, 4811, 4925 and 5035 of its 5379 bytes; the mdat box's
+# contents start at 1682 (ffprobe -show_entries packet=pos,size).
+ffmpeg -v error -y -f lavfi -i testsrc=duration=1:size=64x48:rate=10 \
+  -f lavfi -i sine=frequency=440:sample_rate=8000:duration=1 -ac 1 -c:v libx264 -g 5 -pix_fmt yuv420p \
+  -c:a aac -b:a 8k -shortest -map_metadata -1 -movflags +faststart -fflags +bitexact -flags +bitexact \
+  h264-aac-faststart.mp4
