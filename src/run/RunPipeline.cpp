@@ -45,9 +45,12 @@ RunDecision DecideRun(const std::vector<CollectedClip>& clips, const std::vector
     RunDecision decision;
     decision.items.reserve(clips.size());
     for (std::size_t i = 0; i < clips.size(); ++i) {
-        const bool intact = results[i].condition == ClipCondition::Intact;
-        decision.items.push_back({clips[i].path, !intact, intact ? &results[i].format : nullptr});
-        if (!intact) decision.leftOut.push_back({clips[i].path, results[i].condition});
+        const ClipCondition condition = results[i].condition;
+        // A clip cut short is joined with the frames it holds.
+        const bool merged = condition == ClipCondition::Intact || condition == ClipCondition::CutShort;
+        decision.items.push_back({clips[i].path, !merged, merged ? &results[i].format : nullptr});
+        if (!merged) decision.leftOut.push_back({clips[i].path, condition});
+        if (condition == ClipCondition::CutShort) decision.cutShort.push_back({clips[i].path, results[i].length});
     }
     return decision;
 }

@@ -46,18 +46,20 @@ std::optional<std::vector<ClipCheckResult>> CheckClips(const std::vector<Collect
                                                        const ClipChecker& check, const InFlightProgress& progress,
                                                        std::stop_token stop);
 
-// What the check means for the Run: every clip as the planner sees it, and
-// the clips that are left out, in list order. The items refer to the paths
-// of the clips and the formats of the results it was decided from, which
-// must outlive it.
+// What the check means for the Run: every clip as the planner sees it, the
+// clips that are left out and those that are merged with only what they
+// hold, in list order. The items refer to the paths of the clips and the
+// formats of the results it was decided from, which must outlive it.
 struct RunDecision {
     std::vector<PlanItem> items;
     std::vector<LeftOutClip> leftOut;
+    std::vector<CutShortClip> cutShort;
 
     // Every clip is left out: there is nothing to merge.
     bool NothingToMerge() const { return leftOut.size() == items.size(); }
-    // Some clips are left out: the user is asked before anything is written.
-    bool NeedsQuestion() const { return !leftOut.empty() && !NothingToMerge(); }
+    // Some clips are left out or cut short: the user is asked before
+    // anything is written. A Run of whole clips asks nothing.
+    bool NeedsQuestion() const { return (!leftOut.empty() || !cutShort.empty()) && !NothingToMerge(); }
 };
 
 RunDecision DecideRun(const std::vector<CollectedClip>& clips, const std::vector<ClipCheckResult>& results);

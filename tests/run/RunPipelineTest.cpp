@@ -4,6 +4,7 @@
 #include "RunPipeline.h"
 
 #include "AppError.h"
+#include "ClipFixtures.h"
 #include "RunFolder.h"
 #include "ScratchFolder.h"
 #include "Utf.h"
@@ -143,6 +144,27 @@ TEST_F(RunPipelineTest, ARunFolderNameTakenMeanwhileIsPlannedAgainForTheNameItGo
     EXPECT_NE(script.find(ToUtf8(folder + u"\\qv_Porch_2019_07_18_173900.txt")), std::string::npos) << script;
     EXPECT_EQ(script.find("Orvalen_20190718_173900\\"), std::string::npos) << script;
     EXPECT_EQ(Entries(scratch_.HostPath(u"Temp\\Orvalen_20190718_173900")), std::set<std::string>{"qv_other.txt"});
+}
+
+// A clip whose index is whole but whose data was cut short (moov first, as
+// some cameras write) is merged in its place, and the user is asked.
+TEST_F(RunPipelineTest, AClipCutShortIsMergedInItsPlaceAndAsked) {
+    const std::string clip = FixtureClip("h264-aac-faststart.mp4");
+    AddClip(u"2019Y07M18D08H\\39M00S.mp4", clip);
+    AddClip(u"2019Y07M18D08H\\40M00S.mp4", clip.substr(0, clip.size() * 3 / 4));
+    AddClip(u"2019Y07M18D08H\\41M00S.mp4", clip);
+    std::unique_ptr<CheckedRun> run = SearchAndCheck(Settings());
+    EXPECT_TRUE(run->decision.leftOut.empty());
+    ASSERT_EQ(run->decision.cutShort.size(), 1u);
+    EXPECT_EQ(run->decision.cutShort[0].path, Clip(u"2019Y07M18D08H\\40M00S.mp4"));
+    EXPECT_LT(run->decision.cutShort[0].length.keptTicks, run->decision.cutShort[0].length.wholeTicks);
+    EXPECT_TRUE(run->decision.NeedsQuestion());
+    ASSERT_TRUE(run->plan);
+    ASSERT_EQ(run->plan->merge.lists.size(), 1u);
+    EXPECT_EQ(ListBytes(run->decision.items, run->plan->merge.lists[0]),
+              "file '" + ToUtf8(Clip(u"2019Y07M18D08H\\39M00S.mp4")) + "'\r\nfile '" +
+                  ToUtf8(Clip(u"2019Y07M18D08H\\40M00S.mp4")) + "'\r\nfile '" +
+                  ToUtf8(Clip(u"2019Y07M18D08H\\41M00S.mp4")) + "'\r\n");
 }
 
 // Cancel or a closing window before the carrying out: nothing is made.
