@@ -3,6 +3,7 @@
 #include "ClipPath.h"
 #include "DateTime.h"
 #include "MergeText.h"
+#include "Mp4SoundCopy.h"
 #include "NameText.h"
 #include "OffsetText.h"
 
@@ -108,7 +109,9 @@ private:
     void save_the_previous_list() {
         if (myList.empty()) return;
         plan_.lists.push_back({ConcatListPath(tmp_dir, target_video_group), myList.TakeBytes()});
-        myBatch.push_back(GroupCommand(inputs_.cur_dir, tmp_dir, target_video_group, inputs_.target_dir));
+        const GroupSound sound =
+            NeedsSoundConversion(groupFormat_.value_or(nullptr)) ? GroupSound::ConvertToAac : GroupSound::Copy;
+        myBatch.push_back(GroupCommand(inputs_.cur_dir, tmp_dir, target_video_group, inputs_.target_dir, sound));
     }
 
     // Every group takes the camera name of the first clip, so two groups
