@@ -19,9 +19,7 @@ fail() {
 
 # The sample entries as the table spells them: {'a', 'l', 'a', 'w'}.
 table=$(sed -n '/kRefusedSound{{/,/}};/p' "$root/src/planning/Mp4SoundCopy.cpp" |
-  grep -o "{'.', '.', '.', '.'}" | sed "s/[{}', ]//g")
-# Spaces vanish above; "raw " is the only entry that ends in one.
-table=$(sed 's/^raw$/raw /' <<<"$table")
+  grep -o "{'.', '.', '.', '.'}" | sed "s/[{}']//g; s/, //g")
 [[ -n $table ]] || fail "no entries read from Mp4SoundCopy.cpp"
 
 # How Debian's ffmpeg writes each entry into a MOV-style file named .mp4.
