@@ -60,12 +60,18 @@ if [[ ! -f $tree/.orvalen-patches || $(<"$tree/.orvalen-patches") != "$patches_k
 fi
 flock -u "$lock"
 
-# Only what joining camera clips by stream copy needs: the concat list and
-# the MP4 clips in, MP4 out, files only (no devices, no scaling or
-# resampling); the bitstream filters the concat demuxer inserts when the
-# clips' streams need them, and the parsers of the codecs a camera records.
+# Only what joining camera clips needs: the concat list and the MP4 clips
+# in, MP4 out, files only (no devices, no scaling); the bitstream filters the
+# concat demuxer inserts when the clips' streams need them, and the parsers
+# of the codecs a camera records. The pictures are always copied. Sound is
+# copied too, except the G.711 and plain PCM sound that the MP4 writer
+# refuses to copy (src/planning/Mp4SoundCopy.cpp): for that, the decoders of
+# those formats, the resampler that fills the gaps between clips and the
+# filters ffmpeg puts around it, and the native AAC encoder.
 # No GPL or nonfree parts, no external library, no network, nothing found on
-# the build machine by itself. No assembler: the stream copy decodes nothing.
+# the build machine by itself. No assembler: the speech that is converted is
+# a few kilobytes a second, which plain C encodes many times faster than it
+# plays.
 # Windows' headers as of Vista, as for Orvalen: nothing newer is declared, so
 # nothing newer is linked. Every program is static and runs with ASLR
 # (high-entropy on 64-bit) and DEP, whatever the linker's defaults.
@@ -75,10 +81,12 @@ configure=(
   --target-os=mingw32 --arch="$arch" --cross-prefix="$triple-" --cc="$triple-gcc-posix"
   --pkg-config=false --disable-autodetect --disable-everything --disable-network --disable-x86asm
   --disable-doc --disable-ffplay --disable-ffprobe --disable-debug
-  --disable-avdevice --disable-swscale --disable-swresample
+  --disable-avdevice --disable-swscale
   --extra-cflags=-D_WIN32_WINNT=0x0600
   --enable-demuxer=concat,mov --enable-muxer=mp4,mov --enable-protocol=file
   --enable-bsf=h264_mp4toannexb,hevc_mp4toannexb,aac_adtstoasc --enable-parser=h264,hevc,aac
+  --enable-decoder=pcm_alaw,pcm_mulaw,pcm_s8,pcm_u8,pcm_s16le,pcm_s16be,pcm_s24le,pcm_s24be,pcm_s32le,pcm_s32be,pcm_f32le,pcm_f32be,pcm_f64le,pcm_f64be
+  --enable-encoder=aac --enable-filter=aresample,aformat,anull
   --extra-ldflags="$ldflags"
 )
 # As a shell takes it: only the arguments with spaces are quoted.

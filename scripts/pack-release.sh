@@ -67,8 +67,8 @@ cp "$tree/COPYING.LGPLv2.1" "$stage/zip/COPYING.LGPLv2.1"
   echo
   echo "FFmpeg is licensed under the GNU Lesser General Public License version 2.1"
   echo "or later (COPYING.LGPLv2.1). This build holds no GPL and no nonfree parts"
-  echo "and no external library; it holds only what joining MP4 clips by stream"
-  echo "copy needs."
+  echo "and no external library; it holds only what joining MP4 clips needs: the"
+  echo "stream copy, and the conversion of G.711 and PCM sound to AAC."
   echo
   echo "Configure line:"
   echo

@@ -3,6 +3,7 @@
 #include "ClipPath.h"
 #include "DateTime.h"
 #include "MergeText.h"
+#include "Mp4SoundCopy.h"
 #include "NameText.h"
 #include "OffsetText.h"
 
@@ -44,10 +45,11 @@ std::u16string GroupNamePrefix(std::u16string_view cam_name) {
 
 // The items of the open group, [first, end), and whether any of them is
 // merged: a group of clips that are all left out gets no list.
-struct GroupClips {
+struct GroupItems {
     std::size_t first = 0;
     std::size_t end = 0;
     bool merged = false;
+    bool cutShort = false; // a merged clip of the group is cut short
 };
 
 // The run state of one Run, and the steps that open, grow and end a group.
@@ -88,7 +90,7 @@ public:
 
 private:
     void create_new_list(std::size_t new_item) {
-        myList = {new_item, new_item + 1, !itemLeftOut_};
+        myList = {new_item, new_item + 1, !itemLeftOut_, IsCutShort(new_item)};
         groupFormat_ = std::nullopt;
         NoteFormat();
         const std::u16string time = FormatGroupTime(myDate);
@@ -100,7 +102,10 @@ private:
         NoteFormat();
         myList.end = new_item + 1;
         if (!itemLeftOut_) myList.merged = true;
+        if (IsCutShort(new_item)) myList.cutShort = true;
     }
+
+    bool IsCutShort(std::size_t item) const { return !itemLeftOut_ && inputs_.items[item].cutShort; }
 
     // A clip that is left out is never joined, so its format (it has none)
     // decides nothing; the group's format is that of its first intact clip.
@@ -118,7 +123,10 @@ private:
     void save_the_previous_list() {
         if (!myList.merged) return;
         plan_.lists.push_back({ConcatListPath(tmp_dir, target_video_group), myList.first, myList.end});
-        myBatch.push_back(GroupCommand(inputs_.cur_dir, tmp_dir, target_video_group, inputs_.target_dir));
+        const GroupSound sound =
+            NeedsSoundConversion(groupFormat_.value_or(nullptr)) ? GroupSound::ConvertToAac : GroupSound::Copy;
+        const GroupClips clips = myList.cutShort ? GroupClips::SomeCutShort : GroupClips::Whole;
+        myBatch.push_back(GroupCommand(inputs_.cur_dir, tmp_dir, target_video_group, inputs_.target_dir, sound, clips));
     }
 
     // Every group takes the camera name of the first clip, so two groups
@@ -144,7 +152,7 @@ private:
     // holds only clips that are left out.
     std::optional<const StreamFormat*> groupFormat_;
 
-    GroupClips myList;
+    GroupItems myList;
     std::vector<std::u16string> myBatch;
     std::u16string cam_name;
     std::u16string tmp_dir;

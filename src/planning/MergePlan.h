@@ -38,6 +38,9 @@ struct PlanItem {
     // silently drop or misdescribe the rest. No format at all is a format of
     // its own, so a list planned without formats groups by time alone.
     const StreamFormat* format = nullptr;
+    // A merged clip whose data was cut short: its group's command lets
+    // ffmpeg drop the part-frame at its end (GroupClips::SomeCutShort).
+    bool cutShort = false;
 };
 
 // Every path as a clip that is merged.

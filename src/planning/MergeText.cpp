@@ -86,10 +86,22 @@ std::u16string ConcatListPath(std::u16string_view tmp_dir, std::u16string_view g
 }
 
 std::u16string GroupCommand(std::u16string_view cur_dir, std::u16string_view tmp_dir, std::u16string_view group,
-                            std::u16string_view target_dir) {
+                            std::u16string_view target_dir, GroupSound sound, GroupClips clips) {
+    // A re-encoded sound track is written sample after sample, so where the
+    // clips' sound is shorter or longer than their pictures it would slip
+    // against them a little more at every clip. The resampler follows the
+    // timestamps instead: it fills each gap with silence and cuts each
+    // overlap as soon as it exceeds 10 ms (the default waits for 100 ms).
+    // 64 kbit/s is plenty for a camera's microphone; for 8 kHz mono the
+    // encoder takes its highest rate there, 48 kbit/s, instead.
+    const std::u16string_view codecs = sound == GroupSound::Copy
+                                           ? u"-c copy"
+                                           : u"-c:v copy -c:a aac -b:a 64k -af aresample=async=1:min_hard_comp=0.01";
     const std::u16string list = ConcatListPath(DoublePercent(tmp_dir), DoublePercent(group));
-    return u"\"" + DoublePercent(cur_dir) + u"\\ffmpeg.exe\" -f concat -safe 0 -i \"" + list + u"\" -c copy \"" +
-           DoublePercent(target_dir) + u"\\" + DoublePercent(group) + u".mp4\" || pause";
+    const std::u16string_view input = clips == GroupClips::Whole ? u"" : u"-fflags +discardcorrupt ";
+    return u"\"" + DoublePercent(cur_dir) + u"\\ffmpeg.exe\" " + std::u16string(input) + u"-f concat -safe 0 -i \"" +
+           list + u"\" " + std::u16string(codecs) + u" \"" + DoublePercent(target_dir) + u"\\" + DoublePercent(group) +
+           u".mp4\" || pause";
 }
 
 std::u16string CleanupLine(std::u16string_view tmp_dir) { return u"del \"" + DoublePercent(tmp_dir) + u"\\qv_*.txt\""; }

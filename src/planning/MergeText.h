@@ -18,12 +18,29 @@ std::u16string DoublePercent(std::u16string_view text);
 // tmp_dir + "\qv_" + group + ".txt", the name on disk (single percent signs).
 std::u16string ConcatListPath(std::u16string_view tmp_dir, std::u16string_view group);
 
+// How a group's sound goes into its video: copied like the pictures, or,
+// for sound that the MP4 writer refuses to copy (Mp4SoundCopy.h), converted
+// to AAC.
+enum class GroupSound { Copy, ConvertToAac };
+
+// Whether a group's clips are all whole, or some are cut short: their data
+// ends inside a picture, which ffmpeg hands on to the concat demuxer's
+// bitstream filter as a frame; the filter fails on it and ffmpeg ends the
+// whole list there, exit status 0, losing every clip after it. Told to
+// discard corrupt packets, it drops that last part-frame and goes on.
+enum class GroupClips { Whole, SomeCutShort };
+
 // "{cur_dir}\ffmpeg.exe" -f concat -safe 0 -i "{tmp_dir}\qv_{group}.txt" -c copy "{target}\{group}.mp4" || pause
+// With GroupSound::ConvertToAac, "-c copy" is
+// "-c:v copy -c:a aac -b:a 64k -af aresample=async=1:min_hard_comp=0.01".
+// With GroupClips::SomeCutShort, "-fflags +discardcorrupt" comes before
+// "-f concat".
 // When ffmpeg fails (target not writable, disk full, "N" to its overwrite
 // question), the console stops with ffmpeg's message on screen until a key
 // is pressed, then goes on with the next group.
 std::u16string GroupCommand(std::u16string_view cur_dir, std::u16string_view tmp_dir, std::u16string_view group,
-                            std::u16string_view target_dir);
+                            std::u16string_view target_dir, GroupSound sound = GroupSound::Copy,
+                            GroupClips clips = GroupClips::Whole);
 
 // del "{tmp_dir}\qv_*.txt"
 std::u16string CleanupLine(std::u16string_view tmp_dir);

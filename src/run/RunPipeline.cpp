@@ -48,7 +48,8 @@ RunDecision DecideRun(const std::vector<CollectedClip>& clips, const std::vector
         const ClipCondition condition = results[i].condition;
         // A clip cut short is joined with the frames it holds.
         const bool merged = condition == ClipCondition::Intact || condition == ClipCondition::CutShort;
-        decision.items.push_back({clips[i].path, !merged, merged ? &results[i].format : nullptr});
+        decision.items.push_back(
+            {clips[i].path, !merged, merged ? &results[i].format : nullptr, condition == ClipCondition::CutShort});
         if (!merged) decision.leftOut.push_back({clips[i].path, condition});
         if (condition == ClipCondition::CutShort) decision.cutShort.push_back({clips[i].path, results[i].length});
     }

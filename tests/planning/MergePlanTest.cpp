@@ -64,6 +64,12 @@ protected:
         return "\"" + cur_dir + "\\ffmpeg.exe\" -f concat -safe 0 -i \"" + Tmp() + "\\qv_" + group +
                ".txt\" -c copy \"" + target + "\\" + group + ".mp4\" || pause\r\n";
     }
+    // The same with the sound converted to AAC.
+    std::string ConvertedCommand(const std::string& group) const {
+        return "\"C:\\Tools\\Merger\\ffmpeg.exe\" -f concat -safe 0 -i \"" + Tmp() + "\\qv_" + group +
+               ".txt\" -c:v copy -c:a aac -b:a 64k -af aresample=async=1:min_hard_comp=0.01 \"D:\\Videos\\" + group +
+               ".mp4\" || pause\r\n";
+    }
     std::string Cleanup() const { return "del \"" + Tmp() + "\\qv_*.txt\"\r\n"; }
 
     std::vector<std::u16string> paths;
@@ -286,6 +292,88 @@ TEST_F(MergePlanTest, AChangeOfFormatInsideARunStartsAGroupNamedAfterItsOwnStart
             script += Command(names[first]);
         }
         EXPECT_EQ(Script(), script + Cleanup());
+    }
+}
+
+// A group that joins a clip cut short lets ffmpeg drop the part-frame at
+// its end, which would otherwise end the whole list there; a group of whole
+// clips, and one whose cut clip is left out anyway, keeps its command.
+TEST_F(MergePlanTest, AGroupThatJoinsAClipCutShortDropsItsPartFrameAndNoOtherGroup) {
+    const std::vector<std::u16string> items{
+        Clip(kPorch, u"2019Y07M18D08H", u"39M00S.mp4"), Clip(kPorch, u"2019Y07M18D08H", u"40M00S.mp4"),
+        Clip(kPorch, u"2019Y07M18D08H", u"45M00S.mp4"), Clip(kPorch, u"2019Y07M18D08H", u"46M00S.mp4")};
+    const std::string first = "Porch_2019_07_18_173900";
+    const std::string second = "Porch_2019_07_18_174500";
+    const std::string tolerant = "\"C:\\Tools\\Merger\\ffmpeg.exe\" -fflags +discardcorrupt -f concat -safe 0 -i \"" +
+                                 Tmp() + "\\qv_" + first + ".txt\" -c copy \"D:\\Videos\\" + first +
+                                 ".mp4\" || pause\r\n";
+    const struct {
+        const char* what;
+        std::vector<bool> cutShort, leftOut; // per clip: 39, 40, then 45, 46
+        bool firstTolerant;
+    } cases[] = {
+        {"whole clips", {false, false, false, false}, {false, false, false, false}, false},
+        {"the last clip of the first run cut short", {false, true, false, false}, {false, false, false, false}, true},
+        {"a cut clip that is left out", {false, false, true, false}, {false, false, true, false}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<PlanItem> planItems = IntactItems(items);
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            planItems[i].cutShort = c.cutShort[i];
+            planItems[i].leftOut = c.leftOut[i];
+        }
+        plan = PlanMerge({planItems, u"+9", u"D:\\Videos", kTmp, u"C:\\Tools\\Merger", kUtf8CodePage, kSlashColonDot});
+        EXPECT_EQ(Script(), (c.firstTolerant ? tolerant : Command(first)) + Command(second) + Cleanup());
+    }
+}
+
+StreamFormat WithSoundOf(StreamFormat format, FourCC codec, std::uint32_t sampleRate) {
+    format.tracks.push_back({{'s', 'o', 'u', 'n'}, codec, 0, 0, 1, sampleRate});
+    return format;
+}
+
+// A group whose first intact clip has sound that the MP4 writer refuses to
+// copy gets the command that converts it; every other group keeps the
+// command it always had, byte for byte.
+TEST_F(MergePlanTest, AGroupWhoseSoundCannotBeCopiedIsConvertedAndNoOtherGroup) {
+    const std::vector<std::u16string> items{
+        Clip(kPorch, u"2019Y07M18D08H", u"39M00S.mp4"), Clip(kPorch, u"2019Y07M18D08H", u"40M00S.mp4"),
+        Clip(kPorch, u"2019Y07M18D08H", u"41M00S.mp4"), Clip(kPorch, u"2019Y07M18D08H", u"45M00S.mp4"),
+        Clip(kPorch, u"2019Y07M18D08H", u"46M00S.mp4")};
+    const StreamFormat pictures = Picture(1280, 720);
+    const StreamFormat aac = WithSound(pictures);
+    const StreamFormat alaw = WithSoundOf(pictures, {'a', 'l', 'a', 'w'}, 8000);
+    const StreamFormat ulaw = WithSoundOf(pictures, {'u', 'l', 'a', 'w'}, 8000);
+    const StreamFormat sowt = WithSoundOf(pictures, {'s', 'o', 'w', 't'}, 16000);
+    const StreamFormat* const leftOut = nullptr;
+    const std::string first = "Porch_2019_07_18_173900";
+    const std::string second = "Porch_2019_07_18_174500";
+    const struct {
+        const char* what;
+        std::vector<const StreamFormat*> formats; // one per clip: 39, 40, 41, then 45, 46
+        bool firstConverted;
+        bool secondConverted;
+    } cases[] = {
+        {"AAC sound", {&aac, &aac, &aac, &aac, &aac}, false, false},
+        {"no sound", {&pictures, &pictures, &pictures, &pictures, &pictures}, false, false},
+        {"A-law sound", {&alaw, &alaw, &alaw, &alaw, &alaw}, true, true},
+        {"mu-law sound in the second run", {&aac, &aac, &aac, &ulaw, &ulaw}, false, true},
+        {"PCM sound in the first run", {&sowt, &sowt, &sowt, &aac, &aac}, true, false},
+        {"left out first: the first intact clip decides", {leftOut, &alaw, &alaw, leftOut, &aac}, true, false},
+        {"clips left out in a converted group", {&ulaw, leftOut, &ulaw, &ulaw, leftOut}, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<PlanItem> planItems = IntactItems(items);
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            planItems[i].format = c.formats[i];
+            planItems[i].leftOut = c.formats[i] == leftOut;
+        }
+        plan = PlanMerge({planItems, u"+9", u"D:\\Videos", kTmp, u"C:\\Tools\\Merger", kUtf8CodePage, kSlashColonDot});
+        EXPECT_EQ(Script(), (c.firstConverted ? ConvertedCommand(first) : Command(first)) +
+                                (c.secondConverted ? ConvertedCommand(second) : Command(second)) + Cleanup());
+        EXPECT_EQ(plan.lists.size(), 2u);
     }
 }
 

@@ -54,6 +54,35 @@ TEST(MergeText, ScriptLinesDoubleThePercentSignsOfEachFolderAndName) {
     }
 }
 
+// A group whose sound is converted runs the same command but for the codecs:
+// the pictures are still copied, the sound becomes AAC, and its gaps between
+// clips are filled. The folders and names are written the same way.
+TEST(MergeText, AConvertedGroupDiffersFromACopiedOneOnlyInItsCodecs) {
+    const std::u16string_view kConvert = u"-c:v copy -c:a aac -b:a 64k -af aresample=async=1:min_hard_comp=0.01";
+    EXPECT_EQ(ToUtf8(GroupCommand(u"C:\\Tools", u"C:\\Temp", u"Porch", u"D:\\Out", GroupSound::ConvertToAac)),
+              R"("C:\Tools\ffmpeg.exe" -f concat -safe 0 -i "C:\Temp\qv_Porch.txt" -c:v copy -c:a aac -b:a 64k )"
+              R"(-af aresample=async=1:min_hard_comp=0.01 "D:\Out\Porch.mp4" || pause)");
+    const struct {
+        const char16_t* cur_dir;
+        const char16_t* tmp_dir;
+        const char16_t* group;
+        const char16_t* target;
+    } cases[] = {
+        {u"C:\\Tools 100%", u"C:\\%USERNAME%\\Temp", u"%Porch% -c copy", u"D:\\Out -c copy 100%"},
+        {u"C:\\Caf\u00E9", u"C:\\Temp", u"Kid's cam_2019_07_18_175800", u"D:\\\u041A\u0430\u043C"},
+    };
+    for (const auto& c : cases) {
+        std::u16string expected = GroupCommand(c.cur_dir, c.tmp_dir, c.group, c.target);
+        // The codecs follow the list's closing quote.
+        const std::size_t codecs = expected.find(u".txt\" -c copy \"") + 6;
+        expected.replace(codecs, 7, kConvert);
+        EXPECT_EQ(GroupCommand(c.cur_dir, c.tmp_dir, c.group, c.target, GroupSound::ConvertToAac), expected)
+            << ToUtf8(expected);
+        EXPECT_EQ(GroupCommand(c.cur_dir, c.tmp_dir, c.group, c.target, GroupSound::Copy),
+                  GroupCommand(c.cur_dir, c.tmp_dir, c.group, c.target));
+    }
+}
+
 // Apostrophes at either end, side by side and far into a long path; every
 // UTF-8 length, surrogate pairs and surrogates without their partner; alone
 // and one after the other in a group's list.

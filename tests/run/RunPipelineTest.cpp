@@ -161,6 +161,9 @@ TEST_F(RunPipelineTest, AClipCutShortIsMergedInItsPlaceAndAsked) {
     EXPECT_TRUE(run->decision.NeedsQuestion());
     ASSERT_TRUE(run->plan);
     ASSERT_EQ(run->plan->merge.lists.size(), 1u);
+    // ffmpeg drops the cut clip's part-frame and goes on with the next clip.
+    EXPECT_NE(run->plan->merge.script.bytes.find("ffmpeg.exe\" -fflags +discardcorrupt -f concat"), std::string::npos)
+        << run->plan->merge.script.bytes;
     EXPECT_EQ(ListBytes(run->decision.items, run->plan->merge.lists[0]),
               "file '" + ToUtf8(Clip(u"2019Y07M18D08H\\39M00S.mp4")) + "'\r\nfile '" +
                   ToUtf8(Clip(u"2019Y07M18D08H\\40M00S.mp4")) + "'\r\nfile '" +
