@@ -38,6 +38,10 @@ void BackgroundWork::Start(HWND window, WorkLeaving leaving, Work work) {
             end->error = std::current_exception();
         }
         end->stopped = stop.stop_requested();
+        // What the work holds goes here, before the end is posted: the
+        // window joins this thread on the end, and must not wait while a
+        // Run of a hundred thousand clips is freed.
+        work = nullptr;
         returned.set_value();
         // Posted, never sent: the window may itself be waiting for this
         // thread. A window that has gone takes nothing, and the end goes

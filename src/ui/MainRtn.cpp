@@ -415,8 +415,8 @@ void TMainFrm::MergeCheckedClips(std::unique_ptr<CheckedRun> run) {
     if (run->decision.NothingToMerge()) throw AppError(NoneMergeableMessage(run->decision.leftOut));
     // Asked before anything is written: Cancel leaves everything as it was.
     if (run->decision.NeedsQuestion() &&
-        ::MessageBoxW(hwnd_, AsWide(RunQuestion(run->decision.leftOut, run->decision.cutShort, run->clips->size())), AsWide(ProgramTitle()),
-                      MB_ICONWARNING | MB_OKCANCEL) != IDOK) {
+        ::MessageBoxW(hwnd_, AsWide(RunQuestion(run->decision.leftOut, run->decision.cutShort, run->clips->size())),
+                      AsWide(ProgramTitle()), MB_ICONWARNING | MB_OKCANCEL) != IDOK) {
         return;
     }
     StartWork(Work::CarryOut,

@@ -126,7 +126,7 @@ private:
 
     Work work_ = Work::None;
     std::u16string searchFolder_;
-    std::size_t listed_ = 0;            // clips in the list box while they are listed
+    std::size_t listed_ = 0;           // clips in the list box while they are listed
     std::vector<UnreadFolder> unread_; // named once the found clips are listed
     HWND focusBeforeWork_ = nullptr;
     HWND hwnd_ = nullptr;

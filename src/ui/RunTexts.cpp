@@ -1,39 +1,17 @@
 #include "RunTexts.h"
 
-#include "Utf.h"
+#include "ListedLines.h"
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
 #include <string>
 
 namespace orvalen {
 namespace {
 
-// The message lists this many clips by name; a card with hundreds of
-// damaged clips would otherwise give a box taller than the screen.
-constexpr std::size_t kListedClips = 10;
-
-constexpr std::u16string_view kLineBreak = u"\r\n";
-
-std::u16string Number(std::size_t value) { return Ascii(std::to_string(value)); }
-
-void AddLine(std::u16string& text, std::u16string_view line) { text.append(kLineBreak).append(line); }
-
-// The empty line after the heading, then the first clips, one a line.
-template <typename Clip>
-void AddClipLines(std::u16string& text, const std::vector<Clip>& clips,
-                  const std::function<std::u16string(const Clip&)>& line) {
-    AddLine(text, u"");
-    const std::size_t listed = std::min(clips.size(), kListedClips);
-    for (std::size_t i = 0; i < listed; ++i)
-        AddLine(text, line(clips[i]));
-    if (clips.size() > listed) AddLine(text, u"and " + Number(clips.size() - listed) + u" more");
-}
-
 void AddLeftOutLines(std::u16string& text, const std::vector<LeftOutClip>& leftOut) {
-    AddClipLines<LeftOutClip>(text, leftOut, [](const LeftOutClip& clip) {
-        return clip.path + u" (" + std::u16string(ReasonWord(clip.condition)) + u")";
+    AddListedLines(text, leftOut.size(), [&leftOut](std::size_t i) {
+        return leftOut[i].path + u" (" + std::u16string(ReasonWord(leftOut[i].condition)) + u")";
     });
 }
 
@@ -85,12 +63,13 @@ std::u16string RunQuestion(const std::vector<LeftOutClip>& leftOut, const std::v
         text = LeftOutHeading(leftOut.size(), total);
         AddLeftOutLines(text, leftOut);
         AddLine(text, u"");
-        text.append(kLineBreak);
+        AddLine(text, u"");
     }
     text += Number(cutShort.size()) + u" of " + Number(total) +
             u" clips are cut short and will be merged with what they hold:";
-    AddClipLines<CutShortClip>(
-        text, cutShort, [](const CutShortClip& clip) { return clip.path + u" (" + KeptText(clip.length) + u")"; });
+    AddListedLines(text, cutShort.size(), [&cutShort](std::size_t i) {
+        return cutShort[i].path + u" (" + KeptText(cutShort[i].length) + u")";
+    });
     AddLine(text, u"");
     AddLine(text, leftOut.empty() ? u"Press OK to merge the clips." : u"Press OK to merge the other clips.");
     return text;
