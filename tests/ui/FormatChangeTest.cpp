@@ -24,12 +24,7 @@ TEST(FormatChange, ARunWhoseSettingsChangeBecomesOneVideoPerFormat) {
     ASSERT_EQ(ListItems(orvalen.Control(kIdSourceFiles)).size(), 6u);
     ChooseTarget(orvalen, target);
 
-    ClickButton(orvalen.Control(kIdButton3));
-    DWORD exitCode = 1;
-    ASSERT_TRUE(orvalen.WaitForExit(exitCode)) << "the window did not close: was something asked?";
-    EXPECT_EQ(exitCode, 0u);
-    const std::wstring run = OnlyRunFolder(temp);
-    ASSERT_FALSE(run.empty());
+    const std::wstring run = RunWithoutQuestion(orvalen, temp);
     const std::string script = ReadFileBytes(run + L"\\qv_veyo_int.bat");
     for (const char* group : {"Cam_2019_07_18_210000", "Cam_2019_07_18_210200", "Cam_2019_07_18_210400"})
         EXPECT_NE(script.find(std::string(group) + ".mp4"), std::string::npos) << group << " in\n" << script;

@@ -42,12 +42,7 @@ TEST(SoundConversion, G711SoundIsConvertedAndAacSoundCopied) {
         ASSERT_EQ(ListItems(orvalen.Control(kIdSourceFiles)).size(), 3u);
         ChooseTarget(orvalen, target);
 
-        ClickButton(orvalen.Control(kIdButton3));
-        DWORD exitCode = 1;
-        ASSERT_TRUE(orvalen.WaitForExit(exitCode)) << "the window did not close: was something asked?";
-        EXPECT_EQ(exitCode, 0u);
-        const std::wstring run = OnlyRunFolder(temp);
-        ASSERT_FALSE(run.empty());
+        const std::wstring run = RunWithoutQuestion(orvalen, temp);
         const std::string group = Narrow(camera) + "_2019_07_18_210000";
         EXPECT_EQ(ReadFileBytes(run + L"\\qv_veyo_int.bat"),
                   "\"" + Narrow(ffmpegDir) + "\\ffmpeg.exe\" -f concat -safe 0 -i \"" + Narrow(run) + "\\qv_" + group +

@@ -146,6 +146,16 @@ std::wstring OnlyRunFolder(const std::wstring& temp) {
     return found;
 }
 
+std::wstring RunWithoutQuestion(OrvalenProcess& orvalen, const std::wstring& temp) {
+    ClickButton(orvalen.Control(orvalen::kIdButton3));
+    DWORD exitCode = 1;
+    if (!orvalen.WaitForExit(exitCode)) throw std::runtime_error("the window did not close: was something asked?");
+    if (exitCode != 0) throw std::runtime_error("the program ended with " + std::to_string(exitCode));
+    std::wstring run = OnlyRunFolder(temp);
+    if (run.empty()) throw std::runtime_error("no single run folder in TEMP");
+    return run;
+}
+
 bool WaitUntil(const std::function<bool()>& condition, std::chrono::seconds limit) {
     auto end = std::chrono::steady_clock::now() + limit;
     while (!condition()) {
@@ -374,8 +384,8 @@ void BrowseSource(const OrvalenProcess& orvalen, const std::wstring& folder) {
 // for first may already be too short for the text that follows it.
 std::wstring StatusText(const OrvalenProcess& orvalen) {
     std::wstring text(4096, L'\0');
-    auto copied = static_cast<std::size_t>(Send(orvalen.Control(orvalen::kIdStatusText), WM_GETTEXT, text.size(),
-                                                reinterpret_cast<LPARAM>(text.data())));
+    auto copied = static_cast<std::size_t>(
+        Send(orvalen.Control(orvalen::kIdStatusText), WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data())));
     text.resize(copied);
     return text;
 }

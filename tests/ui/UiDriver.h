@@ -114,6 +114,11 @@ std::wstring MessageBoxText(HWND box);
 // dialog and a sent message would wait for it to close.
 void ClickButton(HWND button);
 
+// Presses Run and waits until the program has ended with exit code 0,
+// having asked nothing; gives the one run folder it made in `temp`. Throws
+// when it does not end, ends otherwise or made no single run folder.
+std::wstring RunWithoutQuestion(OrvalenProcess& orvalen, const std::wstring& temp);
+
 // Presses a key with the given modifier keys held down (VK_MENU, VK_SHIFT);
 // throws when the system does not take the key events.
 void PressKey(WORD key, std::vector<WORD> modifiers = {});
