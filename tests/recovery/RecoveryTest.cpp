@@ -1,0 +1,155 @@
+// The rebuilding plan on real clips of clips/make-clips.sh, cut as a power
+// loss leaves them: the "moov" box never written, the "mdat" box's size
+// still 0, the file ending wherever the writing stopped.
+#include "ClipFixtures.h"
+#include "RecoveryPlan.h"
+#include "RecoveryReference.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace orvalen {
+namespace {
+
+// Where each frame of a fixture lies, as its own sample tables tell
+// (ffprobe -show_entries packet=pos,size,flags), in decoding order.
+struct FixtureFrame {
+    std::uint64_t offset;
+    std::uint64_t size;
+    bool key;
+};
+
+struct Fixture {
+    const char* file;
+    std::uint64_t mdatOffset;
+    std::uint64_t mdatSize;
+    VideoCoding coding;
+    std::vector<FixtureFrame> frames;
+};
+
+const std::vector<Fixture>& VideoOnlyFixtures() {
+    static const std::vector<Fixture> fixtures{
+        {"ffmpeg-clip.mp4", 40, 1274, VideoCoding::H264, {{48, 1226, true}, {1274, 40, false}}},
+        {"h265.mp4", 36, 540, VideoCoding::H265, {{44, 492, true}, {536, 40, false}}},
+    };
+    return fixtures;
+}
+
+void PutBigEndian32(std::string& bytes, std::uint64_t offset, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i)
+        bytes[offset + i] = static_cast<char>((value >> (24 - 8 * i)) & 0xFF);
+}
+
+// The clip as a power loss at byte `cut` leaves it: what lies before the
+// cut, with the "mdat" box's size field at 0 or, for a writer that
+// reserved it, as it was.
+std::string Cut(const std::string& clip, std::uint64_t mdatOffset, std::uint64_t cut, bool sizeZero = true) {
+    std::string bytes = clip.substr(0, cut);
+    if (sizeZero) PutBigEndian32(bytes, mdatOffset, 0);
+    return bytes;
+}
+
+TEST(RecoveryReferenceTest, TellsCodingTimingAndSound) {
+    const auto h264 = ReadRecoveryReference(FfmpegClip());
+    ASSERT_TRUE(h264);
+    EXPECT_EQ(h264->coding, VideoCoding::H264);
+    EXPECT_EQ(std::string(h264->videoEntry.data(), 4), "avc1");
+    EXPECT_EQ(h264->nalLengthSize, 4);
+    EXPECT_EQ(h264->videoTimeScale, 10240u);
+    EXPECT_EQ(h264->frameDuration, 1024u);
+    EXPECT_EQ(h264->sound, ReferenceSound::None);
+    EXPECT_EQ(h264->videoDescriptions.substr(4, 4), "stsd");
+
+    const auto h265 = ReadRecoveryReference(FixtureClip("h265.mp4"));
+    ASSERT_TRUE(h265);
+    EXPECT_EQ(h265->coding, VideoCoding::H265);
+    EXPECT_EQ(std::string(h265->videoEntry.data(), 4), "hev1");
+    EXPECT_EQ(h265->nalLengthSize, 4);
+
+    // AAC frames carry no length: the layout is not followed, and the
+    // result says so.
+    const auto aac = ReadRecoveryReference(FixtureClip("h264-aac.mp4"));
+    ASSERT_TRUE(aac);
+    EXPECT_EQ(aac->sound, ReferenceSound::VariableSize);
+    EXPECT_EQ(std::string(aac->soundEntry.data(), 4), "mp4a");
+    EXPECT_EQ(aac->soundDescriptions.substr(4, 4), "stsd");
+    EXPECT_TRUE(aac->layout.empty());
+
+    // A clip cut before its moov box is no reference.
+    EXPECT_FALSE(ReadRecoveryReference(Cut(FfmpegClip(), 40, 1314)));
+}
+
+// The property: cut anywhere inside the mdat box, the frames found are
+// exactly the frames whose bytes lie wholly before the cut, and with none
+// there is no plan.
+TEST(RecoveryPlanTest, FindsExactlyTheWholeFramesAtEveryCut) {
+    for (const auto& fixture : VideoOnlyFixtures()) {
+        const auto clip = FixtureClip(fixture.file);
+        const auto reference = ReadRecoveryReference(clip);
+        ASSERT_TRUE(reference) << fixture.file;
+        const auto mdatEnd = fixture.mdatOffset + fixture.mdatSize;
+        for (const bool sizeZero : {true, false}) {
+            for (auto cut = fixture.mdatOffset + 8; cut <= mdatEnd; ++cut) {
+                SCOPED_TRACE(std::string(fixture.file) + " cut at " + std::to_string(cut) +
+                             (sizeZero ? ", size 0" : ", size kept"));
+                std::vector<FixtureFrame> whole;
+                for (const auto& frame : fixture.frames)
+                    if (frame.offset + frame.size <= cut) whole.push_back(frame);
+                const auto plan = PlanRecovery(*reference, Cut(clip, fixture.mdatOffset, cut, sizeZero));
+                if (whole.empty()) {
+                    EXPECT_FALSE(plan);
+                    continue;
+                }
+                ASSERT_TRUE(plan);
+                EXPECT_EQ(plan->dataOffset, fixture.mdatOffset + 8);
+                ASSERT_EQ(plan->frames.size(), whole.size());
+                for (std::size_t i = 0; i < whole.size(); ++i) {
+                    EXPECT_EQ(plan->frames[i].offset, whole[i].offset);
+                    EXPECT_EQ(plan->frames[i].size, whole[i].size);
+                    EXPECT_EQ(plan->frames[i].key, whole[i].key);
+                }
+                EXPECT_EQ(plan->keptTicks, whole.size() * reference->frameDuration);
+                EXPECT_TRUE(plan->sound.empty());
+                const bool atFrameEnd = whole.back().offset + whole.back().size == cut;
+                EXPECT_EQ(plan->stop, atFrameEnd ? ScanStop::EndOfData : ScanStop::PartFrame);
+            }
+        }
+    }
+}
+
+// Clips that stay damaged: no frame of the reference's coding, or no cut
+// clip at all.
+TEST(RecoveryPlanTest, PlansNothingWithoutAWholeFrameOfTheReferencesCoding) {
+    const auto h264Clip = FfmpegClip();
+    const auto h265Clip = FixtureClip("h265.mp4");
+    const auto h264 = ReadRecoveryReference(h264Clip);
+    const auto h265 = ReadRecoveryReference(h265Clip);
+    ASSERT_TRUE(h264 && h265);
+
+    std::string zeros = Cut(h264Clip, 40, 1314);
+    std::fill(zeros.begin() + 48, zeros.end(), '\0');
+    // The h264-aac clip's data starts with an AAC chunk, whose length no
+    // byte tells: its picture data is not reached.
+    const auto aacClip = FixtureClip("h264-aac.mp4");
+    const struct {
+        const char* name;
+        const RecoveryReference& reference;
+        std::string clip;
+    } cases[]{
+        {"H.264 data, H.265 reference", *h265, Cut(h264Clip, 40, 1314)},
+        {"H.265 data, H.264 reference", *h264, Cut(h265Clip, 36, 576)},
+        {"an mdat of zeros", *h264, zeros},
+        {"a cut inside the first frame", *h264, Cut(h264Clip, 40, 600)},
+        {"an intact clip", *h264, h264Clip},
+        {"no mdat box", *h264, h264Clip.substr(0, 40)},
+        {"AAC before the first frame", *ReadRecoveryReference(aacClip), Cut(aacClip, 40, 2205)},
+    };
+    for (const auto& c : cases)
+        EXPECT_FALSE(PlanRecovery(c.reference, c.clip)) << c.name;
+}
+
+} // namespace
+} // namespace orvalen
