@@ -51,7 +51,7 @@ void FollowLayout(const RecoveryReference& reference, NalScanner& scanner, Recov
     for (const auto& chunk : reference.layout) {
         if (chunk.sound) {
             if (plan.dataEnd - scanner.Position() < chunk.bytes) {
-                plan.stop = ScanStop::PartFrame;
+                plan.stop = scanner.Position() == plan.dataEnd ? ScanStop::EndOfData : ScanStop::PartFrame;
                 return;
             }
             plan.sound.push_back({scanner.Position(), chunk.bytes, chunk.samples});

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -118,6 +119,80 @@ TEST(RecoveryPlanTest, FindsExactlyTheWholeFramesAtEveryCut) {
             }
         }
     }
+}
+
+// The sound chunks of the fixture with A-law sound, as its sample tables
+// place them.
+struct FixtureSound {
+    std::uint64_t offset;
+    std::uint64_t size;
+};
+
+const std::vector<FixtureSound>& AlawSound() {
+    static const std::vector<FixtureSound> sound{{1512, 1024}, {2548, 1024}, {3584, 1952}};
+    return sound;
+}
+
+// With sound of fixed size between the picture chunks, a cut anywhere
+// keeps the frames and the sound chunks whose bytes are whole.
+TEST(RecoveryPlanTest, FollowsTheReferencesLayoutOfFixedSizeSound) {
+    const Fixture fixture{
+        "h264-alaw.mp4",
+        28,
+        5508,
+        VideoCoding::H264,
+        {{36, 1311, true}, {1347, 132, false}, {1479, 33, false}, {2536, 12, false}, {3572, 12, false}}};
+    const auto clip = FixtureClip(fixture.file);
+    const auto reference = ReadRecoveryReference(clip);
+    ASSERT_TRUE(reference);
+    ASSERT_EQ(reference->sound, ReferenceSound::FixedSize);
+    EXPECT_EQ(std::string(reference->soundEntry.data(), 4), "alaw");
+    const auto mdatEnd = fixture.mdatOffset + fixture.mdatSize;
+    for (auto cut = fixture.mdatOffset + 8; cut <= mdatEnd; ++cut) {
+        SCOPED_TRACE("cut at " + std::to_string(cut));
+        std::vector<FixtureFrame> whole;
+        for (const auto& frame : fixture.frames)
+            if (frame.offset + frame.size <= cut) whole.push_back(frame);
+        const auto plan = PlanRecovery(*reference, Cut(clip, fixture.mdatOffset, cut));
+        if (whole.empty()) {
+            EXPECT_FALSE(plan);
+            continue;
+        }
+        ASSERT_TRUE(plan);
+        ASSERT_EQ(plan->frames.size(), whole.size());
+        for (std::size_t i = 0; i < whole.size(); ++i) {
+            EXPECT_EQ(plan->frames[i].offset, whole[i].offset);
+            EXPECT_EQ(plan->frames[i].size, whole[i].size);
+        }
+        std::vector<FixtureSound> wholeSound;
+        for (const auto& chunk : AlawSound())
+            if (chunk.offset + chunk.size <= cut) wholeSound.push_back(chunk);
+        ASSERT_EQ(plan->sound.size(), wholeSound.size());
+        for (std::size_t i = 0; i < wholeSound.size(); ++i) {
+            EXPECT_EQ(plan->sound[i].offset, wholeSound[i].offset);
+            EXPECT_EQ(plan->sound[i].size, wholeSound[i].size);
+        }
+        // The data ends just after a frame or a sound chunk, or inside one.
+        const bool atFrameEnd = whole.back().offset + whole.back().size == cut;
+        const bool atSoundEnd = !wholeSound.empty() && wholeSound.back().offset + wholeSound.back().size == cut;
+        EXPECT_EQ(plan->stop, atFrameEnd || atSoundEnd ? ScanStop::EndOfData : ScanStop::PartFrame);
+    }
+}
+
+// Bytes where the layout expects a picture chunk but that hold no NAL
+// unit end the plan there: what comes after them is not guessed.
+TEST(RecoveryPlanTest, EndsWhereNeitherPictureNorSoundFits) {
+    const auto clip = FixtureClip("h264-alaw.mp4");
+    const auto reference = ReadRecoveryReference(clip);
+    ASSERT_TRUE(reference);
+    auto damaged = Cut(clip, 28, 5536);
+    std::fill(damaged.begin() + 2536, damaged.begin() + 2548, '\xFF');
+    const auto plan = PlanRecovery(*reference, damaged);
+    ASSERT_TRUE(plan);
+    EXPECT_EQ(plan->frames.size(), 3u);
+    ASSERT_EQ(plan->sound.size(), 1u);
+    EXPECT_EQ(plan->stop, ScanStop::UnknownBytes);
+    EXPECT_EQ(plan->stopOffset, 2536u);
 }
 
 // Clips that stay damaged: no frame of the reference's coding, or no cut
