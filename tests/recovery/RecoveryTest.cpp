@@ -209,6 +209,8 @@ TEST(RecoveryPlanTest, PlansNothingWithoutAWholeFrameOfTheReferencesCoding) {
     // The h264-aac clip's data starts with an AAC chunk, whose length no
     // byte tells: its picture data is not reached.
     const auto aacClip = FixtureClip("h264-aac.mp4");
+    const auto aac = ReadRecoveryReference(aacClip);
+    ASSERT_TRUE(aac);
     const struct {
         const char* name;
         const RecoveryReference& reference;
@@ -220,7 +222,7 @@ TEST(RecoveryPlanTest, PlansNothingWithoutAWholeFrameOfTheReferencesCoding) {
         {"a cut inside the first frame", *h264, Cut(h264Clip, 40, 600)},
         {"an intact clip", *h264, h264Clip},
         {"no mdat box", *h264, h264Clip.substr(0, 40)},
-        {"AAC before the first frame", *ReadRecoveryReference(aacClip), Cut(aacClip, 40, 2205)},
+        {"AAC before the first frame", *aac, Cut(aacClip, 40, 2205)},
     };
     for (const auto& c : cases)
         EXPECT_FALSE(PlanRecovery(c.reference, c.clip)) << c.name;
