@@ -29,13 +29,11 @@ std::optional<CutData> FindCutData(std::string_view clip) {
             header = 16;
         }
         const auto type = clip.substr(offset + 4, 4);
-        if (type == "moov") return std::nullopt;
+        if (type == "moov" || (size != 0 && size < header)) return std::nullopt;
         const bool toTheEnd = size == 0 || size > fileSize - offset;
         if (type == "mdat" && !data) {
             data = CutData{offset + header, toTheEnd ? fileSize : offset + size};
             if (data->offset > fileSize) return std::nullopt;
-        } else if (size < header) {
-            return std::nullopt;
         }
         if (toTheEnd) break;
         offset += size;

@@ -204,6 +204,8 @@ TEST(RecoveryPlanTest, PlansNothingWithoutAWholeFrameOfTheReferencesCoding) {
     const auto h265 = ReadRecoveryReference(h265Clip);
     ASSERT_TRUE(h264 && h265);
 
+    std::string shortMdat = Cut(h264Clip, 40, 1314);
+    PutBigEndian32(shortMdat, 40, 4);
     std::string zeros = Cut(h264Clip, 40, 1314);
     std::fill(zeros.begin() + 48, zeros.end(), '\0');
     // The h264-aac clip's data starts with an AAC chunk, whose length no
@@ -219,6 +221,7 @@ TEST(RecoveryPlanTest, PlansNothingWithoutAWholeFrameOfTheReferencesCoding) {
         {"H.264 data, H.265 reference", *h265, Cut(h264Clip, 40, 1314)},
         {"H.265 data, H.264 reference", *h264, Cut(h265Clip, 36, 576)},
         {"an mdat of zeros", *h264, zeros},
+        {"an mdat shorter than its header", *h264, shortMdat},
         {"a cut inside the first frame", *h264, Cut(h264Clip, 40, 600)},
         {"an intact clip", *h264, h264Clip},
         {"no mdat box", *h264, h264Clip.substr(0, 40)},
