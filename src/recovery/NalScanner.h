@@ -23,6 +23,7 @@ enum class ScanStop {
     UnknownBytes, // the bytes there are no NAL unit of the coding
 };
 
+// Holds a view of the data, which must outlive it.
 class NalScanner {
 public:
     NalScanner(std::string_view data, std::uint64_t position, VideoCoding coding, int lengthSize)

@@ -2,6 +2,7 @@
 // loss leaves them: the "moov" box never written, the "mdat" box's size
 // still 0, the file ending wherever the writing stopped.
 #include "ClipFixtures.h"
+#include "NalScanner.h"
 #include "RecoveryPlan.h"
 #include "RecoveryReference.h"
 
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -51,6 +53,74 @@ std::string Cut(const std::string& clip, std::uint64_t mdatOffset, std::uint64_t
     std::string bytes = clip.substr(0, cut);
     if (sizeZero) PutBigEndian32(bytes, mdatOffset, 0);
     return bytes;
+}
+
+// A stream of NAL units, each behind a 4-byte length, of the given
+// headers and payloads.
+std::string NalStream(std::initializer_list<std::string> units) {
+    std::string stream;
+    for (const auto& unit : units) {
+        std::string length(4, '\0');
+        PutBigEndian32(length, 0, static_cast<std::uint32_t>(unit.size()));
+        stream += length + unit;
+    }
+    return stream;
+}
+
+// Picture boundaries the fixtures do not show: delimiters and parameter
+// sets before a picture, pictures of several slices, units that stay with
+// the picture before them.
+TEST(NalScannerTest, SplitsPicturesAtTheirFirstUnits) {
+    using namespace std::string_literals;
+    // H.264: AUD 0x09, SPS 0x67, PPS 0x68, IDR slice 0x65, slice 0x41,
+    // filler 0x0C; a slice byte with its top bit set has first_mb_in_slice 0.
+    const auto aud = "\x09\xF0"s, sps = "\x67\x42"s, pps = "\x68\xCE"s;
+    const auto idrFirst = "\x65\x88\x01"s, idrMore = "\x65\x40\x01"s;
+    const auto first = "\x41\x9A\x01"s, more = "\x41\x20\x01"s, filler = "\x0C\xFF"s;
+    const auto h264 = NalStream({aud, sps, pps, idrFirst, idrMore, first, more, filler, aud, first});
+    NalScanner scanner(h264, 0, VideoCoding::H264, 4);
+    const struct {
+        std::uint64_t offset, size;
+        bool key;
+    } expected[]{{0, 6 + 6 + 6 + 7 + 7, true}, {32, 7 + 7 + 6, false}, {52, 6 + 7, false}};
+    for (const auto& picture : expected) {
+        const auto found = scanner.NextPicture();
+        ASSERT_TRUE(found);
+        EXPECT_EQ(found->offset, picture.offset);
+        EXPECT_EQ(found->size, picture.size);
+        EXPECT_EQ(found->key, picture.key);
+    }
+    EXPECT_FALSE(scanner.NextPicture());
+    EXPECT_EQ(scanner.Stop(), ScanStop::EndOfData);
+
+    // A picture that begins with a slice that is not its first is not
+    // whole; nor is one of units without a slice.
+    const auto noFirst = NalStream({more, first});
+    NalScanner noFirstSlice(noFirst, 0, VideoCoding::H264, 4);
+    EXPECT_FALSE(noFirstSlice.NextPicture());
+    EXPECT_EQ(noFirstSlice.Stop(), ScanStop::UnknownBytes);
+
+    // H.265: VPS 0x40 0x01, IDR_W_RADL 0x26 0x01, TRAIL_R 0x02 0x01,
+    // suffix SEI 0x50 0x01; the first bit after the header is
+    // first_slice_segment_in_pic_flag.
+    const auto vps = "\x40\x01\x0C"s, irap = "\x26\x01\xAF"s, irapMore = "\x26\x01\x20"s;
+    const auto trail = "\x02\x01\xD0"s, suffix = "\x50\x01\x05"s;
+    const auto h265 = NalStream({vps, irap, irapMore, suffix, trail, suffix});
+    NalScanner hevc(h265, 0, VideoCoding::H265, 4);
+    const auto key = hevc.NextPicture();
+    ASSERT_TRUE(key);
+    EXPECT_EQ(key->size, 4u * 7);
+    EXPECT_TRUE(key->key);
+    const auto next = hevc.NextPicture();
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->offset, 28u);
+    EXPECT_EQ(next->size, 2u * 7);
+    EXPECT_FALSE(next->key);
+    // A layer other than 0 is no unit the camera wrote.
+    const auto otherLayer = NalStream({"\x26\x09\xAF"s});
+    NalScanner layered(otherLayer, 0, VideoCoding::H265, 4);
+    EXPECT_FALSE(layered.NextPicture());
+    EXPECT_EQ(layered.Stop(), ScanStop::UnknownBytes);
 }
 
 TEST(RecoveryReferenceTest, TellsCodingTimingAndSound) {
