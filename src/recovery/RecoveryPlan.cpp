@@ -87,12 +87,12 @@ std::optional<RecoveryPlan> PlanRecovery(const RecoveryReference& reference, std
             plan.frames.push_back(*picture);
         plan.stop = scanner.Stop();
     }
-    auto framesEnd = plan.frames.empty() ? plan.dataOffset : plan.frames.back().offset + plan.frames.back().size;
-    if (!plan.sound.empty()) framesEnd = std::max(framesEnd, plan.sound.back().offset + plan.sound.back().size);
+    auto keptEnd = plan.frames.empty() ? plan.dataOffset : plan.frames.back().offset + plan.frames.back().size;
+    if (!plan.sound.empty()) keptEnd = std::max(keptEnd, plan.sound.back().offset + plan.sound.back().size);
     // A clip's data starts with a key frame; data that does not was coded
     // otherwise than the reference tells, or is no picture data at all.
     if (plan.frames.empty() || !plan.frames.front().key) return std::nullopt;
-    plan.stopOffset = framesEnd;
+    plan.stopOffset = keptEnd;
     plan.keptTicks = plan.frames.size() * static_cast<std::uint64_t>(reference.frameDuration);
     return plan;
 }
