@@ -33,3 +33,11 @@ ffmpeg -v error -y -f lavfi -i testsrc=duration=1:size=64x48:rate=10 \
   -f lavfi -i sine=frequency=440:sample_rate=8000:duration=1 -ac 1 -c:v libx264 -g 5 -pix_fmt yuv420p \
   -c:a aac -b:a 8k -shortest -map_metadata -1 -movflags +faststart -fflags +bitexact -flags +bitexact \
   h264-aac-faststart.mp4
+
+# Five frames with G.711 A-law sound, whose samples all have one size, as
+# ffmpeg lays out a QuickTime file branded mp42 (ftyp, wide, mdat, moov):
+# a chunk of three frames, then sound and picture chunks in turn, for the
+# rebuilding of a cut clip by the layout of an intact one.
+ffmpeg -v error -y -f lavfi -i testsrc=duration=0.5:size=64x48:rate=10 \
+  -f lavfi -i sine=frequency=440:sample_rate=8000:duration=0.5 -ac 1 -c:v libx264 -g 5 -pix_fmt yuv420p \
+  -c:a pcm_alaw -shortest -map_metadata -1 -f mov -brand mp42 -fflags +bitexact -flags +bitexact h264-alaw.mp4

@@ -1,0 +1,100 @@
+#include "RecoveryPlan.h"
+
+#include "Mp4Boxes.h"
+
+#include <algorithm>
+
+namespace orvalen {
+namespace {
+
+struct CutData {
+    std::uint64_t offset = 0;
+    std::uint64_t end = 0;
+};
+
+// The "mdat" box's contents in a clip without a "moov" box: a power loss
+// leaves its size at 0 (the writer fills it in at the end) or, when the
+// writer reserved it ahead, running past the end of the file.
+std::optional<CutData> FindCutData(std::string_view clip) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(clip.data());
+    const std::uint64_t fileSize = clip.size();
+    std::optional<CutData> data;
+    std::uint64_t offset = 0;
+    while (fileSize - offset >= 8) {
+        std::uint64_t size = ReadBigEndian(bytes + offset, 4);
+        std::uint64_t header = 8;
+        if (size == 1) {
+            if (fileSize - offset < 16) return std::nullopt;
+            size = ReadBigEndian(bytes + offset + 8, 8);
+            header = 16;
+        }
+        const auto type = clip.substr(offset + 4, 4);
+        if (type == "moov" || (size != 0 && size < header)) return std::nullopt;
+        const bool toTheEnd = size == 0 || size > fileSize - offset;
+        if (type == "mdat" && !data) {
+            data = CutData{offset + header, toTheEnd ? fileSize : offset + size};
+            if (data->offset > fileSize) return std::nullopt;
+        }
+        if (toTheEnd) break;
+        offset += size;
+    }
+    return data;
+}
+
+// The pictures of a clip laid out as the reference's chunks are: each
+// picture chunk holds the reference's number of pictures, and each sound
+// chunk its number of bytes, which must be in the data whole. A stretch
+// that is neither ends the plan.
+void FollowLayout(const RecoveryReference& reference, NalScanner& scanner, RecoveryPlan& plan) {
+    for (const auto& chunk : reference.layout) {
+        if (chunk.sound) {
+            if (plan.dataEnd - scanner.Position() < chunk.bytes) {
+                plan.stop = scanner.Position() == plan.dataEnd ? ScanStop::EndOfData : ScanStop::PartFrame;
+                return;
+            }
+            plan.sound.push_back({scanner.Position(), chunk.bytes, chunk.samples});
+            scanner.MoveTo(scanner.Position() + chunk.bytes);
+            continue;
+        }
+        for (std::uint32_t i = 0; i < chunk.samples; ++i) {
+            const auto picture = scanner.NextPicture();
+            if (!picture) {
+                plan.stop = scanner.Stop();
+                return;
+            }
+            plan.frames.push_back(*picture);
+        }
+    }
+    plan.layoutEnded = scanner.Position() < plan.dataEnd;
+    plan.stop = plan.layoutEnded ? ScanStop::UnknownBytes : ScanStop::EndOfData;
+}
+
+} // namespace
+
+std::optional<RecoveryPlan> PlanRecovery(const RecoveryReference& reference, std::string_view cutClip) {
+    const auto data = FindCutData(cutClip);
+    if (!data) return std::nullopt;
+    RecoveryPlan plan;
+    plan.dataOffset = data->offset;
+    plan.dataEnd = data->end;
+    // The scanner sees the clip up to the data's end, so that the offsets
+    // it finds are the clip's own.
+    NalScanner scanner(cutClip.substr(0, data->end), data->offset, reference.coding, reference.nalLengthSize);
+    if (reference.sound == ReferenceSound::FixedSize) {
+        FollowLayout(reference, scanner, plan);
+    } else {
+        while (const auto picture = scanner.NextPicture())
+            plan.frames.push_back(*picture);
+        plan.stop = scanner.Stop();
+    }
+    auto keptEnd = plan.frames.empty() ? plan.dataOffset : plan.frames.back().offset + plan.frames.back().size;
+    if (!plan.sound.empty()) keptEnd = std::max(keptEnd, plan.sound.back().offset + plan.sound.back().size);
+    // A clip's data starts with a key frame; data that does not was coded
+    // otherwise than the reference tells, or is no picture data at all.
+    if (plan.frames.empty() || !plan.frames.front().key) return std::nullopt;
+    plan.stopOffset = keptEnd;
+    plan.keptTicks = plan.frames.size() * static_cast<std::uint64_t>(reference.frameDuration);
+    return plan;
+}
+
+} // namespace orvalen

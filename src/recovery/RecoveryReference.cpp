@@ -1,0 +1,230 @@
+#include "RecoveryReference.h"
+
+#include "Mp4Boxes.h"
+
+#include <algorithm>
+#include <array>
+
+namespace orvalen {
+namespace {
+
+// A box inside bytes held in memory: the reference is read whole, as its
+// "moov" box is needed whole for the new clip anyway.
+struct MemoryBox {
+    std::string_view type;
+    std::string_view whole;   // header and contents
+    std::string_view content; // after the header
+};
+
+const unsigned char* Unsigned(std::string_view bytes) { return reinterpret_cast<const unsigned char*>(bytes.data()); }
+
+std::optional<std::uint64_t> Field(std::string_view bytes, std::size_t offset, int count) {
+    if (offset > bytes.size() || bytes.size() - offset < static_cast<std::size_t>(count)) return std::nullopt;
+    return ReadBigEndian(Unsigned(bytes) + offset, count);
+}
+
+// The boxes that tile `bytes`, as many as fit; a box of size 0 runs to
+// their end.
+std::vector<MemoryBox> Boxes(std::string_view bytes) {
+    std::vector<MemoryBox> boxes;
+    std::size_t offset = 0;
+    while (bytes.size() - offset >= 8) {
+        std::uint64_t size = ReadBigEndian(Unsigned(bytes) + offset, 4);
+        std::size_t header = 8;
+        if (size == 1) {
+            const auto large = Field(bytes, offset + 8, 8);
+            if (!large) break;
+            size = *large;
+            header = 16;
+        } else if (size == 0) {
+            size = bytes.size() - offset;
+        }
+        if (size < header || size > bytes.size() - offset) break;
+        const auto whole = bytes.substr(offset, size);
+        boxes.push_back({whole.substr(4, 4), whole, whole.substr(header)});
+        offset += size;
+    }
+    return boxes;
+}
+
+std::optional<MemoryBox> Child(std::string_view bytes, std::string_view type) {
+    for (const auto& box : Boxes(bytes))
+        if (box.type == type) return box;
+    return std::nullopt;
+}
+
+// The box at the end of a path of types, each inside the one before.
+std::optional<MemoryBox> Descend(std::string_view bytes, std::initializer_list<std::string_view> path) {
+    std::optional<MemoryBox> box;
+    for (const auto type : path) {
+        box = Child(box ? box->content : bytes, type);
+        if (!box) return std::nullopt;
+    }
+    return box;
+}
+
+FourCC ToFourCC(std::string_view type) { return {type[0], type[1], type[2], type[3]}; }
+
+struct Track {
+    std::string_view handler;
+    std::uint32_t timeScale = 0;
+    std::string_view descriptions; // the "stsd" box
+    std::string_view entryType;
+    std::string_view entry; // the first sample entry, whole
+    std::uint32_t firstDuration = 0;
+    std::uint32_t sampleSize = 0; // 0 when each sample has its own
+    std::vector<std::uint64_t> chunkOffsets;
+    std::vector<std::uint32_t> chunkSamples;
+};
+
+// samples_per_chunk of "stsc" for each chunk that "stco" lists.
+std::optional<std::vector<std::uint32_t>> ChunkSamples(std::string_view stsc, std::size_t chunks) {
+    const auto count = Field(stsc, 4, 4);
+    if (!count || *count > (stsc.size() - 8) / 12) return std::nullopt;
+    std::vector<std::uint32_t> samples(chunks, 0);
+    for (std::uint64_t i = 0; i < *count; ++i) {
+        const auto first = ReadBigEndian(Unsigned(stsc) + 8 + i * 12, 4);
+        const auto perChunk = static_cast<std::uint32_t>(ReadBigEndian(Unsigned(stsc) + 12 + i * 12, 4));
+        const auto next = i + 1 < *count ? ReadBigEndian(Unsigned(stsc) + 20 + i * 12, 4) : chunks + 1;
+        if (first == 0 || next < first) return std::nullopt;
+        for (auto chunk = first; chunk < next && chunk <= chunks; ++chunk)
+            samples[chunk - 1] = perChunk;
+    }
+    return samples;
+}
+
+std::optional<Track> ReadTrack(std::string_view trak) {
+    const auto hdlr = Descend(trak, {"mdia", "hdlr"});
+    const auto mdhd = Descend(trak, {"mdia", "mdhd"});
+    const auto stbl = Descend(trak, {"mdia", "minf", "stbl"});
+    if (!hdlr || !mdhd || !stbl || hdlr->content.size() < 12) return std::nullopt;
+    Track track;
+    track.handler = hdlr->content.substr(8, 4);
+    const bool longTimes = !mdhd->content.empty() && mdhd->content[0] == 1;
+    const auto timeScale = Field(mdhd->content, longTimes ? 20 : 12, 4);
+    const auto stsd = Child(stbl->content, "stsd");
+    const auto stts = Child(stbl->content, "stts");
+    const auto stsz = Child(stbl->content, "stsz");
+    const auto stsc = Child(stbl->content, "stsc");
+    auto stco = Child(stbl->content, "stco");
+    const bool longOffsets = !stco;
+    if (longOffsets) stco = Child(stbl->content, "co64");
+    if (!timeScale || !stsd || !stts || !stsz || !stsc || !stco) return std::nullopt;
+    track.timeScale = static_cast<std::uint32_t>(*timeScale);
+    track.descriptions = stsd->whole;
+    const auto entries = Boxes(stsd->content.substr(std::min<std::size_t>(8, stsd->content.size())));
+    if (entries.empty()) return std::nullopt;
+    track.entryType = entries.front().type;
+    track.entry = entries.front().whole;
+    const auto duration = Field(stts->content, 12, 4);
+    const auto sampleSize = Field(stsz->content, 4, 4);
+    const auto chunkCount = Field(stco->content, 4, 4);
+    const int offsetSize = longOffsets ? 8 : 4;
+    if (!duration || !sampleSize || !chunkCount || *chunkCount > (stco->content.size() - 8) / offsetSize)
+        return std::nullopt;
+    track.firstDuration = static_cast<std::uint32_t>(*duration);
+    track.sampleSize = static_cast<std::uint32_t>(*sampleSize);
+    for (std::uint64_t i = 0; i < *chunkCount; ++i)
+        track.chunkOffsets.push_back(ReadBigEndian(Unsigned(stco->content) + 8 + i * offsetSize, offsetSize));
+    auto samples = ChunkSamples(stsc->content, track.chunkOffsets.size());
+    if (!samples) return std::nullopt;
+    track.chunkSamples = std::move(*samples);
+    return track;
+}
+
+// lengthSizeMinusOne sits in the low two bits of byte 4 of an avcC record
+// and of byte 21 of an hvcC record.
+std::optional<int> NalLengthSize(const Track& video, VideoCoding coding) {
+    // A visual sample entry's boxes follow its 8-byte header and 78 bytes
+    // of fixed fields.
+    constexpr std::size_t kVisualEntryFields = 8 + 78;
+    if (video.entry.size() < kVisualEntryFields) return std::nullopt;
+    const auto record = Child(video.entry.substr(kVisualEntryFields), coding == VideoCoding::H264 ? "avcC" : "hvcC");
+    if (!record) return std::nullopt;
+    const auto field = Field(record->content, coding == VideoCoding::H264 ? 4 : 21, 1);
+    if (!field) return std::nullopt;
+    return static_cast<int>(*field & 3) + 1;
+}
+
+bool IsFixedSizeSound(std::string_view entryType) {
+    constexpr std::array<std::string_view, 5> kTypes{"alaw", "ulaw", "sowt", "twos", "lpcm"};
+    return std::find(kTypes.begin(), kTypes.end(), entryType) != kTypes.end();
+}
+
+// Both tracks' chunks in file order; a chunk's bytes run up to the next
+// chunk, the last one's to the end of the "mdat" box.
+std::vector<ReferenceChunk> ChunkLayout(const Track& video, const Track& sound, std::uint64_t dataEnd) {
+    struct Placed {
+        std::uint64_t offset;
+        ReferenceChunk chunk;
+    };
+    std::vector<Placed> placed;
+    for (std::size_t i = 0; i < video.chunkOffsets.size(); ++i)
+        placed.push_back({video.chunkOffsets[i], {false, video.chunkSamples[i]}});
+    for (std::size_t i = 0; i < sound.chunkOffsets.size(); ++i)
+        placed.push_back({sound.chunkOffsets[i], {true, sound.chunkSamples[i]}});
+    std::stable_sort(placed.begin(), placed.end(),
+                     [](const Placed& a, const Placed& b) { return a.offset < b.offset; });
+    std::vector<ReferenceChunk> layout;
+    for (std::size_t i = 0; i < placed.size(); ++i) {
+        const auto next = i + 1 < placed.size() ? placed[i + 1].offset : dataEnd;
+        auto chunk = placed[i].chunk;
+        chunk.bytes = next > placed[i].offset ? next - placed[i].offset : 0;
+        layout.push_back(chunk);
+    }
+    return layout;
+}
+
+} // namespace
+
+std::optional<RecoveryReference> ReadRecoveryReference(std::string_view referenceClip) {
+    std::optional<MemoryBox> movie;
+    std::uint64_t dataEnd = 0;
+    for (const auto& box : Boxes(referenceClip)) {
+        if (box.type == "moov" && !movie) movie = box;
+        if (box.type == "mdat")
+            dataEnd = static_cast<std::uint64_t>(box.whole.data() - referenceClip.data()) + box.whole.size();
+    }
+    if (!movie) return std::nullopt;
+    std::optional<Track> video;
+    std::optional<Track> sound;
+    for (const auto& box : Boxes(movie->content)) {
+        if (box.type != "trak") continue;
+        auto track = ReadTrack(box.content);
+        if (!track) continue;
+        if (track->handler == "vide" && !video)
+            video = std::move(track);
+        else if (track->handler == "soun" && !sound)
+            sound = std::move(track);
+    }
+    if (!video) return std::nullopt;
+    RecoveryReference reference;
+    const auto type = video->entryType;
+    if (type == "avc1" || type == "avc3")
+        reference.coding = VideoCoding::H264;
+    else if (type == "hvc1" || type == "hev1")
+        reference.coding = VideoCoding::H265;
+    else
+        return std::nullopt;
+    const auto lengthSize = NalLengthSize(*video, reference.coding);
+    // A length size of 3 is allowed by the records; 1 to 4 are all read.
+    if (!lengthSize || video->timeScale == 0 || video->firstDuration == 0) return std::nullopt;
+    reference.videoEntry = ToFourCC(type);
+    reference.nalLengthSize = *lengthSize;
+    reference.videoTimeScale = video->timeScale;
+    reference.frameDuration = video->firstDuration;
+    reference.videoDescriptions = std::string(video->descriptions);
+    if (sound) {
+        reference.soundEntry = ToFourCC(sound->entryType);
+        reference.soundTimeScale = sound->timeScale;
+        reference.soundSampleSize = sound->sampleSize;
+        reference.soundSampleDuration = sound->firstDuration;
+        reference.soundDescriptions = std::string(sound->descriptions);
+        const bool fixed = IsFixedSizeSound(sound->entryType) && sound->sampleSize != 0;
+        reference.sound = fixed ? ReferenceSound::FixedSize : ReferenceSound::VariableSize;
+        if (fixed) reference.layout = ChunkLayout(*video, *sound, dataEnd);
+    }
+    return reference;
+}
+
+} // namespace orvalen
