@@ -37,21 +37,21 @@ using InFlightProgress = std::function<void(std::size_t done)>;
 bool RunInFlight(std::size_t count, const std::function<void(std::size_t index)>& work,
                  const InFlightProgress& progress, std::stop_token stop, std::size_t inFlight = kChecksInFlight);
 
-// Checks every path with `check` (path -> result), up to `inFlight` at once,
-// and gives the results in the order of the paths, or nothing when `stop`
-// was requested. `check` runs on several threads at once and must allow
+// Checks every item (a path, or a clip that holds one) with `check`
+// (item -> result), up to `inFlight` at once, and gives the results in the
+// order of the items, or nothing when `stop` was requested. `check` runs on several threads at once and must allow
 // that. The result type must be default-constructible: the results are made
 // first and each check fills its own.
-template <class Check, class Result = std::invoke_result_t<Check&, const std::u16string&>>
+template <class Item, class Check, class Result = std::invoke_result_t<Check&, const Item&>>
 requires std::default_initializable<Result> && std::is_move_assignable_v<Result> std::optional<std::vector<Result>>
-CheckInFlight(const std::vector<std::u16string>& paths, Check check, const InFlightProgress& progress,
-              std::stop_token stop, std::size_t inFlight = kChecksInFlight) {
+CheckInFlight(const std::vector<Item>& items, Check check, const InFlightProgress& progress, std::stop_token stop,
+              std::size_t inFlight = kChecksInFlight) {
     // Threads write neighbouring results at once: the packed bits of a
     // std::vector<bool> share their words, so it cannot hold them.
     static_assert(!std::is_same_v<Result, bool>, "a check that gives a bool: wrap it in an enum or struct");
-    std::vector<Result> results(paths.size());
+    std::vector<Result> results(items.size());
     const bool finished = RunInFlight(
-        paths.size(), [&](std::size_t i) { results[i] = check(paths[i]); }, progress, std::move(stop), inFlight);
+        items.size(), [&](std::size_t i) { results[i] = check(items[i]); }, progress, std::move(stop), inFlight);
     if (!finished) return std::nullopt;
     return results;
 }

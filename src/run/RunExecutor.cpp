@@ -14,11 +14,13 @@ void WritePlan(const MergePlan& plan, std::span<const PlanItem> items) {
     SaveFileBytes(plan.script.path, plan.script.bytes);
 }
 
-void CarryOut(const MergePlan& plan, std::span<const PlanItem> items, NewRunFolder& runFolder,
-              const OpenScript& openScript) {
+bool CarryOut(const MergePlan& plan, std::span<const PlanItem> items, NewRunFolder& runFolder,
+              const OpenScript& openScript, std::stop_token stop) {
     WritePlan(plan, items);
+    if (stop.stop_requested()) return false;
     runFolder.Keep();
     openScript(plan.script.path);
+    return true;
 }
 
 } // namespace orvalen

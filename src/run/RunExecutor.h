@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <span>
+#include <stop_token>
 #include <string>
 
 namespace orvalen {
@@ -23,9 +24,11 @@ using OpenScript = std::function<void(const std::u16string& scriptPath)>;
 void WritePlan(const MergePlan& plan, std::span<const PlanItem> items);
 
 // Writes the plan, gives the folder to the script (NewRunFolder::Keep) and
-// opens it. After an error in the writing the folder goes with what was
-// written, when `runFolder` ends; a refused script stays with its lists.
-void CarryOut(const MergePlan& plan, std::span<const PlanItem> items, NewRunFolder& runFolder,
-              const OpenScript& openScript);
+// opens it, and gives true. After an error in the writing the folder goes
+// with what was written, when `runFolder` ends; a refused script stays with
+// its lists. A stop asked by the time the plan is written is the last
+// moment to stop: nothing is opened, false, and the folder goes too.
+bool CarryOut(const MergePlan& plan, std::span<const PlanItem> items, NewRunFolder& runFolder,
+              const OpenScript& openScript, std::stop_token stop = {});
 
 } // namespace orvalen

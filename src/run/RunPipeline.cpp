@@ -34,11 +34,8 @@ std::optional<FoundClips> SearchClips(const std::u16string& folder, const Search
 std::optional<std::vector<ClipCheckResult>> CheckClips(const std::vector<CollectedClip>& clips,
                                                        const ClipChecker& check, const InFlightProgress& progress,
                                                        std::stop_token stop) {
-    std::vector<ClipCheckResult> results(clips.size());
-    const bool finished = RunInFlight(
-        clips.size(), [&](std::size_t i) { results[i] = check(clips[i].path); }, progress, std::move(stop));
-    if (!finished) return std::nullopt;
-    return results;
+    return CheckInFlight(
+        clips, [&check](const CollectedClip& clip) { return check(clip.path); }, progress, std::move(stop));
 }
 
 RunDecision DecideRun(const std::vector<CollectedClip>& clips, const std::vector<ClipCheckResult>& results) {
@@ -72,13 +69,7 @@ bool CarryOutRun(const RunPlan& plan, const RunDecision& decision, const RunSett
     // raises nothing.
     std::optional<MergePlan> replanned;
     if (runFolder.Path() != plan.folder) replanned = PlanMergeInto(decision, settings, runFolder.Path());
-    const MergePlan& merge = replanned ? *replanned : plan.merge;
-    WritePlan(merge, decision.items);
-    // The last moment to stop: the folder goes with what was written.
-    if (stop.stop_requested()) return false;
-    runFolder.Keep();
-    openScript(merge.script.path);
-    return true;
+    return CarryOut(replanned ? *replanned : plan.merge, decision.items, runFolder, openScript, std::move(stop));
 }
 
 std::unique_ptr<CheckedRun> DecideAndPlan(std::shared_ptr<const std::vector<CollectedClip>> clips,

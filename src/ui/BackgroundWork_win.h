@@ -94,7 +94,6 @@ public:
     // `window`; one work at a time. The work must own what it reads (it
     // may outlive the window): it gets its values by copy or shared owner.
     void Start(HWND window, WorkLeaving leaving, Work work);
-    bool Running() const { return thread_.joinable(); }
     std::uint64_t Serial() const { return serial_; }
 
     // Asks the work to stop; it ends before its next step.
