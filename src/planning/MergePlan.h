@@ -11,6 +11,7 @@
 // whoever runs the merge and passed in.
 #include "CodePage.h"
 #include "DateTimeSeparators.h"
+#include "LongestVideo.h"
 #include "MergeText.h"
 #include "StreamFormat.h"
 
@@ -57,6 +58,9 @@ struct MergeInputs {
     // What an invalid clip date is spelt with in its error
     // (UserDateTimeSeparators()); the names never depend on them.
     DateTimeSeparators dateTimeSeparators;
+    // Where runs are cut into videos of their own; with no limit, a run is
+    // one video.
+    LongestVideo longest = LongestVideo::NoLimit;
 };
 
 // A file of the plan: where it goes and what it holds.

@@ -10,7 +10,7 @@ namespace {
 
 MergePlan PlanMergeInto(const RunDecision& decision, const RunSettings& settings, const std::u16string& folder) {
     return PlanMerge({decision.items, settings.offset_text, settings.target_dir, folder, settings.cur_dir,
-                      settings.consoleCodePage, settings.dateTimeSeparators});
+                      settings.consoleCodePage, settings.dateTimeSeparators, settings.longest});
 }
 
 } // namespace

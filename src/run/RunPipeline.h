@@ -74,6 +74,7 @@ struct RunSettings {
     // The machine's settings that the script and the messages depend on.
     CodePage consoleCodePage;
     DateTimeSeparators dateTimeSeparators;
+    LongestVideo longest = LongestVideo::NoLimit; // as the user chose it
 };
 
 // The merge planned against the name the run folder will have, before it
