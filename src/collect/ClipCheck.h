@@ -84,4 +84,13 @@ struct CutShortClip {
     ClipLength length;
 };
 
+// A damaged clip, cut by a power loss before its index was written, that is
+// merged as rebuilt from a neighbouring clip of its camera, and how much of
+// it is kept: its picture against the neighbour's length.
+struct RebuiltCutClip {
+    std::u16string path;
+    ClipLength length;
+    bool soundSilent = false; // its sound could not be recovered and is silence
+};
+
 } // namespace orvalen

@@ -184,7 +184,7 @@ void EncodeList(std::span<const PlanItem> items, const PlannedList& list, Concat
         throw std::out_of_range("a planned list refers to items the plan was not made from");
     bytes.clear();
     for (const PlanItem& item : items.subspan(list.first, list.end - list.first)) {
-        if (!item.leftOut) bytes.Add(item.path);
+        if (!item.leftOut) bytes.Add(item.listedAs.empty() ? item.path : item.listedAs);
     }
 }
 

@@ -42,6 +42,9 @@ struct PlanItem {
     // A merged clip whose data was cut short: its group's command lets
     // ffmpeg drop the part-frame at its end (GroupClips::SomeCutShort).
     bool cutShort = false;
+    // What the list names for a merged clip when not its path: a copy of
+    // it, rebuilt beside the lists, by its name relative to them.
+    std::u16string_view listedAs{};
 };
 
 // Every path as a clip that is merged.

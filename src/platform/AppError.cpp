@@ -27,6 +27,8 @@ const char* KindName(ErrorKind kind) {
         return "cannot write";
     case ErrorKind::CannotStart:
         return "cannot start";
+    case ErrorKind::ClipChanged:
+        return "changed since its check";
     }
     return "";
 }

@@ -20,6 +20,7 @@ enum class ErrorKind {
     CannotCreateFile, // the subject, a file's or folder's full path, cannot be made
     WriteFailed,      // the subject, a file's path, could not be written whole
     CannotStart,      // the shell refused to start the subject, a script
+    ClipChanged,      // the subject, a clip to be rebuilt, can no longer be read as it was checked
 };
 
 class AppError : public std::runtime_error {

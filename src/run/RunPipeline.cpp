@@ -38,11 +38,21 @@ std::optional<std::vector<ClipCheckResult>> CheckClips(const std::vector<Collect
         clips, [&check](const CollectedClip& clip) { return check(clip.path); }, progress, std::move(stop));
 }
 
-RunDecision DecideRun(const std::vector<CollectedClip>& clips, const std::vector<ClipCheckResult>& results) {
+RunDecision DecideRun(const std::vector<CollectedClip>& clips, const std::vector<ClipCheckResult>& results,
+                      std::span<const ClipRebuild> rebuilds) {
     RunDecision decision;
+    decision.rebuilds = rebuilds;
     decision.items.reserve(clips.size());
+    auto rebuild = rebuilds.begin();
     for (std::size_t i = 0; i < clips.size(); ++i) {
         const ClipCondition condition = results[i].condition;
+        if (rebuild != rebuilds.end() && rebuild->clip == i) {
+            decision.items.push_back(
+                {clips[i].path, false, &results[rebuild->reference].format, false, rebuild->fileName});
+            decision.rebuilt.push_back({clips[i].path, rebuild->Length(), rebuild->plan.soundSilent});
+            ++rebuild;
+            continue;
+        }
         // A clip cut short is joined with the frames it holds.
         const bool merged = condition == ClipCondition::Intact || condition == ClipCondition::CutShort;
         decision.items.push_back(
@@ -69,14 +79,16 @@ bool CarryOutRun(const RunPlan& plan, const RunDecision& decision, const RunSett
     // raises nothing.
     std::optional<MergePlan> replanned;
     if (runFolder.Path() != plan.folder) replanned = PlanMergeInto(decision, settings, runFolder.Path());
+    if (!WriteRebuiltClips(decision.rebuilds, runFolder.Path(), stop)) return false;
     return CarryOut(replanned ? *replanned : plan.merge, decision.items, runFolder, openScript, std::move(stop));
 }
 
 std::unique_ptr<CheckedRun> DecideAndPlan(std::shared_ptr<const std::vector<CollectedClip>> clips,
-                                          std::vector<ClipCheckResult> results, const RunSettings& settings) {
-    auto run =
-        std::make_unique<CheckedRun>(settings, std::move(clips), std::move(results), RunDecision{}, std::nullopt);
-    run->decision = DecideRun(*run->clips, run->results);
+                                          std::vector<ClipCheckResult> results, std::vector<ClipRebuild> rebuilds,
+                                          const RunSettings& settings) {
+    auto run = std::make_unique<CheckedRun>(settings, std::move(clips), std::move(results), std::move(rebuilds),
+                                            RunDecision{}, std::nullopt);
+    run->decision = DecideRun(*run->clips, run->results, run->rebuilds);
     if (!run->decision.NothingToMerge()) run->plan = PlanRun(run->decision, run->settings);
     return run;
 }

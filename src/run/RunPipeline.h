@@ -13,6 +13,7 @@
 #include "MergePlan.h"
 #include "RunExecutor.h"
 #include "RunFolderSystem.h"
+#include "RunRebuild.h"
 
 #include <functional>
 #include <memory>
@@ -47,22 +48,31 @@ std::optional<std::vector<ClipCheckResult>> CheckClips(const std::vector<Collect
                                                        std::stop_token stop);
 
 // What the check means for the Run: every clip as the planner sees it, the
-// clips that are left out and those that are merged with only what they
-// hold, in list order. The items refer to the paths of the clips and the
-// formats of the results it was decided from, which must outlive it.
+// clips that are left out, those that are merged with only what they hold
+// and those merged as rebuilt, in list order. The items refer to the paths
+// of the clips, the formats of the results and the rebuilds it was decided
+// from, which must outlive it.
 struct RunDecision {
     std::vector<PlanItem> items;
     std::vector<LeftOutClip> leftOut;
     std::vector<CutShortClip> cutShort;
+    std::vector<RebuiltCutClip> rebuilt;
+    // What the carrying out writes into the run folder before the lists.
+    std::span<const ClipRebuild> rebuilds;
 
     // Every clip is left out: there is nothing to merge.
     bool NothingToMerge() const { return leftOut.size() == items.size(); }
-    // Some clips are left out or cut short: the user is asked before
-    // anything is written. A Run of whole clips asks nothing.
-    bool NeedsQuestion() const { return (!leftOut.empty() || !cutShort.empty()) && !NothingToMerge(); }
+    // Some clips are left out, cut short or rebuilt: the user is asked
+    // before anything is written. A Run of whole clips asks nothing.
+    bool NeedsQuestion() const {
+        return (!leftOut.empty() || !cutShort.empty() || !rebuilt.empty()) && !NothingToMerge();
+    }
 };
 
-RunDecision DecideRun(const std::vector<CollectedClip>& clips, const std::vector<ClipCheckResult>& results);
+// A damaged clip with a rebuild is merged as its rebuilt copy, with the
+// stream format of the clip it is rebuilt from.
+RunDecision DecideRun(const std::vector<CollectedClip>& clips, const std::vector<ClipCheckResult>& results,
+                      std::span<const ClipRebuild> rebuilds = {});
 
 // What the Run needs besides its clips, read by the front end.
 struct RunSettings {
@@ -89,7 +99,7 @@ struct RunPlan {
 RunPlan PlanRun(const RunDecision& decision, const RunSettings& settings);
 
 // Removes the finished run folders, makes this Run's folder, writes the
-// plan into it and hands the script to `openScript`. When the folder's name
+// rebuilt clips and the plan into it and hands the script to `openScript`. When the folder's name
 // was taken and it got a "_2", "_3", ... of its own, the plan is made again
 // for that name first. Raises AppError; a folder whose script was never
 // handed over goes again with what was written into it. A stop asked before
@@ -105,6 +115,7 @@ struct CheckedRun {
     RunSettings settings;
     std::shared_ptr<const std::vector<CollectedClip>> clips;
     std::vector<ClipCheckResult> results;
+    std::vector<ClipRebuild> rebuilds;
     RunDecision decision;
     std::optional<RunPlan> plan; // none when there is nothing to merge
 };
@@ -112,6 +123,7 @@ struct CheckedRun {
 // Decides and, when there is something to merge, plans: everything that can
 // refuse the Run without the disk. Raises AppError as PlanRun.
 std::unique_ptr<CheckedRun> DecideAndPlan(std::shared_ptr<const std::vector<CollectedClip>> clips,
-                                          std::vector<ClipCheckResult> results, const RunSettings& settings);
+                                          std::vector<ClipCheckResult> results, std::vector<ClipRebuild> rebuilds,
+                                          const RunSettings& settings);
 
 } // namespace orvalen

@@ -36,6 +36,9 @@ std::u16string ErrorText(const AppError& error) {
         return u"Stream write error";
     case ErrorKind::CannotStart:
         return u"Cannot start " + Quoted(subject) + u"." + SystemPart(error);
+    case ErrorKind::ClipChanged:
+        return u"The clip " + Quoted(subject) +
+               u" changed or could not be read again after Run checked it, so it cannot be rebuilt. Press Run again.";
     }
     return subject;
 }

@@ -97,9 +97,14 @@ WorkValue CheckWork(const std::shared_ptr<const std::vector<CollectedClip>>& cli
     const auto progress = [&reporter, total](std::size_t done) {
         reporter.Report({CheckProgressText(done, total), done, total});
     };
-    std::optional<std::vector<ClipCheckResult>> results = CheckClips(*clips, check, progress, std::move(stop));
+    std::optional<std::vector<ClipCheckResult>> results = CheckClips(*clips, check, progress, stop);
     if (!results) return {};
-    return DecideAndPlan(clips, std::move(*results), settings);
+    const auto rebuildProgress = [&reporter](std::size_t done, std::size_t damaged) {
+        reporter.Report({RebuildProgressText(done, damaged), done, damaged});
+    };
+    std::optional<std::vector<ClipRebuild>> rebuilds = PlanRebuilds(*clips, *results, rebuildProgress, stop);
+    if (!rebuilds) return {};
+    return DecideAndPlan(clips, std::move(*results), std::move(*rebuilds), settings);
 }
 
 // Run after its question: the run folder, the lists, the script and its
@@ -415,7 +420,7 @@ void TMainFrm::MergeCheckedClips(std::unique_ptr<CheckedRun> run) {
     if (run->decision.NothingToMerge()) throw AppError(NoneMergeableMessage(run->decision.leftOut));
     // Asked before anything is written: Cancel leaves everything as it was.
     if (run->decision.NeedsQuestion() &&
-        ::MessageBoxW(hwnd_, AsWide(RunQuestion(run->decision.leftOut, run->decision.cutShort, run->clips->size())),
+        ::MessageBoxW(hwnd_, AsWide(RunQuestion(run->decision.leftOut, run->decision.cutShort, run->decision.rebuilt, run->clips->size())),
                       AsWide(ProgramTitle()), MB_ICONWARNING | MB_OKCANCEL) != IDOK) {
         return;
     }

@@ -19,12 +19,28 @@ std::u16string LeftOutHeading(std::size_t leftOut, std::size_t total) {
     return Number(leftOut) + u" of " + Number(total) + u" clips cannot be merged and will be left out:";
 }
 
-std::u16string KeptText(const ClipLength& length) {
+// "{kept} of {whole} s": the whole length rounded to the second, the part
+// kept rounded down (up to the whole), so that a clip that lacks a moment
+// never reads as whole.
+std::u16string KeptOfWhole(const ClipLength& length) {
     const auto whole = static_cast<std::size_t>(std::llround(length.Whole().count()));
     const std::size_t kept = length.keptTicks == length.wholeTicks
                                  ? whole
                                  : std::min(whole, static_cast<std::size_t>(std::floor(length.Kept().count())));
-    return u"cut short: " + Number(kept) + u" of " + Number(whole) + u" s kept";
+    return Number(kept) + u" of " + Number(whole) + u" s";
+}
+
+std::u16string KeptText(const ClipLength& length) { return u"cut short: " + KeptOfWhole(length) + u" kept"; }
+
+std::u16string RebuiltText(const RebuiltCutClip& clip) {
+    return u"rebuilt: " + KeptOfWhole(clip.length) + (clip.soundSilent ? u", sound silent" : u"");
+}
+
+// Sections of the question follow one another with an empty line between.
+void StartSection(std::u16string& text) {
+    if (text.empty()) return;
+    AddLine(text, u"");
+    AddLine(text, u"");
 }
 
 } // namespace
@@ -56,20 +72,28 @@ std::u16string LeftOutMessage(const std::vector<LeftOutClip>& leftOut, std::size
 }
 
 std::u16string RunQuestion(const std::vector<LeftOutClip>& leftOut, const std::vector<CutShortClip>& cutShort,
-                           std::size_t total) {
-    if (cutShort.empty()) return LeftOutMessage(leftOut, total);
+                           const std::vector<RebuiltCutClip>& rebuilt, std::size_t total) {
     std::u16string text;
     if (!leftOut.empty()) {
         text = LeftOutHeading(leftOut.size(), total);
         AddLeftOutLines(text, leftOut);
-        AddLine(text, u"");
-        AddLine(text, u"");
     }
-    text += Number(cutShort.size()) + u" of " + Number(total) +
-            u" clips are cut short and will be merged with what they hold:";
-    AddListedLines(text, cutShort.size(), [&cutShort](std::size_t i) {
-        return cutShort[i].path + u" (" + KeptText(cutShort[i].length) + u")";
-    });
+    if (!cutShort.empty()) {
+        StartSection(text);
+        text += Number(cutShort.size()) + u" of " + Number(total) +
+                u" clips are cut short and will be merged with what they hold:";
+        AddListedLines(text, cutShort.size(), [&cutShort](std::size_t i) {
+            return cutShort[i].path + u" (" + KeptText(cutShort[i].length) + u")";
+        });
+    }
+    if (!rebuilt.empty()) {
+        StartSection(text);
+        text += Number(rebuilt.size()) + u" of " + Number(total) +
+                u" clips lost their index when the camera's power went and will be merged as rebuilt from a "
+                u"neighbouring clip of the same camera:";
+        AddListedLines(text, rebuilt.size(),
+                       [&rebuilt](std::size_t i) { return rebuilt[i].path + u" (" + RebuiltText(rebuilt[i]) + u")"; });
+    }
     AddLine(text, u"");
     AddLine(text, leftOut.empty() ? u"Press OK to merge the clips." : u"Press OK to merge the other clips.");
     return text;

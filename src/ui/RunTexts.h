@@ -26,23 +26,31 @@ std::u16string_view ReasonWord(ClipCondition condition);
 //   Press OK to merge the other clips.
 std::u16string LeftOutMessage(const std::vector<LeftOutClip>& leftOut, std::size_t total);
 
-// The question Run asks when some clips are left out or cut short (a Run
-// of whole clips asks none); OK merges every clip that is not left out.
-// With no clip cut short it is LeftOutMessage's text. Otherwise the
-// section of the clips left out, when there are some, comes first, with
-// an empty line after it, then:
+// The question Run asks when some clips are left out, cut short or
+// rebuilt (a Run of whole clips asks none); OK merges every clip that is
+// not left out. With no clip cut short or rebuilt it is LeftOutMessage's
+// text. Otherwise it has a section for each kind there is, in this order,
+// with an empty line between them: the clips left out as LeftOutMessage
+// lists them, then
 //   {c} of {total} clips are cut short and will be merged with what they hold:
 //   (empty line)
 //   {path} (cut short: {kept} of {whole} s kept)   one line each for the first 10
 //   and {m} more                                   when there are more
+// then
+//   {r} of {total} clips lost their index when the camera's power went and will be merged as rebuilt from a
+//   neighbouring clip of the same camera:
+//   (empty line)
+//   {path} (rebuilt: {kept} of {whole} s)          ", sound silent" before the ")" when it is
+//   and {m} more
+// and last
 //   (empty line)
 //   Press OK to merge the other clips.    when some are left out
 //   Press OK to merge the clips.          when none is
-// The whole length is rounded to the second, the part kept rounded down
-// (up to the whole), so that a clip that lacks a moment never reads as
-// whole.
+// The whole length (of a rebuilt clip: of the clip it is rebuilt from) is
+// rounded to the second, the part kept rounded down (up to the whole), so
+// that a clip that lacks a moment never reads as whole.
 std::u16string RunQuestion(const std::vector<LeftOutClip>& leftOut, const std::vector<CutShortClip>& cutShort,
-                           std::size_t total);
+                           const std::vector<RebuiltCutClip>& rebuilt, std::size_t total);
 
 // The error when every clip of the list is left out, with the same lines:
 //   None of the {n} clips can be merged:

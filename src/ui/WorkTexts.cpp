@@ -25,6 +25,10 @@ std::u16string CheckProgressText(std::size_t done, std::size_t total) {
     return u"Checking clips: " + Number(done) + u" of " + Number(total);
 }
 
+std::u16string RebuildProgressText(std::size_t done, std::size_t total) {
+    return u"Reading damaged clips for what can be rebuilt: " + Number(done) + u" of " + Number(total);
+}
+
 std::u16string WritingRunText() { return u"Writing the lists of the videos and the merge script"; }
 
 std::u16string NoClipsFoundText(const std::u16string& folder) {

@@ -15,6 +15,11 @@ std::u16string SearchProgressText(const std::u16string& folder, std::size_t foun
 // During Run's check: "Checking clips: {done} of {total}".
 std::u16string CheckProgressText(std::size_t done, std::size_t total);
 
+// After the check, while the clips that lost their index are read for what
+// can be rebuilt: "Reading damaged clips for what can be rebuilt: {done} of
+// {total}".
+std::u16string RebuildProgressText(std::size_t done, std::size_t total);
+
 // While a checked Run makes its folder, writes its lists and its script
 // and hands the script to the shell.
 std::u16string WritingRunText();

@@ -72,7 +72,10 @@ protected:
         auto clips = std::make_shared<const std::vector<CollectedClip>>(std::move(found->clips));
         std::optional<std::vector<ClipCheckResult>> results = CheckClips(*clips, CheckClip, nullptr, {});
         EXPECT_TRUE(results);
-        return DecideAndPlan(clips, std::move(*results), settings);
+        std::optional<std::vector<ClipRebuild>> rebuilds =
+            PlanRebuilds(*clips, *results, [](std::size_t, std::size_t) {}, {});
+        EXPECT_TRUE(rebuilds);
+        return DecideAndPlan(clips, std::move(*results), std::move(*rebuilds), settings);
     }
 
     std::u16string Clip(const std::u16string& relative) const { return scratch_.Path() + u"\\Porch\\" + relative; }
@@ -168,6 +171,44 @@ TEST_F(RunPipelineTest, AClipCutShortIsMergedInItsPlaceAndAsked) {
               "file '" + ToUtf8(Clip(u"2019Y07M18D08H\\39M00S.mp4")) + "'\r\nfile '" +
                   ToUtf8(Clip(u"2019Y07M18D08H\\40M00S.mp4")) + "'\r\nfile '" +
                   ToUtf8(Clip(u"2019Y07M18D08H\\41M00S.mp4")) + "'\r\n");
+}
+
+// A clip that a power loss cut before its index is merged in its place as
+// a copy rebuilt from the intact clip before it, written into the run
+// folder beside the lists, which name it there; the card's clip is left
+// as it was. A cut clip whose data holds no frame stays damaged.
+TEST_F(RunPipelineTest, AClipCutBeforeItsIndexIsRebuiltIntoTheRunFolderAndMergedInItsPlace) {
+    const std::string clip = FfmpegClip(); // mdat at 40, its first frame at 48 (1226 bytes), then one of 40
+    std::string cut = clip.substr(0, 1280);
+    cut.replace(40, 4, std::string(4, '\0')); // the size a writer fills in at the end
+    std::string zeros = cut;
+    zeros.replace(48, zeros.size() - 48, zeros.size() - 48, '\0');
+    AddClip(u"2019Y07M18D08H\39M00S.mp4", clip);
+    AddClip(u"2019Y07M18D08H\40M00S.mp4", cut);
+    AddClip(u"2019Y07M18D09H\10M00S.mp4", zeros);
+    const RunSettings settings = Settings();
+    std::unique_ptr<CheckedRun> run = SearchAndCheck(settings);
+
+    ASSERT_EQ(run->decision.rebuilt.size(), 1u);
+    EXPECT_EQ(run->decision.rebuilt[0].path, Clip(u"2019Y07M18D08H\40M00S.mp4"));
+    EXPECT_EQ(run->decision.rebuilt[0].length.keptTicks * 10, run->decision.rebuilt[0].length.timeScale)
+        << "one frame of a tenth of a second";
+    EXPECT_FALSE(run->decision.rebuilt[0].soundSilent);
+    ASSERT_EQ(run->decision.leftOut.size(), 1u);
+    EXPECT_EQ(run->decision.leftOut[0].path, Clip(u"2019Y07M18D09H\10M00S.mp4"));
+    EXPECT_EQ(run->decision.leftOut[0].condition, ClipCondition::Damaged);
+    EXPECT_TRUE(run->decision.NeedsQuestion());
+    ASSERT_TRUE(run->plan);
+    ASSERT_EQ(run->plan->merge.lists.size(), 1u);
+    EXPECT_EQ(ListBytes(run->decision.items, run->plan->merge.lists[0]),
+              "file '" + ToUtf8(Clip(u"2019Y07M18D08H\39M00S.mp4")) + "'\r\nfile 'rebuilt_0001.mp4'\r\n");
+
+    ASSERT_TRUE(CarryOutRun(*run->plan, run->decision, run->settings, [](const std::u16string&) {}));
+    const std::u16string rebuilt = settings.tmp_dir + u"\\Orvalen_20190718_173900\\rebuilt_0001.mp4";
+    const ClipCheckResult check = CheckClip(rebuilt);
+    EXPECT_EQ(check.condition, ClipCondition::Intact);
+    EXPECT_EQ(check.format, run->results[0].format) << "the rebuilt clip joins its run by stream copy";
+    EXPECT_EQ(scratch_.ReadBytes(u"Porch\\2019Y07M18D08H\\40M00S.mp4"), cut) << "the card's clip is only read";
 }
 
 // Cancel or a closing window before the carrying out: nothing is made.

@@ -36,6 +36,9 @@ TEST(ErrorTexts, EachKindHasItsMessageWithTheSubjectAndTheSystemsText) {
         {AppError(ErrorKind::WriteFailed, u"C:\\Temp\\qv_a.txt", u"WriteFile", 13), u"Stream write error"},
         {AppError(ErrorKind::CannotStart, u"C:\\Temp\\qv_veyo_int.bat", u"ShellExecuteW", 13),
          u"Cannot start \"C:\\Temp\\qv_veyo_int.bat\". " + denied},
+        {AppError(ErrorKind::ClipChanged, u"E:\\Porch\\2019Y07M18D08H\\41M00S.mp4"),
+         u"The clip \"E:\\Porch\\2019Y07M18D08H\\41M00S.mp4\" changed or could not be read again after Run "
+         u"checked it, so it cannot be rebuilt. Press Run again."},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ToUtf8(ErrorText(c.error)), ToUtf8(c.text)) << c.error.what();

@@ -34,6 +34,14 @@ std::vector<CutShortClip> CutShort(int count) {
     return clips;
 }
 
+// Clips rebuilt after a power cut, every second one with silent sound.
+std::vector<RebuiltCutClip> Rebuilt(int count) {
+    std::vector<RebuiltCutClip> clips;
+    for (int i = 0; i < count; ++i)
+        clips.push_back({ClipPath(50 + i), {12800, (8 + std::uint64_t(i)) * 12800, 60 * 12800}, i % 2 == 1});
+    return clips;
+}
+
 // Written with "\n"; the message breaks its lines with CR LF.
 std::u16string WindowsLines(const char16_t* text) {
     std::u16string lines;
@@ -110,26 +118,27 @@ TEST(RunTexts, LeftOutMessageListsTheFirstTenClipsWithTheirReasons) {
     }
 }
 
-TEST(RunTexts, RunQuestionAddsTheClipsCutShortAndHowMuchOfEachIsKept) {
+TEST(RunTexts, RunQuestionAddsTheClipsCutShortOrRebuiltAndHowMuchOfEachIsKept) {
     const struct {
         int leftOut;
         int cutShort;
+        int rebuilt;
         std::size_t total;
         const char16_t* text;
     } cases[] = {
-        {1, 0, 5,
+        {1, 0, 0, 5,
          u"1 of 5 clips cannot be merged and will be left out:\n"
          u"\n"
          u"D:\\Porch\\2019Y07M18D08H\\10M00S.mp4 (missing)\n"
          u"\n"
          u"Press OK to merge the other clips."},
-        {0, 1, 5,
+        {0, 1, 0, 5,
          u"1 of 5 clips are cut short and will be merged with what they hold:\n"
          u"\n"
          u"D:\\Porch\\2019Y07M18D08H\\30M00S.mp4 (cut short: 41 of 60 s kept)\n"
          u"\n"
          u"Press OK to merge the clips."},
-        {2, 2, 60,
+        {2, 2, 0, 60,
          u"2 of 60 clips cannot be merged and will be left out:\n"
          u"\n"
          u"D:\\Porch\\2019Y07M18D08H\\10M00S.mp4 (missing)\n"
@@ -141,7 +150,7 @@ TEST(RunTexts, RunQuestionAddsTheClipsCutShortAndHowMuchOfEachIsKept) {
          u"D:\\Porch\\2019Y07M18D08H\\31M00S.mp4 (cut short: 42 of 60 s kept)\n"
          u"\n"
          u"Press OK to merge the other clips."},
-        {11, 12, 100800,
+        {11, 12, 0, 100800,
          u"11 of 100800 clips cannot be merged and will be left out:\n"
          u"\n"
          u"D:\\Porch\\2019Y07M18D08H\\10M00S.mp4 (missing)\n"
@@ -171,15 +180,39 @@ TEST(RunTexts, RunQuestionAddsTheClipsCutShortAndHowMuchOfEachIsKept) {
          u"and 2 more\n"
          u"\n"
          u"Press OK to merge the other clips."},
+        {0, 0, 1, 5,
+         u"1 of 5 clips lost their index when the camera's power went and will be merged as rebuilt from a "
+         u"neighbouring clip of the same camera:\n"
+         u"\n"
+         u"D:\\Porch\\2019Y07M18D08H\\50M00S.mp4 (rebuilt: 8 of 60 s)\n"
+         u"\n"
+         u"Press OK to merge the clips."},
+        {1, 1, 2, 60,
+         u"1 of 60 clips cannot be merged and will be left out:\n"
+         u"\n"
+         u"D:\\Porch\\2019Y07M18D08H\\10M00S.mp4 (missing)\n"
+         u"\n"
+         u"1 of 60 clips are cut short and will be merged with what they hold:\n"
+         u"\n"
+         u"D:\\Porch\\2019Y07M18D08H\\30M00S.mp4 (cut short: 41 of 60 s kept)\n"
+         u"\n"
+         u"2 of 60 clips lost their index when the camera's power went and will be merged as rebuilt from a "
+         u"neighbouring clip of the same camera:\n"
+         u"\n"
+         u"D:\\Porch\\2019Y07M18D08H\\50M00S.mp4 (rebuilt: 8 of 60 s)\n"
+         u"D:\\Porch\\2019Y07M18D08H\\51M00S.mp4 (rebuilt: 9 of 60 s, sound silent)\n"
+         u"\n"
+         u"Press OK to merge the other clips."},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(ToUtf8(RunQuestion(LeftOut(c.leftOut), CutShort(c.cutShort), c.total)), ToUtf8(WindowsLines(c.text)))
-            << c.leftOut << " left out, " << c.cutShort << " cut short";
+        EXPECT_EQ(ToUtf8(RunQuestion(LeftOut(c.leftOut), CutShort(c.cutShort), Rebuilt(c.rebuilt), c.total)),
+                  ToUtf8(WindowsLines(c.text)))
+            << c.leftOut << " left out, " << c.cutShort << " cut short, " << c.rebuilt << " rebuilt";
     }
     // With nothing cut short, the question is the one about the clips left
     // out, to the letter.
     for (const int leftOut : {1, 10, 13}) {
-        EXPECT_EQ(ToUtf8(RunQuestion(LeftOut(leftOut), {}, 60)), ToUtf8(LeftOutMessage(LeftOut(leftOut), 60)));
+        EXPECT_EQ(ToUtf8(RunQuestion(LeftOut(leftOut), {}, {}, 60)), ToUtf8(LeftOutMessage(LeftOut(leftOut), 60)));
     }
 }
 
@@ -199,7 +232,7 @@ TEST(RunTexts, ACutShortClipShowsTheSecondsKeptRoundedDownOfTheWholeRounded) {
         {{600, 30 * 600, 60 * 600 + 300}, u"(cut short: 30 of 61 s kept)"},                   // a half second rounds up
     };
     for (const auto& c : cases) {
-        const std::u16string text = RunQuestion({}, {{u"a.mp4", c.length}}, 1);
+        const std::u16string text = RunQuestion({}, {{u"a.mp4", c.length}}, {}, 1);
         const std::u16string line = u"a.mp4 " + std::u16string(c.line);
         EXPECT_NE(text.find(u"\r\n" + line + u"\r\n"), std::u16string::npos) << ToUtf8(text);
     }

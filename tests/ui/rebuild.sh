@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# A clip cut by a power loss, end to end: a camera's clips made with the
+# system's ffmpeg, the last one by an ffmpeg killed while it wrote it (its
+# index never written), the real Orvalen.exe driven through its window, the
+# real Windows ffmpeg.exe run by the merge script; the video's pictures
+# decoded frame by frame against the whole clips' and the finished clip's,
+# and the camera's files checked unchanged.
+#   rebuild.sh <wine-run.sh> <driver.exe> <work dir> <ffmpeg.exe folder>
+set -euo pipefail
+wine_run=$1 driver=$2 work=$3 ffmpeg_dir=$4
+
+if [[ ! -f $ffmpeg_dir/ffmpeg.exe ]]; then
+  echo "no ffmpeg.exe in $ffmpeg_dir: build the win64 preset's ffmpeg target" >&2
+  exit 1
+fi
+
+dir=$work/rebuild
+rm -rf "$dir"
+hour=$dir/Porch/2019Y07M18D12H
+mkdir -p "$dir/Out" "$dir/temp" "$dir/finished" "$hour"
+# H.264 without B-frames and AAC sound, as cameras write them, each packet
+# written out as it is made, as a camera writes to its card; one encoder
+# thread, so that the killed writer's bytes are those of the finished clip
+# up to where it stopped.
+picture=(-f lavfi -i "testsrc2=size=320x240:rate=25")
+sound=(-f lavfi -i "sine=frequency=440:sample_rate=16000")
+coding=(-c:v libx264 -bf 0 -threads 1 -pix_fmt yuv420p -c:a aac -flush_packets 1 -fflags +bitexact -flags +bitexact)
+ffmpeg -v error -nostdin "${picture[@]}" "${sound[@]}" -t 2 "${coding[@]}" "$hour/00M00S.mp4"
+ffmpeg -v error -nostdin "${picture[@]}" "${sound[@]}" -ss 2 -t 2 "${coding[@]}" "$hour/01M00S.mp4"
+ffmpeg -v error -nostdin "${picture[@]}" "${sound[@]}" -t 8 "${coding[@]}" "$dir/finished/02M00S.mp4"
+# The same clip written in real time and killed after 4 of its 8 seconds.
+ffmpeg -v error -nostdin -re "${picture[@]}" "${sound[@]}" -t 8 "${coding[@]}" "$hour/02M00S.mp4" &
+writer=$!
+sleep 4
+kill -KILL "$writer"
+wait "$writer" || true
+
+fail() {
+  echo "$*" >&2
+  status=1
+}
+status=0
+cut=$hour/02M00S.mp4
+ffprobe -v error "$cut" >/dev/null 2>&1 && fail "the killed writer left a clip that plays: no cut to rebuild"
+before=$(cd "$dir/Porch" && find . -type f -exec sha256sum {} + | sort)
+
+build=$(dirname "$(readlink -f "$driver")")
+while [[ $build != / && ! -f $build/CMakeCache.txt ]]; do build=$(dirname "$build"); done
+prefix=${WINEPREFIX:-$build/wineprefix}
+ln -sfn "$dir" "$prefix/dosdevices/s:"
+
+# The video is measured even when the driver failed: it shows what went wrong.
+ORVALEN_REBUILD_DIR=$dir ORVALEN_FFMPEG_DIR=$ffmpeg_dir "$wine_run" "$driver" --gtest_filter='Rebuild.*' || status=1
+
+after=$(cd "$dir/Porch" && find . -type f -exec sha256sum {} + | sort)
+[[ $after == "$before" ]] || fail "the camera's files changed"
+
+frame_hashes() { ffmpeg -nostdin -v error -i "$1" -map 0:v -f framemd5 - | grep -v '^#' | awk -F', *' '{ print $6 }'; }
+video=$dir/Out/Porch_2019_07_18_210000.mp4
+if [[ ! -f $video ]]; then
+  fail "missing: $video"
+  exit $status
+fi
+got=$(frame_hashes "$video")
+whole=$({ frame_hashes "$hour/00M00S.mp4"; frame_hashes "$hour/01M00S.mp4"; })
+finished=$(frame_hashes "$dir/finished/02M00S.mp4")
+got_frames=$(wc -l <<<"$got")
+whole_frames=$(wc -l <<<"$whole")
+kept=$((got_frames - whole_frames))
+# The frames whose bytes the killed writer had written whole: those of the
+# finished clip that lie wholly before the end of the cut file.
+cut_size=$(stat -c %s "$cut")
+written=$(ffprobe -v error -select_streams v -show_entries packet=pos,size -of csv=p=0 "$dir/finished/02M00S.mp4" |
+  awk -F, -v end="$cut_size" '$2 + $1 <= end { n++ } END { print n + 0 }')
+echo "rebuilt: $kept frames kept of $written written whole before the cut ($cut_size bytes)"
+((kept > 0)) || fail "no frame of the cut clip was joined"
+((kept == written)) || fail "$kept frames of the cut clip joined, $written were written whole"
+want=$({ echo "$whole"; head -n "$kept" <<<"$finished"; })
+[[ $got == "$want" ]] || fail "$video: its pictures are not the whole clips' and the cut clip's first $kept"
+streams=$(ffprobe -v error -show_entries stream=codec_type,codec_name -of csv=p=0 "$video" | tr '\n' ' ')
+[[ $streams == "h264,video aac,audio " ]] || fail "$video: streams $streams, expected h264 pictures and aac sound"
+errors=$(ffmpeg -nostdin -v error -i "$video" -f null - 2>&1)
+[[ -z $errors ]] || fail "$video does not decode cleanly: $errors"
+ls -l "$dir/Out"
+exit $status
