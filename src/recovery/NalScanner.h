@@ -21,6 +21,10 @@ enum class ScanStop {
     EndOfData,    // the data ended just after a NAL unit
     PartFrame,    // a NAL unit, or its length field, runs past the data's end
     UnknownBytes, // the bytes there are no NAL unit of the coding
+    // Set by the plan, not the walk: after a sound chunk whose size no
+    // byte tells, no place that the reference's sample sizes allow starts
+    // the next picture chunk.
+    NoPictureAfterSound,
 };
 
 // Holds a view of the data, which must outlive it.

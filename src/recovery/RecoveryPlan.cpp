@@ -41,12 +41,60 @@ std::optional<CutData> FindCutData(std::string_view clip) {
     return data;
 }
 
+// Where the picture chunk after a sound chunk of `samples` samples of
+// unknown sizes starts: the first place, among those that the reference's
+// smallest and largest samples allow (with a margin, for sound louder or
+// quieter than the reference's), at which the chunk's pictures are whole,
+// or the first of them is and the data ends in the next. `reachedEnd` tells
+// whether the places searched ran into the data's end, so that the
+// picture chunk may lie past it.
+std::optional<std::uint64_t> FindPictureChunk(const RecoveryReference& reference, std::string_view data,
+                                              std::uint64_t soundStart, std::uint32_t samples,
+                                              std::uint32_t pictures, bool& reachedEnd) {
+    const std::uint64_t least = samples * static_cast<std::uint64_t>(reference.soundSampleSizeMin) / 2;
+    const std::uint64_t most = samples * static_cast<std::uint64_t>(reference.soundSampleSizeMax) * 2 + 64;
+    const std::uint64_t end = data.size();
+    reachedEnd = soundStart + most >= end;
+    const auto last = std::min(soundStart + most, end);
+    for (auto candidate = soundStart + least; candidate < last; ++candidate) {
+        NalScanner scanner(data, candidate, reference.coding, reference.nalLengthSize);
+        std::uint32_t found = 0;
+        while (found < pictures && scanner.NextPicture())
+            ++found;
+        if (found == pictures || (found > 0 && scanner.Stop() != ScanStop::UnknownBytes)) return candidate;
+    }
+    return std::nullopt;
+}
+
 // The pictures of a clip laid out as the reference's chunks are: each
 // picture chunk holds the reference's number of pictures, and each sound
-// chunk its number of bytes, which must be in the data whole. A stretch
-// that is neither ends the plan.
-void FollowLayout(const RecoveryReference& reference, NalScanner& scanner, RecoveryPlan& plan) {
-    for (const auto& chunk : reference.layout) {
+// chunk of fixed-size samples its number of bytes, which must be in the
+// data whole; a sound chunk of other samples ends where the next picture
+// chunk is found. A stretch that is neither ends the plan.
+void FollowLayout(const RecoveryReference& reference, std::string_view data, NalScanner& scanner,
+                  RecoveryPlan& plan) {
+    const auto& layout = reference.layout;
+    for (std::size_t i = 0; i < layout.size(); ++i) {
+        const auto& chunk = layout[i];
+        if (chunk.sound && reference.sound == ReferenceSound::VariableSize) {
+            // Its bytes are not kept: the place of the next picture chunk
+            // is all that is needed of it.
+            if (scanner.Position() == plan.dataEnd) {
+                plan.stop = ScanStop::EndOfData;
+                return;
+            }
+            const bool picturesNext = i + 1 < layout.size() && !layout[i + 1].sound;
+            bool reachedEnd = false;
+            const auto next = picturesNext ? FindPictureChunk(reference, data, scanner.Position(), chunk.samples,
+                                                              layout[i + 1].samples, reachedEnd)
+                                           : std::nullopt;
+            if (!next) {
+                plan.stop = reachedEnd ? ScanStop::PartFrame : ScanStop::NoPictureAfterSound;
+                return;
+            }
+            scanner.MoveTo(*next);
+            continue;
+        }
         if (chunk.sound) {
             if (plan.dataEnd - scanner.Position() < chunk.bytes) {
                 plan.stop = scanner.Position() == plan.dataEnd ? ScanStop::EndOfData : ScanStop::PartFrame;
@@ -80,8 +128,8 @@ std::optional<RecoveryPlan> PlanRecovery(const RecoveryReference& reference, std
     // The scanner sees the clip up to the data's end, so that the offsets
     // it finds are the clip's own.
     NalScanner scanner(cutClip.substr(0, data->end), data->offset, reference.coding, reference.nalLengthSize);
-    if (reference.sound == ReferenceSound::FixedSize) {
-        FollowLayout(reference, scanner, plan);
+    if (!reference.layout.empty()) {
+        FollowLayout(reference, cutClip.substr(0, data->end), scanner, plan);
     } else {
         while (const auto picture = scanner.NextPicture())
             plan.frames.push_back(*picture);

@@ -22,7 +22,7 @@ struct RecoveryPlan {
     std::uint64_t dataOffset = 0;      // where the "mdat" box's contents start
     std::uint64_t dataEnd = 0;         // the end of what the file holds of them
     std::vector<FoundPicture> frames;  // offsets in the cut clip, in decoding order
-    std::vector<RecoveredSound> sound; // whole fixed-size sound chunks, in order
+    std::vector<RecoveredSound> sound; // whole fixed-size sound chunks, in order (never AAC)
     std::uint64_t keptTicks = 0;       // frames x the reference's frame duration
     ScanStop stop = ScanStop::EndOfData;
     std::uint64_t stopOffset = 0; // where the frames and sound found end
@@ -33,9 +33,11 @@ struct RecoveryPlan {
 // The plan for a clip with no "moov" box whose "mdat" box has a size of 0,
 // runs past the end of the file or ends it, or none: when the clip is no
 // such clip, or no whole frame is found (the data does not begin with a
-// key frame of the reference's coding). With fixed-size sound the chunks
-// follow the reference's layout; the bytes where neither the expected
-// sound chunk nor a picture fits end the plan there.
+// key frame of the reference's coding). With sound the chunks follow the
+// reference's layout: a fixed-size sound chunk is kept, an AAC chunk is
+// passed over up to the place where the next picture chunk parses whole
+// (ScanStop::NoPictureAfterSound when there is none); the bytes where
+// neither the expected sound chunk nor a picture fits end the plan there.
 std::optional<RecoveryPlan> PlanRecovery(const RecoveryReference& reference, std::string_view cutClip);
 
 } // namespace orvalen

@@ -1,67 +1,16 @@
 #include "RecoveryReference.h"
 
+#include "MemoryBoxes.h"
 #include "Mp4Boxes.h"
 
 #include <algorithm>
 #include <array>
+#include <limits>
 
 namespace orvalen {
 namespace {
 
-// A box inside bytes held in memory: the reference is read whole, as its
-// "moov" box is needed whole for the new clip anyway.
-struct MemoryBox {
-    std::string_view type;
-    std::string_view whole;   // header and contents
-    std::string_view content; // after the header
-};
-
 const unsigned char* Unsigned(std::string_view bytes) { return reinterpret_cast<const unsigned char*>(bytes.data()); }
-
-std::optional<std::uint64_t> Field(std::string_view bytes, std::size_t offset, int count) {
-    if (offset > bytes.size() || bytes.size() - offset < static_cast<std::size_t>(count)) return std::nullopt;
-    return ReadBigEndian(Unsigned(bytes) + offset, count);
-}
-
-// The boxes that tile `bytes`, as many as fit; a box of size 0 runs to
-// their end.
-std::vector<MemoryBox> Boxes(std::string_view bytes) {
-    std::vector<MemoryBox> boxes;
-    std::size_t offset = 0;
-    while (bytes.size() - offset >= 8) {
-        std::uint64_t size = ReadBigEndian(Unsigned(bytes) + offset, 4);
-        std::size_t header = 8;
-        if (size == 1) {
-            const auto large = Field(bytes, offset + 8, 8);
-            if (!large) break;
-            size = *large;
-            header = 16;
-        } else if (size == 0) {
-            size = bytes.size() - offset;
-        }
-        if (size < header || size > bytes.size() - offset) break;
-        const auto whole = bytes.substr(offset, size);
-        boxes.push_back({whole.substr(4, 4), whole, whole.substr(header)});
-        offset += size;
-    }
-    return boxes;
-}
-
-std::optional<MemoryBox> Child(std::string_view bytes, std::string_view type) {
-    for (const auto& box : Boxes(bytes))
-        if (box.type == type) return box;
-    return std::nullopt;
-}
-
-// The box at the end of a path of types, each inside the one before.
-std::optional<MemoryBox> Descend(std::string_view bytes, std::initializer_list<std::string_view> path) {
-    std::optional<MemoryBox> box;
-    for (const auto type : path) {
-        box = Child(box ? box->content : bytes, type);
-        if (!box) return std::nullopt;
-    }
-    return box;
-}
 
 FourCC ToFourCC(std::string_view type) { return {type[0], type[1], type[2], type[3]}; }
 
@@ -73,8 +22,13 @@ struct Track {
     std::string_view entry; // the first sample entry, whole
     std::uint32_t firstDuration = 0;
     std::uint32_t sampleSize = 0; // 0 when each sample has its own
+    std::uint32_t sampleSizeMin = 0; // of the samples' own sizes, when they have them
+    std::uint32_t sampleSizeMax = 0;
+    std::uint64_t duration = 0; // of "mdhd"
+    bool compositionOffsets = false;
     std::vector<std::uint64_t> chunkOffsets;
     std::vector<std::uint32_t> chunkSamples;
+    ReferenceTrackBoxes boxes;
 };
 
 // samples_per_chunk of "stsc" for each chunk that "stco" lists.
@@ -102,6 +56,17 @@ std::optional<Track> ReadTrack(std::string_view trak) {
     track.handler = hdlr->content.substr(8, 4);
     const bool longTimes = !mdhd->content.empty() && mdhd->content[0] == 1;
     const auto timeScale = Field(mdhd->content, longTimes ? 20 : 12, 4);
+    const auto duration = Field(mdhd->content, longTimes ? 24 : 16, longTimes ? 8 : 4);
+    const auto tkhd = Child(trak, "tkhd");
+    const auto minf = Descend(trak, {"mdia", "minf"});
+    const auto dinf = Child(minf->content, "dinf");
+    auto mediaHeader = Child(minf->content, "vmhd");
+    if (!mediaHeader) mediaHeader = Child(minf->content, "smhd");
+    if (!duration || !tkhd || !dinf || !mediaHeader) return std::nullopt;
+    track.duration = *duration;
+    track.boxes = {std::string(tkhd->whole), std::string(mdhd->whole), std::string(hdlr->whole),
+                   std::string(mediaHeader->whole), std::string(dinf->whole)};
+    track.compositionOffsets = Child(stbl->content, "ctts").has_value();
     const auto stsd = Child(stbl->content, "stsd");
     const auto stts = Child(stbl->content, "stts");
     const auto stsz = Child(stbl->content, "stsz");
@@ -116,14 +81,25 @@ std::optional<Track> ReadTrack(std::string_view trak) {
     if (entries.empty()) return std::nullopt;
     track.entryType = entries.front().type;
     track.entry = entries.front().whole;
-    const auto duration = Field(stts->content, 12, 4);
+    const auto firstDuration = Field(stts->content, 12, 4);
     const auto sampleSize = Field(stsz->content, 4, 4);
+    const auto sampleCount = Field(stsz->content, 8, 4);
     const auto chunkCount = Field(stco->content, 4, 4);
     const int offsetSize = longOffsets ? 8 : 4;
-    if (!duration || !sampleSize || !chunkCount || *chunkCount > (stco->content.size() - 8) / offsetSize)
+    if (!firstDuration || !sampleSize || !sampleCount || !chunkCount ||
+        *chunkCount > (stco->content.size() - 8) / offsetSize)
         return std::nullopt;
-    track.firstDuration = static_cast<std::uint32_t>(*duration);
+    track.firstDuration = static_cast<std::uint32_t>(*firstDuration);
     track.sampleSize = static_cast<std::uint32_t>(*sampleSize);
+    if (track.sampleSize == 0) {
+        if (*sampleCount == 0 || *sampleCount > (stsz->content.size() - 12) / 4) return std::nullopt;
+        track.sampleSizeMin = std::numeric_limits<std::uint32_t>::max();
+        for (std::uint64_t i = 0; i < *sampleCount; ++i) {
+            const auto size = static_cast<std::uint32_t>(ReadBigEndian(Unsigned(stsz->content) + 12 + i * 4, 4));
+            track.sampleSizeMin = std::min(track.sampleSizeMin, size);
+            track.sampleSizeMax = std::max(track.sampleSizeMax, size);
+        }
+    }
     for (std::uint64_t i = 0; i < *chunkCount; ++i)
         track.chunkOffsets.push_back(ReadBigEndian(Unsigned(stco->content) + 8 + i * offsetSize, offsetSize));
     auto samples = ChunkSamples(stsc->content, track.chunkOffsets.size());
@@ -179,13 +155,17 @@ std::vector<ReferenceChunk> ChunkLayout(const Track& video, const Track& sound, 
 
 std::optional<RecoveryReference> ReadRecoveryReference(std::string_view referenceClip) {
     std::optional<MemoryBox> movie;
+    std::optional<MemoryBox> fileType;
     std::uint64_t dataEnd = 0;
     for (const auto& box : Boxes(referenceClip)) {
+        if (box.type == "ftyp" && !fileType) fileType = box;
         if (box.type == "moov" && !movie) movie = box;
         if (box.type == "mdat")
             dataEnd = static_cast<std::uint64_t>(box.whole.data() - referenceClip.data()) + box.whole.size();
     }
-    if (!movie) return std::nullopt;
+    if (!movie || !fileType) return std::nullopt;
+    const auto movieHeader = Child(movie->content, "mvhd");
+    if (!movieHeader) return std::nullopt;
     std::optional<Track> video;
     std::optional<Track> sound;
     for (const auto& box : Boxes(movie->content)) {
@@ -214,15 +194,25 @@ std::optional<RecoveryReference> ReadRecoveryReference(std::string_view referenc
     reference.videoTimeScale = video->timeScale;
     reference.frameDuration = video->firstDuration;
     reference.videoDescriptions = std::string(video->descriptions);
+    reference.videoDuration = video->duration;
+    reference.compositionOffsets = video->compositionOffsets;
+    reference.fileType = std::string(fileType->whole);
+    reference.movieHeader = std::string(movieHeader->whole);
+    reference.videoBoxes = video->boxes;
     if (sound) {
         reference.soundEntry = ToFourCC(sound->entryType);
         reference.soundTimeScale = sound->timeScale;
         reference.soundSampleSize = sound->sampleSize;
         reference.soundSampleDuration = sound->firstDuration;
         reference.soundDescriptions = std::string(sound->descriptions);
+        reference.soundBoxes = sound->boxes;
+        reference.soundSampleSizeMin = sound->sampleSizeMin;
+        reference.soundSampleSizeMax = sound->sampleSizeMax;
         const bool fixed = IsFixedSizeSound(sound->entryType) && sound->sampleSize != 0;
         reference.sound = fixed ? ReferenceSound::FixedSize : ReferenceSound::VariableSize;
-        if (fixed) reference.layout = ChunkLayout(*video, *sound, dataEnd);
+        // Sound of other sizes is followed by the pictures that end its
+        // chunks, which needs the range of its sizes.
+        if (fixed || sound->sampleSizeMax != 0) reference.layout = ChunkLayout(*video, *sound, dataEnd);
     }
     return reference;
 }

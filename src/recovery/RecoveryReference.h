@@ -27,6 +27,16 @@ struct ReferenceChunk {
     std::uint64_t bytes = 0; // up to the next chunk, or the end of the "mdat" box
 };
 
+// The boxes of a reference's track that a rebuilt clip reuses whole, with
+// its durations and track number set anew.
+struct ReferenceTrackBoxes {
+    std::string trackHeader;     // "tkhd"
+    std::string mediaHeader;     // "mdhd"
+    std::string handler;         // "hdlr"
+    std::string mediaInfoHeader; // "vmhd" or "smhd"
+    std::string dataInfo;        // "dinf"
+};
+
 struct RecoveryReference {
     VideoCoding coding = VideoCoding::H264;
     FourCC videoEntry{};   // "avc1", "avc3", "hvc1" or "hev1"
@@ -34,6 +44,13 @@ struct RecoveryReference {
     std::uint32_t videoTimeScale = 0;
     std::uint32_t frameDuration = 0; // of the first "stts" entry
     std::string videoDescriptions;   // the whole "stsd" box, for the new "moov" box
+    std::uint64_t videoDuration = 0; // of "mdhd", in the video time scale
+    // The pictures have presentation times of their own ("ctts"): B-frames,
+    // whose order the cut data does not tell.
+    bool compositionOffsets = false;
+    std::string fileType;    // the whole "ftyp" box
+    std::string movieHeader; // the whole "mvhd" box
+    ReferenceTrackBoxes videoBoxes;
 
     ReferenceSound sound = ReferenceSound::None;
     FourCC soundEntry{};
@@ -41,15 +58,21 @@ struct RecoveryReference {
     std::uint32_t soundSampleSize = 0;     // of "stsz", when fixed
     std::uint32_t soundSampleDuration = 0; // of the first "stts" entry
     std::string soundDescriptions;         // the whole "stsd" box
+    ReferenceTrackBoxes soundBoxes;
+    // The range of the sound samples' sizes, when each has its own (AAC);
+    // 0 otherwise.
+    std::uint32_t soundSampleSizeMin = 0;
+    std::uint32_t soundSampleSizeMax = 0;
 
-    // Both tracks' chunks by their place in the file; empty unless the
-    // sound has a fixed size, as only then does the cut data follow it.
+    // Both tracks' chunks by their place in the file, when there is sound
+    // whose sizes the reference tells (fixed, or the range of AAC's).
     std::vector<ReferenceChunk> layout;
 };
 
 // The reference that an intact clip gives, or none when it has no "moov"
 // box, no H.264 or H.265 video track with its configuration record, a
-// frame duration or time scale of 0, or tables that do not fit their boxes.
+// frame duration or time scale of 0, no "ftyp" or "mvhd" box, or tables
+// that do not fit their boxes.
 std::optional<RecoveryReference> ReadRecoveryReference(std::string_view referenceClip);
 
 } // namespace orvalen

@@ -140,14 +140,17 @@ TEST(RecoveryReferenceTest, TellsCodingTimingAndSound) {
     EXPECT_EQ(std::string(h265->videoEntry.data(), 4), "hev1");
     EXPECT_EQ(h265->nalLengthSize, 4);
 
-    // AAC frames carry no length: the layout is not followed, and the
-    // result says so.
+    // AAC frames carry no length: the layout is followed with the range
+    // of the reference's sample sizes.
     const auto aac = ReadRecoveryReference(FixtureClip("h264-aac.mp4"));
     ASSERT_TRUE(aac);
     EXPECT_EQ(aac->sound, ReferenceSound::VariableSize);
     EXPECT_EQ(std::string(aac->soundEntry.data(), 4), "mp4a");
     EXPECT_EQ(aac->soundDescriptions.substr(4, 4), "stsd");
-    EXPECT_TRUE(aac->layout.empty());
+    EXPECT_FALSE(aac->layout.empty());
+    EXPECT_GT(aac->soundSampleSizeMin, 0u);
+    EXPECT_GE(aac->soundSampleSizeMax, aac->soundSampleSizeMin);
+    EXPECT_FALSE(aac->compositionOffsets);
 
     // A clip cut before its moov box is no reference.
     EXPECT_FALSE(ReadRecoveryReference(Cut(FfmpegClip(), 40, 1314)));
@@ -278,11 +281,6 @@ TEST(RecoveryPlanTest, PlansNothingWithoutAWholeFrameOfTheReferencesCoding) {
     PutBigEndian32(shortMdat, 40, 4);
     std::string zeros = Cut(h264Clip, 40, 1314);
     std::fill(zeros.begin() + 48, zeros.end(), '\0');
-    // The h264-aac clip's data starts with an AAC chunk, whose length no
-    // byte tells: its picture data is not reached.
-    const auto aacClip = FixtureClip("h264-aac.mp4");
-    const auto aac = ReadRecoveryReference(aacClip);
-    ASSERT_TRUE(aac);
     const struct {
         const char* name;
         const RecoveryReference& reference;
@@ -295,7 +293,6 @@ TEST(RecoveryPlanTest, PlansNothingWithoutAWholeFrameOfTheReferencesCoding) {
         {"a cut inside the first frame", *h264, Cut(h264Clip, 40, 600)},
         {"an intact clip", *h264, h264Clip},
         {"no mdat box", *h264, h264Clip.substr(0, 40)},
-        {"AAC before the first frame", *aac, Cut(aacClip, 40, 2205)},
     };
     for (const auto& c : cases)
         EXPECT_FALSE(PlanRecovery(c.reference, c.clip)) << c.name;

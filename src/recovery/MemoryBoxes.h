@@ -1,0 +1,33 @@
+#pragma once
+// The walk over MP4 boxes held in memory, for the recovery, which reads a
+// reference clip and a cut clip whole: the new clip needs the reference's
+// "moov" box whole anyway, and a cut clip's data is copied from memory.
+// Box headers are read as src/collect's Mp4Boxes defines them.
+#include <cstdint>
+#include <initializer_list>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace orvalen {
+
+struct MemoryBox {
+    std::string_view type;
+    std::string_view whole;   // header and contents
+    std::string_view content; // after the header
+};
+
+// The `count` bytes at `offset` as a big-endian number, or none when they
+// do not lie inside `bytes`.
+std::optional<std::uint64_t> Field(std::string_view bytes, std::size_t offset, int count);
+
+// The boxes that tile `bytes`, as many as fit; a box of size 0 runs to
+// their end.
+std::vector<MemoryBox> Boxes(std::string_view bytes);
+
+std::optional<MemoryBox> Child(std::string_view bytes, std::string_view type);
+
+// The box at the end of a path of types, each inside the one before.
+std::optional<MemoryBox> Descend(std::string_view bytes, std::initializer_list<std::string_view> path);
+
+} // namespace orvalen

@@ -1,0 +1,252 @@
+#include "MovieWriter.h"
+
+#include "SilentAac.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+namespace orvalen {
+namespace {
+
+constexpr std::uint64_t kMax32 = std::numeric_limits<std::uint32_t>::max();
+
+void PutNumber(std::string& out, std::uint64_t value, int count) {
+    for (int i = count - 1; i >= 0; --i)
+        out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+}
+
+// A box of `content`, with a 64-bit size when a 32-bit one cannot hold it.
+std::string BoxOf(std::string_view type, std::string_view content) {
+    std::string box;
+    const std::uint64_t size = content.size() + 8;
+    if (size > kMax32) {
+        PutNumber(box, 1, 4);
+        box += type;
+        PutNumber(box, size + 8, 8);
+    } else {
+        PutNumber(box, size, 4);
+        box += type;
+    }
+    box += content;
+    return box;
+}
+
+// A box with version 0 and flags 0 before `content`.
+std::string FullBoxOf(std::string_view type, std::string_view content) {
+    return BoxOf(type, std::string(4, '\0') + std::string(content));
+}
+
+std::size_t ContentOffset(const std::string& box) {
+    return box.size() >= 16 && box.compare(0, 4, std::string("\0\0\0\1", 4)) == 0 ? 16 : 8;
+}
+
+// A field of a box copied from the reference, which it writes anew; the
+// offset counts from the box's contents.
+void SetField(std::string& box, std::size_t offset, int count, std::uint64_t value) {
+    const auto start = ContentOffset(box) + offset;
+    std::string number;
+    PutNumber(number, value, count);
+    if (start + count <= box.size()) box.replace(start, count, number);
+}
+
+std::uint64_t ReadField(const std::string& box, std::size_t offset, int count) {
+    const auto start = ContentOffset(box) + offset;
+    std::uint64_t value = 0;
+    for (int i = 0; i < count && start + i < box.size(); ++i)
+        value = (value << 8) | static_cast<unsigned char>(box[start + i]);
+    return value;
+}
+
+bool LongTimes(const std::string& box) {
+    const auto header = ContentOffset(box);
+    return box.size() > header && box[header] == 1;
+}
+
+// The duration of "mvhd" or "mdhd", which sit at the same place in both.
+void SetHeaderDuration(std::string& box, std::uint64_t duration) {
+    if (LongTimes(box))
+        SetField(box, 24, 8, duration);
+    else
+        SetField(box, 16, 4, std::min(duration, kMax32));
+}
+
+void SetTrackHeader(std::string& tkhd, std::uint32_t trackId, std::uint64_t duration) {
+    if (LongTimes(tkhd)) {
+        SetField(tkhd, 20, 4, trackId);
+        SetField(tkhd, 28, 8, duration);
+    } else {
+        SetField(tkhd, 12, 4, trackId);
+        SetField(tkhd, 20, 4, std::min(duration, kMax32));
+    }
+}
+
+struct Chunk {
+    std::uint64_t offset = 0; // in the rebuilt clip
+    std::uint32_t samples = 0;
+};
+
+// What a track's sample tables list.
+struct TrackTables {
+    std::uint64_t sampleCount = 0;
+    std::uint32_t sampleDuration = 0;
+    std::uint32_t fixedSize = 0;       // 0: each sample's own size in `sizes`
+    std::vector<std::uint32_t> sizes;  // when `fixedSize` is 0
+    std::vector<std::uint32_t> keys;   // numbers of the key frames, from 1; video only
+    std::vector<Chunk> chunks;
+};
+
+std::string SampleTables(const TrackTables& tables, bool video) {
+    std::string stts;
+    PutNumber(stts, tables.sampleCount == 0 ? 0 : 1, 4);
+    if (tables.sampleCount != 0) {
+        PutNumber(stts, tables.sampleCount, 4);
+        PutNumber(stts, tables.sampleDuration, 4);
+    }
+    std::string stsz;
+    PutNumber(stsz, tables.fixedSize, 4);
+    PutNumber(stsz, tables.sampleCount, 4);
+    if (tables.fixedSize == 0)
+        for (const auto size : tables.sizes)
+            PutNumber(stsz, size, 4);
+    // One entry for each run of chunks with the same number of samples.
+    std::string stscEntries;
+    std::uint32_t entries = 0;
+    for (std::size_t i = 0; i < tables.chunks.size(); ++i) {
+        if (i > 0 && tables.chunks[i].samples == tables.chunks[i - 1].samples) continue;
+        PutNumber(stscEntries, i + 1, 4);
+        PutNumber(stscEntries, tables.chunks[i].samples, 4);
+        PutNumber(stscEntries, 1, 4);
+        ++entries;
+    }
+    std::string stsc;
+    PutNumber(stsc, entries, 4);
+    stsc += stscEntries;
+    const bool longOffsets = !tables.chunks.empty() && tables.chunks.back().offset > kMax32;
+    std::string stco;
+    PutNumber(stco, tables.chunks.size(), 4);
+    for (const auto& chunk : tables.chunks)
+        PutNumber(stco, chunk.offset, longOffsets ? 8 : 4);
+    std::string result = FullBoxOf("stts", stts);
+    if (video) {
+        std::string stss;
+        PutNumber(stss, tables.keys.size(), 4);
+        for (const auto key : tables.keys)
+            PutNumber(stss, key, 4);
+        result += FullBoxOf("stss", stss);
+    }
+    result += FullBoxOf("stsz", stsz) + FullBoxOf("stsc", stsc) + FullBoxOf(longOffsets ? "co64" : "stco", stco);
+    return result;
+}
+
+std::string Track(const ReferenceTrackBoxes& boxes, const std::string& descriptions, const TrackTables& tables,
+                  bool video, std::uint32_t trackId, std::uint64_t mediaDuration, std::uint64_t movieDuration) {
+    auto tkhd = boxes.trackHeader;
+    SetTrackHeader(tkhd, trackId, movieDuration);
+    auto mdhd = boxes.mediaHeader;
+    SetHeaderDuration(mdhd, mediaDuration);
+    const auto stbl = BoxOf("stbl", descriptions + SampleTables(tables, video));
+    const auto minf = BoxOf("minf", boxes.mediaInfoHeader + boxes.dataInfo + stbl);
+    return BoxOf("trak", tkhd + BoxOf("mdia", mdhd + boxes.handler + minf));
+}
+
+std::uint64_t InMovieTicks(std::uint64_t ticks, std::uint32_t from, std::uint32_t movieTimeScale) {
+    return from == 0 ? 0 : ticks * movieTimeScale / from;
+}
+
+} // namespace
+
+std::string WriteRebuiltClip(const RebuildPlan& plan, std::string_view cutClip) {
+    const auto& reference = plan.reference;
+    const auto& recovery = plan.recovery;
+    std::string silentFrame;
+    std::uint64_t silentFrames = 0;
+    const std::uint64_t videoDuration = recovery.frames.size() * static_cast<std::uint64_t>(reference.frameDuration);
+    if (plan.soundSilent) {
+        if (const auto config = ReadAacConfig(reference.soundDescriptions))
+            silentFrame = SilentAacFrame(*config).value_or(std::string());
+        // As many frames as cover the pictures' time, the last one maybe
+        // running a little past it.
+        const auto perFrame = static_cast<std::uint64_t>(reference.videoTimeScale) * reference.soundSampleDuration;
+        if (!silentFrame.empty() && perFrame != 0)
+            silentFrames = (videoDuration * reference.soundTimeScale + perFrame - 1) / perFrame;
+    }
+
+    std::uint64_t dataSize = silentFrames * silentFrame.size();
+    for (const auto& frame : recovery.frames)
+        dataSize += frame.size;
+    for (const auto& chunk : recovery.sound)
+        dataSize += chunk.size;
+    const std::uint64_t mdatHeader = dataSize + 8 > kMax32 ? 16 : 8;
+
+    std::string clip = reference.fileType;
+    clip.reserve(clip.size() + mdatHeader + dataSize + 4096);
+    if (mdatHeader == 16) {
+        PutNumber(clip, 1, 4);
+        clip += "mdat";
+        PutNumber(clip, dataSize + 16, 8);
+    } else {
+        PutNumber(clip, dataSize + 8, 4);
+        clip += "mdat";
+    }
+
+    // The frames and the sound chunks in the order of the cut clip, copied
+    // byte for byte; the frames that follow one another form a chunk.
+    TrackTables video;
+    video.sampleDuration = reference.frameDuration;
+    TrackTables sound;
+    sound.sampleDuration = reference.soundSampleDuration;
+    std::size_t nextSound = 0;
+    bool lastWasVideo = false;
+    const auto copySound = [&](const RecoveredSound& chunk) {
+        sound.chunks.push_back({clip.size(), chunk.samples});
+        sound.sampleCount += chunk.samples;
+        clip += cutClip.substr(chunk.offset, chunk.size);
+        lastWasVideo = false;
+    };
+    for (const auto& frame : recovery.frames) {
+        while (nextSound < recovery.sound.size() && recovery.sound[nextSound].offset < frame.offset)
+            copySound(recovery.sound[nextSound++]);
+        if (lastWasVideo)
+            ++video.chunks.back().samples;
+        else
+            video.chunks.push_back({clip.size(), 1});
+        lastWasVideo = true;
+        ++video.sampleCount;
+        video.sizes.push_back(static_cast<std::uint32_t>(frame.size));
+        if (frame.key) video.keys.push_back(static_cast<std::uint32_t>(video.sampleCount));
+        clip += cutClip.substr(frame.offset, frame.size);
+    }
+    while (nextSound < recovery.sound.size())
+        copySound(recovery.sound[nextSound++]);
+    sound.fixedSize = reference.soundSampleSize;
+    if (silentFrames != 0) {
+        sound.chunks.push_back({clip.size(), static_cast<std::uint32_t>(silentFrames)});
+        sound.sampleCount = silentFrames;
+        sound.fixedSize = static_cast<std::uint32_t>(silentFrame.size());
+        for (std::uint64_t i = 0; i < silentFrames; ++i)
+            clip += silentFrame;
+    }
+
+    const auto& movieHeader = reference.movieHeader;
+    const auto movieTimeScale =
+        static_cast<std::uint32_t>(ReadField(movieHeader, LongTimes(movieHeader) ? 20 : 12, 4));
+    const std::uint64_t soundDuration = sound.sampleCount * static_cast<std::uint64_t>(sound.sampleDuration);
+    const auto videoMovieTicks = InMovieTicks(videoDuration, reference.videoTimeScale, movieTimeScale);
+    const auto soundMovieTicks = InMovieTicks(soundDuration, reference.soundTimeScale, movieTimeScale);
+    const bool hasSound = reference.sound != ReferenceSound::None;
+
+    auto mvhd = movieHeader;
+    SetHeaderDuration(mvhd, hasSound ? std::max(videoMovieTicks, soundMovieTicks) : videoMovieTicks);
+    SetField(mvhd, mvhd.size() - ContentOffset(mvhd) - 4, 4, hasSound ? 3 : 2); // next_track_ID
+    std::string movie = mvhd + Track(reference.videoBoxes, reference.videoDescriptions, video, true, 1,
+                                     videoDuration, videoMovieTicks);
+    if (hasSound)
+        movie += Track(reference.soundBoxes, reference.soundDescriptions, sound, false, 2, soundDuration,
+                       soundMovieTicks);
+    clip += BoxOf("moov", movie);
+    return clip;
+}
+
+} // namespace orvalen

@@ -1,0 +1,28 @@
+#pragma once
+// Silence for a rebuilt clip whose AAC sound could not be kept: the
+// configuration a reference's "esds" box gives, and one raw AAC frame of
+// silence in it.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace orvalen {
+
+// What the AudioSpecificConfig of an "mp4a" sample entry says.
+struct AacConfig {
+    int objectType = 0; // 2: AAC-LC
+    int channelConfiguration = 0;
+};
+
+// The configuration of the first sample entry of a sound track's "stsd"
+// box, or none when it is no "mp4a" entry with an "esds" box whose
+// descriptors hold an AudioSpecificConfig.
+std::optional<AacConfig> ReadAacConfig(std::string_view soundDescriptions);
+
+// One raw AAC-LC frame (1024 samples) of silence for one channel (a single
+// channel element) or two (a channel pair element), or none for other
+// configurations.
+std::optional<std::string> SilentAacFrame(const AacConfig& config);
+
+} // namespace orvalen

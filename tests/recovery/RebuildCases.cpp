@@ -1,0 +1,87 @@
+#include "RebuildCases.h"
+
+#include "MemoryBoxes.h"
+
+namespace orvalen {
+
+const std::vector<CodingPair>& CodingPairs() {
+    static const std::vector<CodingPair> pairs{
+        {"h264-aac", "h264", "aac"},   {"h264-alaw", "h264", "pcm_alaw"}, {"h264-none", "h264", ""},
+        {"h265-aac", "hevc", "aac"},   {"h265-alaw", "hevc", "pcm_alaw"}, {"h265-none", "hevc", ""},
+    };
+    return pairs;
+}
+
+std::vector<TableSample> TrackSamples(std::string_view clip, std::string_view handler) {
+    const auto movie = Child(clip, "moov");
+    if (!movie) return {};
+    for (const auto& trak : Boxes(movie->content)) {
+        if (trak.type != "trak") continue;
+        const auto hdlr = Descend(trak.content, {"mdia", "hdlr"});
+        if (!hdlr || hdlr->content.substr(8, 4) != handler) continue;
+        const auto stbl = Descend(trak.content, {"mdia", "minf", "stbl"});
+        const auto stsz = Child(stbl->content, "stsz")->content;
+        const auto stsc = Child(stbl->content, "stsc")->content;
+        auto stco = Child(stbl->content, "stco");
+        const int offsetSize = stco ? 4 : 8;
+        if (!stco) stco = Child(stbl->content, "co64");
+        const auto fixedSize = *Field(stsz, 4, 4);
+        const auto count = *Field(stsz, 8, 4);
+        const auto chunks = *Field(stco->content, 4, 4);
+        const auto entries = *Field(stsc, 4, 4);
+        std::vector<TableSample> samples;
+        std::uint64_t sample = 0;
+        for (std::uint64_t chunk = 1; chunk <= chunks; ++chunk) {
+            std::uint64_t perChunk = 0;
+            for (std::uint64_t e = 0; e < entries; ++e)
+                if (*Field(stsc, 8 + e * 12, 4) <= chunk) perChunk = *Field(stsc, 12 + e * 12, 4);
+            auto offset = *Field(stco->content, 8 + (chunk - 1) * offsetSize, offsetSize);
+            const auto first = samples.size();
+            for (std::uint64_t i = 0; i < perChunk && sample < count; ++i, ++sample) {
+                const auto size = fixedSize != 0 ? fixedSize : *Field(stsz, 12 + sample * 4, 4);
+                samples.push_back({offset, size, 0});
+                offset += size;
+            }
+            for (auto i = first; i < samples.size(); ++i)
+                samples[i].chunkEnd = offset;
+        }
+        return samples;
+    }
+    return {};
+}
+
+DataBox FirstDataBox(std::string_view clip) {
+    for (const auto& box : Boxes(clip))
+        if (box.type == "mdat") {
+            const auto offset = static_cast<std::uint64_t>(box.whole.data() - clip.data());
+            return {offset, offset + box.whole.size()};
+        }
+    return {0, 0};
+}
+
+std::string CutAt(std::string_view clip, std::uint64_t cut) {
+    std::string bytes(clip.substr(0, cut));
+    const auto data = FirstDataBox(clip);
+    bytes.replace(data.offset, 4, std::string(4, '\0'));
+    return bytes;
+}
+
+std::size_t WholeBefore(const std::vector<TableSample>& samples, std::uint64_t cut) {
+    std::size_t whole = 0;
+    while (whole < samples.size() && samples[whole].offset + samples[whole].size <= cut)
+        ++whole;
+    return whole;
+}
+
+} // namespace orvalen
+
+namespace orvalen {
+
+std::size_t WholeChunksBefore(const std::vector<TableSample>& samples, std::uint64_t cut) {
+    std::size_t whole = 0;
+    while (whole < samples.size() && samples[whole].chunkEnd <= cut)
+        ++whole;
+    return whole;
+}
+
+} // namespace orvalen

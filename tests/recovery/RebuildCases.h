@@ -1,0 +1,49 @@
+#pragma once
+// What the rebuild's tests share: the pairs of codings that
+// clips/make-clips.sh made, a clip cut as a power loss leaves it, and the
+// samples a clip's own tables list.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orvalen {
+
+// The finished clip "<name>.mp4", its reference "<name>-ref.mp4" and the
+// clip of a killed writer "<name>-killed.mp4".
+struct CodingPair {
+    const char* name;
+    const char* videoCodec; // as ffprobe names them
+    const char* soundCodec; // "" without sound
+};
+
+const std::vector<CodingPair>& CodingPairs();
+
+struct TableSample {
+    std::uint64_t offset;
+    std::uint64_t size;
+    std::uint64_t chunkEnd; // where the sample's chunk ends
+};
+
+// The samples that the first track with that handler lists in its "stsz",
+// "stsc" and "stco" (or "co64") boxes, in decoding order; empty without
+// such a track.
+std::vector<TableSample> TrackSamples(std::string_view clip, std::string_view handler);
+
+// Where the first "mdat" box starts and ends.
+struct DataBox {
+    std::uint64_t offset;
+    std::uint64_t end;
+};
+DataBox FirstDataBox(std::string_view clip);
+
+// The clip up to `cut`, with its "mdat" box's size at 0.
+std::string CutAt(std::string_view clip, std::uint64_t cut);
+
+// The samples of `samples` whose bytes lie wholly before `cut`.
+std::size_t WholeBefore(const std::vector<TableSample>& samples, std::uint64_t cut);
+
+// The samples of `samples` whose chunks lie wholly before `cut`.
+std::size_t WholeChunksBefore(const std::vector<TableSample>& samples, std::uint64_t cut);
+
+} // namespace orvalen

@@ -1,0 +1,172 @@
+// Debian's ffmpeg decodes the rebuilt clips: for each pair of codings, the
+// finished clip cut at random offsets of its data (its "mdat" size at 0)
+// and the clip that a killed writer left, rebuilt with the reference, give
+// every whole frame, bit for bit the first frames of the finished clip;
+// ffprobe sees the reference's streams, and AAC sound decodes to silence.
+#include "ClipRebuild.h"
+#include "RebuildCases.h"
+#include "RecoveryFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace orvalen {
+namespace {
+
+struct Ran {
+    bool succeeded = false;
+    std::string output;
+};
+
+struct PipeCloser {
+    void operator()(FILE* pipe) const { ::pclose(pipe); }
+};
+
+// Runs a command through the shell; its standard output (and standard
+// error, when the command sends it there), and whether it ended with 0.
+Ran RunShell(const std::string& command) {
+    std::unique_ptr<FILE, PipeCloser> pipe(::popen(command.c_str(), "r"));
+    if (!pipe) return {};
+    Ran ran;
+    char buffer[4096];
+    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe.get())) > 0;)
+        ran.output.append(buffer, got);
+    const int status = ::pclose(pipe.release());
+    ran.succeeded = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return ran;
+}
+
+bool HaveFfmpeg() {
+    return RunShell("ffmpeg -version >/dev/null 2>&1").succeeded &&
+           RunShell("ffprobe -version >/dev/null 2>&1").succeeded;
+}
+
+// A folder of its own under the temporary folder, removed at the end.
+class TempFolder {
+public:
+    TempFolder() {
+        path_ = std::filesystem::temp_directory_path() / ("orvalen-rebuild-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(path_);
+    }
+    ~TempFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    const std::filesystem::path& Path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// The md5 of each decoded picture, in order (framemd5's lines without its
+// comments; the stream, times and size stay, so a frame at another time
+// differs too).
+std::vector<std::string> PictureMd5s(const std::filesystem::path& clip) {
+    const auto ran = RunShell("ffmpeg -v error -i '" + clip.string() + "' -map 0:v -f framemd5 - 2>/dev/null");
+    std::vector<std::string> lines;
+    std::istringstream in(ran.output);
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty() && line[0] != '#') lines.push_back(line);
+    return lines;
+}
+
+struct Tally {
+    std::size_t cuts = 0;
+    std::size_t kept = 0;
+    std::size_t whole = 0;
+};
+
+// Rebuilds one cut clip and checks what ffmpeg and ffprobe make of it.
+void CheckRebuilt(const CodingPair& pair, const std::string& cutClip, std::size_t whole,
+                  const std::vector<std::string>& finishedMd5s, const std::filesystem::path& folder, Tally& tally) {
+    const auto plan = PlanRebuild(RecoveryClip(std::string(pair.name) + "-ref.mp4"), cutClip);
+    ++tally.cuts;
+    tally.whole += whole;
+    if (whole == 0) {
+        EXPECT_FALSE(plan);
+        return;
+    }
+    ASSERT_TRUE(plan);
+    const auto path = folder / (std::string(pair.name) + "-rebuilt.mp4");
+    WriteFile(path, RebuiltClipBytes(*plan, cutClip));
+    const auto md5s = PictureMd5s(path);
+    tally.kept += md5s.size();
+    ASSERT_EQ(md5s.size(), whole);
+    for (std::size_t i = 0; i < whole; ++i)
+        EXPECT_EQ(md5s[i], finishedMd5s[i]) << "frame " << i;
+
+    const auto streams = RunShell("ffprobe -v error -show_entries stream=codec_type,codec_name -of csv=p=0 '" +
+                                  path.string() + "' 2>&1");
+    EXPECT_TRUE(streams.succeeded);
+    std::string expected = std::string(pair.videoCodec) + ",video\n";
+    if (*pair.soundCodec) expected += std::string(pair.soundCodec) + ",audio\n";
+    EXPECT_EQ(streams.output, expected);
+    if (std::string(pair.soundCodec) == "aac") {
+        // Every decoded sample 0, and not a word from the decoder.
+        const auto sound =
+            RunShell("ffmpeg -v error -i '" + path.string() + "' -map 0:a -f s16le - 2>" + (folder / "log").string());
+        EXPECT_TRUE(sound.succeeded);
+        EXPECT_FALSE(sound.output.empty());
+        EXPECT_EQ(sound.output.find_first_not_of('\0'), std::string::npos);
+        std::ifstream log(folder / "log");
+        const std::string errors((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(errors, "");
+    }
+}
+
+TEST(RebuildDecodeTest, KeepsEveryWholeFrameBitExact) {
+    if (!HaveFfmpeg()) GTEST_SKIP() << "ffmpeg and ffprobe are not installed";
+    TempFolder folder;
+    // One fixed seed: the same cuts on every run.
+    std::mt19937_64 random(20261215);
+    std::ostringstream table;
+    table << "pair        cuts  frames kept / whole\n";
+    for (const auto& pair : CodingPairs()) {
+        SCOPED_TRACE(pair.name);
+        const std::string name = pair.name;
+        const auto clip = RecoveryClip(name + ".mp4");
+        const auto finishedPath = folder.Path() / (name + ".mp4");
+        WriteFile(finishedPath, clip);
+        const auto finishedMd5s = PictureMd5s(finishedPath);
+        const auto frames = TrackSamples(clip, "vide");
+        ASSERT_EQ(finishedMd5s.size(), frames.size());
+        const auto data = FirstDataBox(clip);
+        Tally tally;
+        std::uniform_int_distribution<std::uint64_t> offsets(data.offset + 8, data.end);
+        for (int i = 0; i < 20; ++i) {
+            const auto cut = offsets(random);
+            SCOPED_TRACE("cut at " + std::to_string(cut));
+            CheckRebuilt(pair, CutAt(clip, cut), WholeBefore(frames, cut), finishedMd5s, folder.Path(), tally);
+        }
+        // The killed writer wrote the finished clip's data up to the kill,
+        // behind the same boxes, and left the "mdat" box's size at 0.
+        const auto killed = RecoveryClip(name + "-killed.mp4");
+        ASSERT_EQ(killed.substr(0, data.offset), clip.substr(0, data.offset));
+        ASSERT_EQ(killed.substr(data.offset, 8), std::string("\0\0\0\0mdat", 8));
+        SCOPED_TRACE("killed writer");
+        CheckRebuilt(pair, killed, WholeBefore(frames, killed.size()), finishedMd5s, folder.Path(), tally);
+        table << name << std::string(12 - name.size(), ' ') << tally.cuts << "    " << tally.kept << " / "
+              << tally.whole << "\n";
+    }
+    std::cout << table.str();
+}
+
+} // namespace
+} // namespace orvalen

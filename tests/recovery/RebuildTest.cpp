@@ -1,0 +1,170 @@
+// The rebuild on the clips of clips/make-clips.sh, in memory: cut at every
+// offset of their data, the rebuilt clip's own tables list exactly the
+// frames whose bytes were whole, with their bytes, and the check of clips
+// reads it as intact with the reference's streams; what gives no plan.
+#include "ClipCheck.h"
+#include "ClipFixtures.h"
+#include "ClipRebuild.h"
+#include "MemoryBoxes.h"
+#include "Mp4Boxes.h"
+#include "RebuildCases.h"
+#include "RecoveryFixtures.h"
+#include "SilentAac.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace orvalen {
+namespace {
+
+ClipCheckResult CheckInMemory(const std::string& clip) {
+    const ReadAt readAt = [&clip](std::uint64_t offset, std::span<unsigned char> buffer) {
+        if (offset > clip.size() || clip.size() - offset < buffer.size()) return false;
+        std::memcpy(buffer.data(), clip.data() + offset, buffer.size());
+        return true;
+    };
+    return CheckClipBoxes(clip.size(), readAt);
+}
+
+std::string Joined(std::string_view clip, const std::vector<TableSample>& samples, std::size_t count) {
+    std::string bytes;
+    for (std::size_t i = 0; i < count; ++i)
+        bytes += clip.substr(samples[i].offset, samples[i].size);
+    return bytes;
+}
+
+// The property, for every pair and every cut inside the finished clip's
+// data: a plan exactly when a frame is whole, whose rebuilt clip lists
+// exactly those frames, bit for bit, with the whole fixed-size sound
+// chunks or silence as long as the pictures.
+TEST(ClipRebuildTest, RebuiltTablesListExactlyTheWholeFramesAtEveryCut) {
+    for (const auto& pair : CodingPairs()) {
+        const std::string name = pair.name;
+        const auto clip = RecoveryClip(name + ".mp4");
+        const auto referenceClip = RecoveryClip(name + "-ref.mp4");
+        const auto frames = TrackSamples(clip, "vide");
+        const auto sound = TrackSamples(clip, "soun");
+        const auto expectedFormat = CheckInMemory(referenceClip).format;
+        const auto data = FirstDataBox(clip);
+        for (auto cut = data.offset + 8; cut <= data.end; ++cut) {
+            SCOPED_TRACE(name + " cut at " + std::to_string(cut));
+            const auto cutClip = CutAt(clip, cut);
+            const auto whole = WholeBefore(frames, cut);
+            const auto plan = PlanRebuild(referenceClip, cutClip);
+            if (whole == 0) {
+                EXPECT_FALSE(plan);
+                continue;
+            }
+            ASSERT_TRUE(plan);
+            ASSERT_EQ(plan->recovery.frames.size(), whole);
+            const auto rebuilt = RebuiltClipBytes(*plan, cutClip);
+            const auto check = CheckInMemory(rebuilt);
+            EXPECT_EQ(check.condition, ClipCondition::Intact);
+            EXPECT_EQ(check.format, expectedFormat);
+            const auto rebuiltFrames = TrackSamples(rebuilt, "vide");
+            ASSERT_EQ(rebuiltFrames.size(), whole);
+            EXPECT_EQ(Joined(rebuilt, rebuiltFrames, whole), Joined(clip, frames, whole));
+            const auto rebuiltSound = TrackSamples(rebuilt, "soun");
+            if (std::string(pair.soundCodec) == "pcm_alaw") {
+                const auto wholeSound = WholeChunksBefore(sound, cut);
+                EXPECT_EQ(Joined(rebuilt, rebuiltSound, rebuiltSound.size()), Joined(clip, sound, wholeSound));
+                EXPECT_FALSE(plan->soundSilent);
+            } else if (std::string(pair.soundCodec) == "aac") {
+                EXPECT_TRUE(plan->soundSilent);
+                // 1024 samples at 8 kHz a frame, 100 ms a picture.
+                EXPECT_EQ(rebuiltSound.size(), (whole * 800 + 1023) / 1024);
+            } else {
+                EXPECT_TRUE(rebuiltSound.empty());
+            }
+        }
+    }
+}
+
+// Silent frames built from the syntax: a single channel element for mono,
+// a channel pair with a window for each channel for stereo, each channel
+// with its global gain (100) and no scale factor band, then the end
+// element and zero bits up to the byte.
+TEST(SilentAacTest, ReadsTheConfigurationAndBuildsSilence) {
+    const auto stereo = ReadAacConfig(ReadRecoveryReference(FixtureClip("h264-aac.mp4"))->soundDescriptions);
+    ASSERT_TRUE(stereo);
+    EXPECT_EQ(stereo->objectType, 2);
+    EXPECT_EQ(stereo->channelConfiguration, 2);
+    const auto mono = ReadAacConfig(ReadRecoveryReference(RecoveryClip("h264-aac-ref.mp4"))->soundDescriptions);
+    ASSERT_TRUE(mono);
+    EXPECT_EQ(mono->objectType, 2);
+    EXPECT_EQ(mono->channelConfiguration, 1);
+    // 000 0000 | 01100100 | 0 00 0 000000 0 | 000 | 111
+    EXPECT_EQ(SilentAacFrame(*mono), std::string("\x00\xC8\x00\x07", 4));
+    // 001 0000 0 | 01100100 0 00 0 000000 0 000 | 01100100 0 00 0 000000 0 000 | 111 | 0
+    EXPECT_EQ(SilentAacFrame(*stereo), std::string("\x20\x64\x00\x01\x90\x00\x0E", 7));
+    EXPECT_FALSE(SilentAacFrame({5, 2}));
+    EXPECT_FALSE(SilentAacFrame({2, 6}));
+    EXPECT_FALSE(ReadAacConfig(ReadRecoveryReference(RecoveryClip("h264-alaw-ref.mp4"))->soundDescriptions));
+}
+
+// The AudioSpecificConfig of the mono 8 kHz reference: AAC-LC (2),
+// sampling frequency index 11, one channel.
+std::string WithAudioConfig(std::string clip, const std::string& config) {
+    const auto at = clip.find(std::string("\x15\x88", 2), clip.find("esds"));
+    clip.replace(at, 2, config);
+    return clip;
+}
+
+// References that give no plan, and cut data that holds no frame of the
+// reference's coding: the clip stays damaged rather than guessed.
+TEST(ClipRebuildTest, PlansNothingThatWouldBeAGuess) {
+    const auto h264 = RecoveryClip("h264-aac.mp4");
+    const auto cut = CutAt(h264, FirstDataBox(h264).end);
+    const auto reference = RecoveryClip("h264-aac-ref.mp4");
+    ASSERT_TRUE(PlanRebuild(reference, cut));
+    auto zeros = cut;
+    std::fill(zeros.begin() + FirstDataBox(h264).offset + 8, zeros.end(), '\0');
+    const struct {
+        const char* name;
+        std::string reference;
+        std::string clip;
+    } cases[]{
+        {"a reference cut itself", cut, cut},
+        {"no reference at all", "", cut},
+        {"a reference of the other coding", RecoveryClip("h265-aac-ref.mp4"), cut},
+        {"a reference with B-frames", RecoveryClip("h264-bframes.mp4"),
+         CutAt(RecoveryClip("h264-none.mp4"), FirstDataBox(RecoveryClip("h264-none.mp4")).end)},
+        {"an mdat of zeros", reference, zeros},
+        // 00001 1011 0001 000: AAC Main.
+        {"a reference with AAC Main sound", WithAudioConfig(reference, std::string("\x0D\x88", 2)), cut},
+        // 00010 1011 0110 000: six channels.
+        {"a reference with six channels of AAC", WithAudioConfig(reference, std::string("\x15\xB0", 2)), cut},
+        {"an intact clip", reference, h264},
+    };
+    for (const auto& c : cases)
+        EXPECT_FALSE(PlanRebuild(c.reference, c.clip)) << c.name;
+}
+
+// Bytes where the picture chunk after an AAC chunk should start, that no
+// place the reference allows turns into pictures, end the plan with its
+// own reason; the frames before them are kept.
+TEST(ClipRebuildTest, EndsWhereNoPictureChunkFollowsTheSound) {
+    const auto clip = RecoveryClip("h264-aac.mp4");
+    const auto frames = TrackSamples(clip, "vide");
+    const auto sound = TrackSamples(clip, "soun");
+    // The first sound sample that comes after a frame, and the frame after it.
+    std::size_t s = 0;
+    while (sound[s].offset < frames.front().offset)
+        ++s;
+    std::size_t f = 0;
+    while (frames[f].offset < sound[s].offset)
+        ++f;
+    auto damaged = CutAt(clip, FirstDataBox(clip).end);
+    std::fill(damaged.begin() + sound[s].offset, damaged.end(), '\xFF');
+    const auto plan = PlanRebuild(RecoveryClip("h264-aac-ref.mp4"), damaged);
+    ASSERT_TRUE(plan);
+    EXPECT_EQ(plan->recovery.frames.size(), f);
+    EXPECT_EQ(plan->recovery.stop, ScanStop::NoPictureAfterSound);
+}
+
+} // namespace
+} // namespace orvalen

@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Makes the clips the rebuild's tests start from, with Debian's ffmpeg: for
+# H.264 and H.265, each with AAC sound, with G.711 A-law sound and without
+# sound, two seconds of 64x48 pictures at 10 frames a second (a key frame
+# every second, no B-frames, as cameras write them):
+#   <pair>.mp4      the finished clip that the tests cut at random offsets;
+#   <pair>-ref.mp4  a clip of the same settings and other pictures and
+#                   sound, the reference;
+#   <pair>-killed.mp4  the finished clip's command writing in real time,
+#                   each packet flushed as a camera writes, killed (SIGKILL)
+#                   after about 1.6 s: the file as the kill left it, with no
+#                   moov box and the mdat box's size at 0.
+# A-law sound goes in a QuickTime file branded mp42, as ffmpeg's MP4 writer
+# refuses it. The tests rely on these clips; run again only to renew them.
+set -euo pipefail
+cd "$(dirname "$0")"
+common=(-fflags +bitexact -flags +bitexact -map_metadata -1)
+video() {
+  case $1 in
+  h264) echo "-c:v libx264 -threads 1 -g 10 -bf 0 -pix_fmt yuv420p" ;;
+  h265) echo "-c:v libx265 -x265-params log-level=none:info=0:pools=1:frame-threads=1:bframes=0:keyint=10:rc-lookahead=5 -pix_fmt yuv420p" ;;
+  esac
+}
+# The arguments of one clip: its pictures and sound, the coding, the file
+# format.
+clip_args() { # coding sound picture frequency
+  local coding=$1 sound=$2 picture=$3 frequency=$4
+  echo "-f lavfi -i $picture=size=64x48:rate=10"
+  if [ "$sound" != none ]; then echo "-f lavfi -i sine=frequency=$frequency:sample_rate=8000"; fi
+  echo "$(video "$coding") -t 2"
+  case $sound in
+  aac) echo "-ac 1 -c:a aac -b:a 8k -f mp4" ;;
+  alaw) echo "-ac 1 -c:a pcm_alaw -f mov -brand mp42" ;;
+  none) echo "-f mp4" ;;
+  esac
+}
+for coding in h264 h265; do
+  for sound in aac alaw none; do
+    pair=$coding-$sound
+    # shellcheck disable=SC2046
+    ffmpeg -v error -y $(clip_args "$coding" "$sound" testsrc 440) "${common[@]}" "$pair.mp4"
+    # shellcheck disable=SC2046
+    ffmpeg -v error -y $(clip_args "$coding" "$sound" smptebars 880) "${common[@]}" "$pair-ref.mp4"
+    rm -f "$pair-killed.mp4"
+    # shellcheck disable=SC2046
+    ffmpeg -v error -y -re $(clip_args "$coding" "$sound" testsrc 440) "${common[@]}" -flush_packets 1 "$pair-killed.mp4" &
+    writer=$!
+    sleep 1.6
+    kill -KILL "$writer"
+    wait "$writer" || true
+  done
+done
+
+# A clip with B-frames, whose pictures carry presentation times of their
+# own ("ctts"): no reference for a cut clip.
+ffmpeg -v error -y -f lavfi -i testsrc=size=64x48:rate=10 -t 1 -c:v libx264 -threads 1 -bf 2 -pix_fmt yuv420p \
+  "${common[@]}" h264-bframes.mp4
