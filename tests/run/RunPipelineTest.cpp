@@ -183,25 +183,25 @@ TEST_F(RunPipelineTest, AClipCutBeforeItsIndexIsRebuiltIntoTheRunFolderAndMerged
     cut.replace(40, 4, std::string(4, '\0')); // the size a writer fills in at the end
     std::string zeros = cut;
     zeros.replace(48, zeros.size() - 48, zeros.size() - 48, '\0');
-    AddClip(u"2019Y07M18D08H\39M00S.mp4", clip);
-    AddClip(u"2019Y07M18D08H\40M00S.mp4", cut);
-    AddClip(u"2019Y07M18D09H\10M00S.mp4", zeros);
+    AddClip(u"2019Y07M18D08H\\39M00S.mp4", clip);
+    AddClip(u"2019Y07M18D08H\\40M00S.mp4", cut);
+    AddClip(u"2019Y07M18D09H\\10M00S.mp4", zeros);
     const RunSettings settings = Settings();
     std::unique_ptr<CheckedRun> run = SearchAndCheck(settings);
 
     ASSERT_EQ(run->decision.rebuilt.size(), 1u);
-    EXPECT_EQ(run->decision.rebuilt[0].path, Clip(u"2019Y07M18D08H\40M00S.mp4"));
+    EXPECT_EQ(run->decision.rebuilt[0].path, Clip(u"2019Y07M18D08H\\40M00S.mp4"));
     EXPECT_EQ(run->decision.rebuilt[0].length.keptTicks * 10, run->decision.rebuilt[0].length.timeScale)
         << "one frame of a tenth of a second";
     EXPECT_FALSE(run->decision.rebuilt[0].soundSilent);
     ASSERT_EQ(run->decision.leftOut.size(), 1u);
-    EXPECT_EQ(run->decision.leftOut[0].path, Clip(u"2019Y07M18D09H\10M00S.mp4"));
+    EXPECT_EQ(run->decision.leftOut[0].path, Clip(u"2019Y07M18D09H\\10M00S.mp4"));
     EXPECT_EQ(run->decision.leftOut[0].condition, ClipCondition::Damaged);
     EXPECT_TRUE(run->decision.NeedsQuestion());
     ASSERT_TRUE(run->plan);
     ASSERT_EQ(run->plan->merge.lists.size(), 1u);
     EXPECT_EQ(ListBytes(run->decision.items, run->plan->merge.lists[0]),
-              "file '" + ToUtf8(Clip(u"2019Y07M18D08H\39M00S.mp4")) + "'\r\nfile 'rebuilt_0001.mp4'\r\n");
+              "file '" + ToUtf8(Clip(u"2019Y07M18D08H\\39M00S.mp4")) + "'\r\nfile 'rebuilt_0001.mp4'\r\n");
 
     ASSERT_TRUE(CarryOutRun(*run->plan, run->decision, run->settings, [](const std::u16string&) {}));
     const std::u16string rebuilt = settings.tmp_dir + u"\\Orvalen_20190718_173900\\rebuilt_0001.mp4";
