@@ -37,9 +37,16 @@ TEST(Rebuild, AClipCutByAPowerLossIsRebuiltAndJoinedAfterTheWholeClips) {
     const std::wstring text = MessageBoxText(question);
     EXPECT_NE(text.find(L"S:\\Porch\\2019Y07M18D12H\\02M00S.mp4 (rebuilt: "), std::wstring::npos) << Narrow(text);
     EXPECT_NE(text.find(L" s, sound silent)"), std::wstring::npos) << Narrow(text);
-    CloseMessageBox(question);
+    ::PostMessageW(question, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                   reinterpret_cast<LPARAM>(::GetDlgItem(question, IDOK)));
     DWORD exitCode = 1;
-    ASSERT_TRUE(orvalen.WaitForExit(exitCode));
+    if (!orvalen.WaitForExit(exitCode)) {
+        // The window stayed: it shows why.
+        HWND error = orvalen.FindMessageBox();
+        const std::wstring said = error ? MessageBoxText(error) : L"nothing";
+        if (error) CloseMessageBox(error);
+        FAIL() << "the window did not close after OK; it says: " << Narrow(said);
+    }
     EXPECT_EQ(exitCode, 0u);
 
     const std::wstring run = OnlyRunFolder(temp);

@@ -25,8 +25,10 @@ mkdir -p "$dir/Out" "$dir/temp" "$dir/finished" "$hour"
 picture=(-f lavfi -i "testsrc2=size=320x240:rate=25")
 sound=(-f lavfi -i "sine=frequency=440:sample_rate=16000")
 coding=(-c:v libx264 -bf 0 -threads 1 -pix_fmt yuv420p -c:a aac -flush_packets 1 -fflags +bitexact -flags +bitexact)
-ffmpeg -v error -nostdin "${picture[@]}" "${sound[@]}" -t 2 "${coding[@]}" "$hour/00M00S.mp4"
-ffmpeg -v error -nostdin "${picture[@]}" "${sound[@]}" -ss 2 -t 2 "${coding[@]}" "$hour/01M00S.mp4"
+# The clips last as long as each other, as a camera's minutes do: the
+# whole clip before the cut one tells how a whole clip is laid out.
+ffmpeg -v error -nostdin "${picture[@]}" "${sound[@]}" -t 8 "${coding[@]}" "$hour/00M00S.mp4"
+ffmpeg -v error -nostdin "${picture[@]}" "${sound[@]}" -ss 8 -t 8 "${coding[@]}" "$hour/01M00S.mp4"
 ffmpeg -v error -nostdin "${picture[@]}" "${sound[@]}" -t 8 "${coding[@]}" "$dir/finished/02M00S.mp4"
 # The same clip written in real time and killed after 4 of its 8 seconds.
 ffmpeg -v error -nostdin -re "${picture[@]}" "${sound[@]}" -t 8 "${coding[@]}" "$hour/02M00S.mp4" &
