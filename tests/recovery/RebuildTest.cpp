@@ -47,7 +47,7 @@ TEST(ClipRebuildTest, RebuiltTablesListExactlyTheWholeFramesAtEveryCut) {
         const auto clip = RecoveryClip(name + ".mp4");
         const auto referenceClip = RecoveryClip(name + "-ref.mp4");
         const auto frames = TrackSamples(clip, "vide");
-        const auto sound = TrackSamples(clip, "soun");
+        const auto sound = TrackChunks(clip, "soun");
         const auto expectedFormat = CheckInMemory(referenceClip).format;
         const auto data = FirstDataBox(clip);
         for (auto cut = data.offset + 8; cut <= data.end; ++cut) {
@@ -68,17 +68,17 @@ TEST(ClipRebuildTest, RebuiltTablesListExactlyTheWholeFramesAtEveryCut) {
             const auto rebuiltFrames = TrackSamples(rebuilt, "vide");
             ASSERT_EQ(rebuiltFrames.size(), whole);
             EXPECT_EQ(Joined(rebuilt, rebuiltFrames, whole), Joined(clip, frames, whole));
-            const auto rebuiltSound = TrackSamples(rebuilt, "soun");
             if (std::string(pair.soundCodec) == "pcm_alaw") {
-                const auto wholeSound = WholeChunksBefore(sound, cut);
-                EXPECT_EQ(Joined(rebuilt, rebuiltSound, rebuiltSound.size()), Joined(clip, sound, wholeSound));
+                const auto rebuiltChunks = TrackChunks(rebuilt, "soun");
+                EXPECT_EQ(Joined(rebuilt, rebuiltChunks, rebuiltChunks.size()),
+                          Joined(clip, sound, WholeBefore(sound, cut)));
                 EXPECT_FALSE(plan->soundSilent);
             } else if (std::string(pair.soundCodec) == "aac") {
                 EXPECT_TRUE(plan->soundSilent);
                 // 1024 samples at 8 kHz a frame, 100 ms a picture.
-                EXPECT_EQ(rebuiltSound.size(), (whole * 800 + 1023) / 1024);
+                EXPECT_EQ(TrackSamples(rebuilt, "soun").size(), (whole * 800 + 1023) / 1024);
             } else {
-                EXPECT_TRUE(rebuiltSound.empty());
+                EXPECT_TRUE(TrackChunks(rebuilt, "soun").empty());
             }
         }
     }
