@@ -83,11 +83,17 @@ void FollowLayout(const RecoveryReference& reference, std::string_view data, Nal
                 plan.stop = ScanStop::EndOfData;
                 return;
             }
-            const bool picturesNext = i + 1 < layout.size() && !layout[i + 1].sound;
+            if (i + 1 == layout.size()) {
+                // The reference's data ends with this chunk: nothing after
+                // it would be followed.
+                plan.layoutEnded = true;
+                plan.stop = ScanStop::UnknownBytes;
+                return;
+            }
             bool reachedEnd = false;
-            const auto next = picturesNext ? FindPictureChunk(reference, data, scanner.Position(), chunk.samples,
-                                                              layout[i + 1].samples, reachedEnd)
-                                           : std::nullopt;
+            const auto next = layout[i + 1].sound ? std::nullopt
+                                                  : FindPictureChunk(reference, data, scanner.Position(),
+                                                                     chunk.samples, layout[i + 1].samples, reachedEnd);
             if (!next) {
                 plan.stop = reachedEnd ? ScanStop::PartFrame : ScanStop::NoPictureAfterSound;
                 return;
