@@ -166,5 +166,50 @@ TEST(ClipRebuildTest, EndsWhereNoPictureChunkFollowsTheSound) {
     EXPECT_EQ(plan->recovery.stop, ScanStop::NoPictureAfterSound);
 }
 
+// Sound bytes that read as NAL units next to a picture: a filler unit just
+// after a chunk's last picture would continue it, an SEI unit just before
+// a chunk's first picture would open it. The camera's pictures, as the
+// reference shows them, are one slice with no unit before the slice of a
+// picture that is not a key picture: neither is taken in, and the frames
+// keep their bytes.
+TEST(ClipRebuildTest, KeepsSoundBytesThatReadAsUnitsOutOfThePictures) {
+    const auto clip = RecoveryClip("h264-aac.mp4");
+    const auto reference = RecoveryClip("h264-aac-ref.mp4");
+    const auto frames = TrackSamples(clip, "vide");
+    const auto sound = TrackChunks(clip, "soun");
+    // A sound chunk between two frames that are no key frames.
+    std::size_t s = 0, f = 0;
+    for (;; ++s) {
+        ASSERT_LT(s, sound.size());
+        f = 0;
+        while (f < frames.size() && frames[f].offset < sound[s].offset)
+            ++f;
+        if (f > 1 && f < frames.size() && frames[f].offset == sound[s].offset + sound[s].size && f % 10 != 0 &&
+            sound[s].size > 12)
+            break;
+    }
+    const std::string filler("\0\0\0\2\x0C\xFF", 6), sei("\0\0\0\2\x06\x05", 6);
+    const struct {
+        const char* name;
+        std::uint64_t at;
+        const std::string& unit;
+    } cases[]{
+        {"filler after the last picture", sound[s].offset, filler},
+        {"SEI before the first picture", sound[s].offset + sound[s].size - 6, sei},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto changed = CutAt(clip, FirstDataBox(clip).end);
+        changed.replace(c.at, c.unit.size(), c.unit);
+        const auto plan = PlanRebuild(reference, changed);
+        ASSERT_TRUE(plan);
+        ASSERT_EQ(plan->recovery.frames.size(), frames.size());
+        for (std::size_t i = 0; i < frames.size(); ++i) {
+            EXPECT_EQ(plan->recovery.frames[i].offset, frames[i].offset) << i;
+            EXPECT_EQ(plan->recovery.frames[i].size, frames[i].size) << i;
+        }
+    }
+}
+
 } // namespace
 } // namespace orvalen
