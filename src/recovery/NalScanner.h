@@ -13,7 +13,7 @@ namespace orvalen {
 struct FoundPicture {
     std::uint64_t offset = 0; // of its first NAL unit's length field, in the scanned bytes
     std::uint64_t size = 0;
-    bool key = false; // an IDR (H.264) or IRAP (H.265) picture
+    bool key = false;              // an IDR (H.264) or IRAP (H.265) picture
     std::uint64_t prefixTypes = 0; // a bit for each NAL unit type before its first slice
     bool afterSlice = false;       // units (slices or others) follow its first slice
 };

@@ -66,8 +66,9 @@ ChunkFit FitPictures(const RecoveryReference& reference, std::string_view data, 
         const auto picture = scanner.NextPicture();
         if (!picture) {
             if (found == 0) return ChunkFit::None;
-            const bool atEnd = scanner.Stop() == ScanStop::EndOfData ||
-                               (scanner.Stop() == ScanStop::PartFrame && CutUnitAt(reference, data, scanner.Position()));
+            const bool atEnd =
+                scanner.Stop() == ScanStop::EndOfData ||
+                (scanner.Stop() == ScanStop::PartFrame && CutUnitAt(reference, data, scanner.Position()));
             return atEnd ? ChunkFit::Cut : ChunkFit::None;
         }
         // The chunk's last picture is followed by sound, anything else by
@@ -91,8 +92,8 @@ ChunkFit FitPictures(const RecoveryReference& reference, std::string_view data, 
 // whether the places searched ran into the data's end, so that the
 // picture chunk may lie past it.
 std::optional<std::uint64_t> FindPictureChunk(const RecoveryReference& reference, std::string_view data,
-                                              std::uint64_t soundStart, std::uint32_t samples,
-                                              std::uint32_t pictures, bool& reachedEnd) {
+                                              std::uint64_t soundStart, std::uint32_t samples, std::uint32_t pictures,
+                                              bool& reachedEnd) {
     const std::uint64_t least = samples * static_cast<std::uint64_t>(reference.soundSampleSizeMin) / 2;
     const std::uint64_t most = samples * static_cast<std::uint64_t>(reference.soundSampleSizeMax) * 2 + 64;
     const std::uint64_t end = data.size();
@@ -112,8 +113,7 @@ std::optional<std::uint64_t> FindPictureChunk(const RecoveryReference& reference
 // chunk of fixed-size samples its number of bytes, which must be in the
 // data whole; a sound chunk of other samples ends where the next picture
 // chunk is found. A stretch that is neither ends the plan.
-void FollowLayout(const RecoveryReference& reference, std::string_view data, NalScanner& scanner,
-                  RecoveryPlan& plan) {
+void FollowLayout(const RecoveryReference& reference, std::string_view data, NalScanner& scanner, RecoveryPlan& plan) {
     const auto& layout = reference.layout;
     for (std::size_t i = 0; i < layout.size(); ++i) {
         const auto& chunk = layout[i];
@@ -133,8 +133,8 @@ void FollowLayout(const RecoveryReference& reference, std::string_view data, Nal
             }
             bool reachedEnd = false;
             const auto next = layout[i + 1].sound ? std::nullopt
-                                                  : FindPictureChunk(reference, data, scanner.Position(),
-                                                                     chunk.samples, layout[i + 1].samples, reachedEnd);
+                                                  : FindPictureChunk(reference, data, scanner.Position(), chunk.samples,
+                                                                     layout[i + 1].samples, reachedEnd);
             if (!next) {
                 plan.stop = reachedEnd ? ScanStop::PartFrame : ScanStop::NoPictureAfterSound;
                 return;

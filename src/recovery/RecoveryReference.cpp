@@ -22,9 +22,9 @@ struct Track {
     std::string_view entryType;
     std::string_view entry; // the first sample entry, whole
     std::uint32_t firstDuration = 0;
-    std::uint32_t sampleSize = 0; // 0 when each sample has its own
+    std::uint32_t sampleSize = 0;           // 0 when each sample has its own
     std::vector<std::uint32_t> sampleSizes; // when they have their own
-    std::uint32_t sampleSizeMin = 0; // of the samples' own sizes, when they have them
+    std::uint32_t sampleSizeMin = 0;        // of the samples' own sizes, when they have them
     std::uint32_t sampleSizeMax = 0;
     std::uint64_t duration = 0; // of "mdhd"
     bool compositionOffsets = false;

@@ -6,8 +6,8 @@ namespace orvalen {
 
 const std::vector<CodingPair>& CodingPairs() {
     static const std::vector<CodingPair> pairs{
-        {"h264-aac", "h264", "aac"},   {"h264-alaw", "h264", "pcm_alaw"}, {"h264-none", "h264", ""},
-        {"h265-aac", "hevc", "aac"},   {"h265-alaw", "hevc", "pcm_alaw"}, {"h265-none", "hevc", ""},
+        {"h264-aac", "h264", "aac"}, {"h264-alaw", "h264", "pcm_alaw"}, {"h264-none", "h264", ""},
+        {"h265-aac", "hevc", "aac"}, {"h265-alaw", "hevc", "pcm_alaw"}, {"h265-none", "hevc", ""},
     };
     return pairs;
 }

@@ -79,7 +79,8 @@ void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
 // the decoded pictures' md5s do not tell it.
 std::vector<std::string> PictureTimes(const std::filesystem::path& clip) {
     const auto ran = RunShell("ffprobe -v error -select_streams v -show_entries packet=pts_time,duration_time "
-                              "-of csv=p=0 '" + clip.string() + "' 2>/dev/null");
+                              "-of csv=p=0 '" +
+                              clip.string() + "' 2>/dev/null");
     std::vector<std::string> lines;
     std::istringstream in(ran.output);
     for (std::string line; std::getline(in, line);)
@@ -178,8 +179,7 @@ TEST(RebuildDecodeTest, KeepsEveryWholeFrameBitExact) {
             const auto cut = offsets(random);
             SCOPED_TRACE("cut at " + std::to_string(cut));
             // The streams are probed on the first cut and the killed writer's clip.
-            CheckRebuilt(pair, CutAt(clip, cut), WholeBefore(frames, cut), finished, folder.Path(), i == 0,
-                         tally);
+            CheckRebuilt(pair, CutAt(clip, cut), WholeBefore(frames, cut), finished, folder.Path(), i == 0, tally);
         }
         // The killed writer wrote the finished clip's data up to the kill,
         // behind the same boxes, and left the "mdat" box's size at 0.
