@@ -28,13 +28,17 @@ struct RebuildPlan {
 
 // The plan for `cutClip` with `referenceClip` as its reference, or none:
 // when the cut clip is no clip whose "mdat" box runs to its end without a
-// "moov" box, when the reference gives no usable reference, or when no
-// whole frame is found.
+// "moov" box, when the reference gives no usable reference (among them one
+// whose pictures have composition offsets, "ctts", and one whose AAC sound
+// is not AAC-LC in one or two channels, whose silence is not made), or
+// when no whole frame is found.
 std::optional<RebuildPlan> PlanRebuild(std::string_view referenceClip, std::string_view cutClip);
 
 // The whole rebuilt clip: "ftyp", an "mdat" box with the frames and sound
-// the plan keeps, then a new "moov" box with the reference's sample
-// descriptions and sample tables for those frames and that sound.
+// the plan keeps (the frames and fixed-size sound chunks byte for byte in
+// their order, silent AAC frames as one chunk after them), then a new
+// "moov" box with the reference's sample descriptions and track boxes and
+// new sample tables for those frames and that sound.
 // `cutClip` is the same bytes the plan was made from.
 std::string RebuiltClipBytes(const RebuildPlan& plan, std::string_view cutClip);
 

@@ -91,9 +91,9 @@ struct Chunk {
 struct TrackTables {
     std::uint64_t sampleCount = 0;
     std::uint32_t sampleDuration = 0;
-    std::uint32_t fixedSize = 0;       // 0: each sample's own size in `sizes`
-    std::vector<std::uint32_t> sizes;  // when `fixedSize` is 0
-    std::vector<std::uint32_t> keys;   // numbers of the key frames, from 1; video only
+    std::uint32_t fixedSize = 0;      // 0: each sample's own size in `sizes`
+    std::vector<std::uint32_t> sizes; // when `fixedSize` is 0
+    std::vector<std::uint32_t> keys;  // numbers of the key frames, from 1; video only
     std::vector<Chunk> chunks;
 };
 
@@ -230,8 +230,7 @@ std::string WriteRebuiltClip(const RebuildPlan& plan, std::string_view cutClip) 
     }
 
     const auto& movieHeader = reference.movieHeader;
-    const auto movieTimeScale =
-        static_cast<std::uint32_t>(ReadField(movieHeader, LongTimes(movieHeader) ? 20 : 12, 4));
+    const auto movieTimeScale = static_cast<std::uint32_t>(ReadField(movieHeader, LongTimes(movieHeader) ? 20 : 12, 4));
     const std::uint64_t soundDuration = sound.sampleCount * static_cast<std::uint64_t>(sound.sampleDuration);
     const auto videoMovieTicks = InMovieTicks(videoDuration, reference.videoTimeScale, movieTimeScale);
     const auto soundMovieTicks = InMovieTicks(soundDuration, reference.soundTimeScale, movieTimeScale);
@@ -240,11 +239,11 @@ std::string WriteRebuiltClip(const RebuildPlan& plan, std::string_view cutClip) 
     auto mvhd = movieHeader;
     SetHeaderDuration(mvhd, hasSound ? std::max(videoMovieTicks, soundMovieTicks) : videoMovieTicks);
     SetField(mvhd, mvhd.size() - ContentOffset(mvhd) - 4, 4, hasSound ? 3 : 2); // next_track_ID
-    std::string movie = mvhd + Track(reference.videoBoxes, reference.videoDescriptions, video, true, 1,
-                                     videoDuration, videoMovieTicks);
+    std::string movie =
+        mvhd + Track(reference.videoBoxes, reference.videoDescriptions, video, true, 1, videoDuration, videoMovieTicks);
     if (hasSound)
-        movie += Track(reference.soundBoxes, reference.soundDescriptions, sound, false, 2, soundDuration,
-                       soundMovieTicks);
+        movie +=
+            Track(reference.soundBoxes, reference.soundDescriptions, sound, false, 2, soundDuration, soundMovieTicks);
     clip += BoxOf("moov", movie);
     return clip;
 }

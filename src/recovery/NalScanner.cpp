@@ -19,6 +19,7 @@ struct NalUnit {
     NalRole role = NalRole::Unknown;
     bool firstSlice = false;
     bool key = false;
+    int type = 0;
 };
 
 // nal_unit_type 1 and 5 are slices, 5 of an IDR picture; 6 to 9 (SEI,
@@ -32,10 +33,10 @@ NalUnit ReadH264Nal(const unsigned char* nal, std::uint64_t size) {
     const int type = nal[0] & 0x1F;
     if (type == 1 || type == 5) {
         if (size < 2) return {};
-        return {NalRole::Slice, (nal[1] & 0x80) != 0, type == 5};
+        return {NalRole::Slice, (nal[1] & 0x80) != 0, type == 5, type};
     }
-    if (type >= 6 && type <= 9) return {NalRole::Prefix};
-    if (type >= 10 && type <= 12) return {NalRole::Continuation};
+    if (type >= 6 && type <= 9) return {NalRole::Prefix, false, false, type};
+    if (type >= 10 && type <= 12) return {NalRole::Continuation, false, false, type};
     return {};
 }
 
@@ -53,10 +54,10 @@ NalUnit ReadH265Nal(const unsigned char* nal, std::uint64_t size) {
     if (layer != 0 || (nal[1] & 0x07) == 0) return {};
     if (type <= 9 || (type >= 16 && type <= 21)) {
         if (size < 3) return {};
-        return {NalRole::Slice, (nal[2] & 0x80) != 0, type >= 16};
+        return {NalRole::Slice, (nal[2] & 0x80) != 0, type >= 16, type};
     }
-    if ((type >= 32 && type <= 35) || type == 39) return {NalRole::Prefix};
-    if ((type >= 36 && type <= 38) || type == 40) return {NalRole::Continuation};
+    if ((type >= 32 && type <= 35) || type == 39) return {NalRole::Prefix, false, false, type};
+    if ((type >= 36 && type <= 38) || type == 40) return {NalRole::Continuation, false, false, type};
     return {};
 }
 
@@ -71,6 +72,13 @@ std::optional<FoundPicture> NalScanner::NextPicture() {
     const auto finish = [&](ScanStop stop) -> std::optional<FoundPicture> {
         stop_ = stop;
         if (!hasSlice) return std::nullopt;
+        const auto allowed = picture.key ? shape_.keyPrefixTypes : shape_.otherPrefixTypes;
+        if ((picture.prefixTypes & ~allowed) != 0) {
+            // Not a picture as the camera makes them.
+            stop_ = ScanStop::UnknownBytes;
+            position_ = picture.offset;
+            return std::nullopt;
+        }
         picture.size = position_ - picture.offset;
         return picture;
     };
@@ -94,9 +102,12 @@ std::optional<FoundPicture> NalScanner::NextPicture() {
         }
         const bool opensPicture = nal.role == NalRole::Prefix || (nal.role == NalRole::Slice && nal.firstSlice);
         if (hasSlice && opensPicture) return finish(ScanStop::EndOfData);
+        if (hasSlice && shape_.oneSlice) return finish(ScanStop::UnknownBytes);
         if (!hasSlice && nal.role == NalRole::Slice && !nal.firstSlice) return finish(ScanStop::UnknownBytes);
         if (!hasSlice && nal.role == NalRole::Continuation) return finish(ScanStop::UnknownBytes);
         if (size > end - nalStart) return finish(ScanStop::PartFrame);
+        if (hasSlice) picture.afterSlice = true;
+        if (nal.role == NalRole::Prefix) picture.prefixTypes |= std::uint64_t{1} << nal.type;
         if (nal.role == NalRole::Slice) {
             hasSlice = true;
             picture.key = nal.key;

@@ -13,7 +13,9 @@ namespace orvalen {
 struct FoundPicture {
     std::uint64_t offset = 0; // of its first NAL unit's length field, in the scanned bytes
     std::uint64_t size = 0;
-    bool key = false; // an IDR (H.264) or IRAP (H.265) picture
+    bool key = false;              // an IDR (H.264) or IRAP (H.265) picture
+    std::uint64_t prefixTypes = 0; // a bit for each NAL unit type before its first slice
+    bool afterSlice = false;       // units (slices or others) follow its first slice
 };
 
 // Why the walk found no further picture.
@@ -30,8 +32,9 @@ enum class ScanStop {
 // Holds a view of the data, which must outlive it.
 class NalScanner {
 public:
-    NalScanner(std::string_view data, std::uint64_t position, VideoCoding coding, int lengthSize)
-        : data_(data), position_(position), coding_(coding), lengthSize_(lengthSize) {}
+    NalScanner(std::string_view data, std::uint64_t position, VideoCoding coding, int lengthSize,
+               PictureShape shape = {})
+        : data_(data), position_(position), coding_(coding), lengthSize_(lengthSize), shape_(shape) {}
 
     // The next whole picture from the position on, which then moves past
     // it; none when no picture is whole before the walk stops (Stop()).
@@ -49,6 +52,7 @@ private:
     std::uint64_t position_;
     VideoCoding coding_;
     int lengthSize_;
+    PictureShape shape_;
     ScanStop stop_ = ScanStop::EndOfData;
 };
 

@@ -41,29 +41,71 @@ std::optional<CutData> FindCutData(std::string_view clip) {
     return data;
 }
 
+// How the pictures of a picture chunk parse from a place on.
+enum class ChunkFit {
+    None,  // no picture, or one that does not end where the next begins
+    Whole, // every picture of the chunk, each but the last ending where the next begins
+    Cut,   // the first pictures so, then a unit that the data's end cuts
+};
+
+// A unit that runs past the data's end is a cut only when its length is
+// one a picture of the camera could have: the bytes of the sound read as a
+// length give any number up to 4 GiB.
+bool CutUnitAt(const RecoveryReference& reference, std::string_view data, std::uint64_t position) {
+    const auto end = static_cast<std::uint64_t>(data.size());
+    if (end - position < static_cast<std::uint64_t>(reference.nalLengthSize)) return true;
+    const auto length =
+        ReadBigEndian(reinterpret_cast<const unsigned char*>(data.data()) + position, reference.nalLengthSize);
+    return length <= 4 * static_cast<std::uint64_t>(reference.videoSampleSizeMax) + 4096;
+}
+
+ChunkFit FitPictures(const RecoveryReference& reference, std::string_view data, std::uint64_t start,
+                     std::uint32_t pictures) {
+    NalScanner scanner(data, start, reference.coding, reference.nalLengthSize, reference.pictureShape);
+    for (std::uint32_t found = 0; found < pictures; ++found) {
+        const auto picture = scanner.NextPicture();
+        if (!picture) {
+            if (found == 0) return ChunkFit::None;
+            const bool atEnd =
+                scanner.Stop() == ScanStop::EndOfData ||
+                (scanner.Stop() == ScanStop::PartFrame && CutUnitAt(reference, data, scanner.Position()));
+            return atEnd ? ChunkFit::Cut : ChunkFit::None;
+        }
+        // The chunk's last picture is followed by sound, anything else by
+        // the next picture, or by the data's end.
+        if (found + 1 == pictures) return ChunkFit::Whole;
+        if (scanner.Stop() == ScanStop::PartFrame)
+            return CutUnitAt(reference, data, scanner.Position()) ? ChunkFit::Cut : ChunkFit::None;
+        if (scanner.Stop() != ScanStop::EndOfData) return ChunkFit::None;
+    }
+    return ChunkFit::Whole;
+}
+
 // Where the picture chunk after a sound chunk of `samples` samples of
 // unknown sizes starts: the first place, among those that the reference's
 // smallest and largest samples allow (with a margin, for sound louder or
-// quieter than the reference's), at which the chunk's pictures are whole,
-// or the first of them is and the data ends in the next. `reachedEnd` tells
+// quieter than the reference's), at which the chunk's pictures are whole;
+// when there is none, the first at which its first pictures are and the
+// data ends in the next, as a cut inside the chunk leaves it. Whole
+// pictures come first, so that sound bytes that happen to read as the
+// start of a cut picture never win over the real chunk. `reachedEnd` tells
 // whether the places searched ran into the data's end, so that the
 // picture chunk may lie past it.
 std::optional<std::uint64_t> FindPictureChunk(const RecoveryReference& reference, std::string_view data,
-                                              std::uint64_t soundStart, std::uint32_t samples,
-                                              std::uint32_t pictures, bool& reachedEnd) {
+                                              std::uint64_t soundStart, std::uint32_t samples, std::uint32_t pictures,
+                                              bool& reachedEnd) {
     const std::uint64_t least = samples * static_cast<std::uint64_t>(reference.soundSampleSizeMin) / 2;
     const std::uint64_t most = samples * static_cast<std::uint64_t>(reference.soundSampleSizeMax) * 2 + 64;
     const std::uint64_t end = data.size();
     reachedEnd = soundStart + most >= end;
     const auto last = std::min(soundStart + most, end);
+    std::optional<std::uint64_t> firstCut;
     for (auto candidate = soundStart + least; candidate < last; ++candidate) {
-        NalScanner scanner(data, candidate, reference.coding, reference.nalLengthSize);
-        std::uint32_t found = 0;
-        while (found < pictures && scanner.NextPicture())
-            ++found;
-        if (found == pictures || (found > 0 && scanner.Stop() != ScanStop::UnknownBytes)) return candidate;
+        const auto fit = FitPictures(reference, data, candidate, pictures);
+        if (fit == ChunkFit::Whole) return candidate;
+        if (fit == ChunkFit::Cut && !firstCut) firstCut = candidate;
     }
-    return std::nullopt;
+    return firstCut;
 }
 
 // The pictures of a clip laid out as the reference's chunks are: each
@@ -71,8 +113,7 @@ std::optional<std::uint64_t> FindPictureChunk(const RecoveryReference& reference
 // chunk of fixed-size samples its number of bytes, which must be in the
 // data whole; a sound chunk of other samples ends where the next picture
 // chunk is found. A stretch that is neither ends the plan.
-void FollowLayout(const RecoveryReference& reference, std::string_view data, NalScanner& scanner,
-                  RecoveryPlan& plan) {
+void FollowLayout(const RecoveryReference& reference, std::string_view data, NalScanner& scanner, RecoveryPlan& plan) {
     const auto& layout = reference.layout;
     for (std::size_t i = 0; i < layout.size(); ++i) {
         const auto& chunk = layout[i];
@@ -83,11 +124,17 @@ void FollowLayout(const RecoveryReference& reference, std::string_view data, Nal
                 plan.stop = ScanStop::EndOfData;
                 return;
             }
-            const bool picturesNext = i + 1 < layout.size() && !layout[i + 1].sound;
+            if (i + 1 == layout.size()) {
+                // The reference's data ends with this chunk: nothing after
+                // it would be followed.
+                plan.layoutEnded = true;
+                plan.stop = ScanStop::UnknownBytes;
+                return;
+            }
             bool reachedEnd = false;
-            const auto next = picturesNext ? FindPictureChunk(reference, data, scanner.Position(), chunk.samples,
-                                                              layout[i + 1].samples, reachedEnd)
-                                           : std::nullopt;
+            const auto next = layout[i + 1].sound ? std::nullopt
+                                                  : FindPictureChunk(reference, data, scanner.Position(), chunk.samples,
+                                                                     layout[i + 1].samples, reachedEnd);
             if (!next) {
                 plan.stop = reachedEnd ? ScanStop::PartFrame : ScanStop::NoPictureAfterSound;
                 return;
@@ -127,7 +174,8 @@ std::optional<RecoveryPlan> PlanRecovery(const RecoveryReference& reference, std
     plan.dataEnd = data->end;
     // The scanner sees the clip up to the data's end, so that the offsets
     // it finds are the clip's own.
-    NalScanner scanner(cutClip.substr(0, data->end), data->offset, reference.coding, reference.nalLengthSize);
+    NalScanner scanner(cutClip.substr(0, data->end), data->offset, reference.coding, reference.nalLengthSize,
+                       reference.pictureShape);
     if (!reference.layout.empty()) {
         FollowLayout(reference, cutClip.substr(0, data->end), scanner, plan);
     } else {

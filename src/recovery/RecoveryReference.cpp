@@ -2,6 +2,7 @@
 
 #include "MemoryBoxes.h"
 #include "Mp4Boxes.h"
+#include "NalScanner.h"
 
 #include <algorithm>
 #include <array>
@@ -21,8 +22,9 @@ struct Track {
     std::string_view entryType;
     std::string_view entry; // the first sample entry, whole
     std::uint32_t firstDuration = 0;
-    std::uint32_t sampleSize = 0; // 0 when each sample has its own
-    std::uint32_t sampleSizeMin = 0; // of the samples' own sizes, when they have them
+    std::uint32_t sampleSize = 0;           // 0 when each sample has its own
+    std::vector<std::uint32_t> sampleSizes; // when they have their own
+    std::uint32_t sampleSizeMin = 0;        // of the samples' own sizes, when they have them
     std::uint32_t sampleSizeMax = 0;
     std::uint64_t duration = 0; // of "mdhd"
     bool compositionOffsets = false;
@@ -96,6 +98,7 @@ std::optional<Track> ReadTrack(std::string_view trak) {
         track.sampleSizeMin = std::numeric_limits<std::uint32_t>::max();
         for (std::uint64_t i = 0; i < *sampleCount; ++i) {
             const auto size = static_cast<std::uint32_t>(ReadBigEndian(Unsigned(stsz->content) + 12 + i * 4, 4));
+            track.sampleSizes.push_back(size);
             track.sampleSizeMin = std::min(track.sampleSizeMin, size);
             track.sampleSizeMax = std::max(track.sampleSizeMax, size);
         }
@@ -151,6 +154,34 @@ std::vector<ReferenceChunk> ChunkLayout(const Track& video, const Track& sound, 
     return layout;
 }
 
+// How the camera makes its pictures, from the track's pictures walked one
+// by one: whether each is one slice with nothing after it, and which units
+// come before the slice of key pictures and of the others. A walk over the
+// cut data that holds to it takes no sound bytes that read as units for a
+// part of a picture. Any picture that the walk does not find whole leaves
+// the shape open.
+PictureShape CameraPictureShape(std::string_view clip, const Track& video, VideoCoding coding, int lengthSize) {
+    if (video.sampleSizes.empty()) return {};
+    PictureShape shape{true, 0, 0};
+    std::size_t sample = 0;
+    for (std::size_t chunk = 0; chunk < video.chunkOffsets.size(); ++chunk) {
+        auto offset = video.chunkOffsets[chunk];
+        for (std::uint32_t i = 0; i < video.chunkSamples[chunk] && sample < video.sampleSizes.size(); ++i, ++sample) {
+            const auto size = video.sampleSizes[sample];
+            if (offset > clip.size() || clip.size() - offset < size) return {};
+            // Alone in the bytes it is walked over, a picture is whole and
+            // ends at their end.
+            NalScanner scanner(clip.substr(offset, size), 0, coding, lengthSize);
+            const auto found = scanner.NextPicture();
+            if (!found || found->size != size) return {};
+            shape.oneSlice = shape.oneSlice && !found->afterSlice;
+            (found->key ? shape.keyPrefixTypes : shape.otherPrefixTypes) |= found->prefixTypes;
+            offset += size;
+        }
+    }
+    return shape;
+}
+
 } // namespace
 
 std::optional<RecoveryReference> ReadRecoveryReference(std::string_view referenceClip) {
@@ -195,6 +226,8 @@ std::optional<RecoveryReference> ReadRecoveryReference(std::string_view referenc
     reference.frameDuration = video->firstDuration;
     reference.videoDescriptions = std::string(video->descriptions);
     reference.videoDuration = video->duration;
+    reference.videoSampleSizeMax = video->sampleSize != 0 ? video->sampleSize : video->sampleSizeMax;
+    reference.pictureShape = CameraPictureShape(referenceClip, *video, reference.coding, reference.nalLengthSize);
     reference.compositionOffsets = video->compositionOffsets;
     reference.fileType = std::string(fileType->whole);
     reference.movieHeader = std::string(movieHeader->whole);

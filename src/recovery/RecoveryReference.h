@@ -3,6 +3,7 @@
 // clip that a power loss cut before its "moov" box was written: how its
 // pictures are coded and timed, and how the camera lays picture and sound
 // chunks one after the other.
+#include "PictureShape.h"
 #include "StreamFormat.h"
 
 #include <cstdint>
@@ -42,9 +43,12 @@ struct RecoveryReference {
     FourCC videoEntry{};   // "avc1", "avc3", "hvc1" or "hev1"
     int nalLengthSize = 4; // bytes before each NAL unit, from the avcC/hvcC record
     std::uint32_t videoTimeScale = 0;
-    std::uint32_t frameDuration = 0; // of the first "stts" entry
-    std::string videoDescriptions;   // the whole "stsd" box, for the new "moov" box
-    std::uint64_t videoDuration = 0; // of "mdhd", in the video time scale
+    std::uint32_t frameDuration = 0;      // of the first "stts" entry
+    std::string videoDescriptions;        // the whole "stsd" box, for the new "moov" box
+    std::uint64_t videoDuration = 0;      // of "mdhd", in the video time scale
+    std::uint32_t videoSampleSizeMax = 0; // the largest picture
+    // How the camera makes its pictures, from the reference's own.
+    PictureShape pictureShape;
     // The pictures have presentation times of their own ("ctts"): B-frames,
     // whose order the cut data does not tell.
     bool compositionOffsets = false;

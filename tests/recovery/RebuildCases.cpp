@@ -6,13 +6,15 @@ namespace orvalen {
 
 const std::vector<CodingPair>& CodingPairs() {
     static const std::vector<CodingPair> pairs{
-        {"h264-aac", "h264", "aac"},   {"h264-alaw", "h264", "pcm_alaw"}, {"h264-none", "h264", ""},
-        {"h265-aac", "hevc", "aac"},   {"h265-alaw", "hevc", "pcm_alaw"}, {"h265-none", "hevc", ""},
+        {"h264-aac", "h264", "aac"}, {"h264-alaw", "h264", "pcm_alaw"}, {"h264-none", "h264", ""},
+        {"h265-aac", "hevc", "aac"}, {"h265-alaw", "hevc", "pcm_alaw"}, {"h265-none", "hevc", ""},
     };
     return pairs;
 }
 
-std::vector<TableSample> TrackSamples(std::string_view clip, std::string_view handler) {
+namespace {
+
+std::vector<TableSample> Samples(std::string_view clip, std::string_view handler, bool whole) {
     const auto movie = Child(clip, "moov");
     if (!movie) return {};
     for (const auto& trak : Boxes(movie->content)) {
@@ -36,18 +38,27 @@ std::vector<TableSample> TrackSamples(std::string_view clip, std::string_view ha
             for (std::uint64_t e = 0; e < entries; ++e)
                 if (*Field(stsc, 8 + e * 12, 4) <= chunk) perChunk = *Field(stsc, 12 + e * 12, 4);
             auto offset = *Field(stco->content, 8 + (chunk - 1) * offsetSize, offsetSize);
-            const auto first = samples.size();
+            const auto start = offset;
             for (std::uint64_t i = 0; i < perChunk && sample < count; ++i, ++sample) {
                 const auto size = fixedSize != 0 ? fixedSize : *Field(stsz, 12 + sample * 4, 4);
-                samples.push_back({offset, size, 0});
+                if (!whole) samples.push_back({offset, size});
                 offset += size;
             }
-            for (auto i = first; i < samples.size(); ++i)
-                samples[i].chunkEnd = offset;
+            if (whole) samples.push_back({start, offset - start});
         }
         return samples;
     }
     return {};
+}
+
+} // namespace
+
+std::vector<TableSample> TrackSamples(std::string_view clip, std::string_view handler) {
+    return Samples(clip, handler, false);
+}
+
+std::vector<TableSample> TrackChunks(std::string_view clip, std::string_view handler) {
+    return Samples(clip, handler, true);
 }
 
 DataBox FirstDataBox(std::string_view clip) {
@@ -69,17 +80,6 @@ std::string CutAt(std::string_view clip, std::uint64_t cut) {
 std::size_t WholeBefore(const std::vector<TableSample>& samples, std::uint64_t cut) {
     std::size_t whole = 0;
     while (whole < samples.size() && samples[whole].offset + samples[whole].size <= cut)
-        ++whole;
-    return whole;
-}
-
-} // namespace orvalen
-
-namespace orvalen {
-
-std::size_t WholeChunksBefore(const std::vector<TableSample>& samples, std::uint64_t cut) {
-    std::size_t whole = 0;
-    while (whole < samples.size() && samples[whole].chunkEnd <= cut)
         ++whole;
     return whole;
 }

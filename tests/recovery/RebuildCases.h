@@ -22,7 +22,6 @@ const std::vector<CodingPair>& CodingPairs();
 struct TableSample {
     std::uint64_t offset;
     std::uint64_t size;
-    std::uint64_t chunkEnd; // where the sample's chunk ends
 };
 
 // The samples that the first track with that handler lists in its "stsz",
@@ -43,7 +42,8 @@ std::string CutAt(std::string_view clip, std::uint64_t cut);
 // The samples of `samples` whose bytes lie wholly before `cut`.
 std::size_t WholeBefore(const std::vector<TableSample>& samples, std::uint64_t cut);
 
-// The samples of `samples` whose chunks lie wholly before `cut`.
-std::size_t WholeChunksBefore(const std::vector<TableSample>& samples, std::uint64_t cut);
+// The chunks of the first track with that handler, each as one stretch of
+// bytes: fixed-size sound has a sample a byte, too many to list one by one.
+std::vector<TableSample> TrackChunks(std::string_view clip, std::string_view handler);
 
 } // namespace orvalen

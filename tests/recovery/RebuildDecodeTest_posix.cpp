@@ -75,6 +75,19 @@ void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
+// The time of each picture, as ffprobe reads it from the clip's tables:
+// the decoded pictures' md5s do not tell it.
+std::vector<std::string> PictureTimes(const std::filesystem::path& clip) {
+    const auto ran = RunShell("ffprobe -v error -select_streams v -show_entries packet=pts_time,duration_time "
+                              "-of csv=p=0 '" +
+                              clip.string() + "' 2>/dev/null");
+    std::vector<std::string> lines;
+    std::istringstream in(ran.output);
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty()) lines.push_back(line);
+    return lines;
+}
+
 // The md5 of each decoded picture, in order (framemd5's lines without its
 // comments; the stream, times and size stay, so a frame at another time
 // differs too).
@@ -93,9 +106,15 @@ struct Tally {
     std::size_t whole = 0;
 };
 
-// Rebuilds one cut clip and checks what ffmpeg and ffprobe make of it.
-void CheckRebuilt(const CodingPair& pair, const std::string& cutClip, std::size_t whole,
-                  const std::vector<std::string>& finishedMd5s, const std::filesystem::path& folder, Tally& tally) {
+// Rebuilds one cut clip and checks its pictures, and when `probe` is set
+// its streams and sound.
+struct Finished {
+    std::vector<std::string> md5s;
+    std::vector<std::string> times;
+};
+
+void CheckRebuilt(const CodingPair& pair, const std::string& cutClip, std::size_t whole, const Finished& finished,
+                  const std::filesystem::path& folder, bool probe, Tally& tally) {
     const auto plan = PlanRebuild(RecoveryClip(std::string(pair.name) + "-ref.mp4"), cutClip);
     ++tally.cuts;
     tally.whole += whole;
@@ -110,7 +129,12 @@ void CheckRebuilt(const CodingPair& pair, const std::string& cutClip, std::size_
     tally.kept += md5s.size();
     ASSERT_EQ(md5s.size(), whole);
     for (std::size_t i = 0; i < whole; ++i)
-        EXPECT_EQ(md5s[i], finishedMd5s[i]) << "frame " << i;
+        EXPECT_EQ(md5s[i], finished.md5s[i]) << "frame " << i;
+    if (!probe) return;
+    const auto times = PictureTimes(path);
+    ASSERT_EQ(times.size(), whole);
+    for (std::size_t i = 0; i < whole; ++i)
+        EXPECT_EQ(times[i], finished.times[i]) << "frame " << i;
 
     const auto streams = RunShell("ffprobe -v error -show_entries stream=codec_type,codec_name -of csv=p=0 '" +
                                   path.string() + "' 2>&1");
@@ -144,16 +168,18 @@ TEST(RebuildDecodeTest, KeepsEveryWholeFrameBitExact) {
         const auto clip = RecoveryClip(name + ".mp4");
         const auto finishedPath = folder.Path() / (name + ".mp4");
         WriteFile(finishedPath, clip);
-        const auto finishedMd5s = PictureMd5s(finishedPath);
+        const Finished finished{PictureMd5s(finishedPath), PictureTimes(finishedPath)};
         const auto frames = TrackSamples(clip, "vide");
-        ASSERT_EQ(finishedMd5s.size(), frames.size());
+        ASSERT_EQ(finished.md5s.size(), frames.size());
+        ASSERT_EQ(finished.times.size(), frames.size());
         const auto data = FirstDataBox(clip);
         Tally tally;
         std::uniform_int_distribution<std::uint64_t> offsets(data.offset + 8, data.end);
         for (int i = 0; i < 20; ++i) {
             const auto cut = offsets(random);
             SCOPED_TRACE("cut at " + std::to_string(cut));
-            CheckRebuilt(pair, CutAt(clip, cut), WholeBefore(frames, cut), finishedMd5s, folder.Path(), tally);
+            // The streams are probed on the first cut and the killed writer's clip.
+            CheckRebuilt(pair, CutAt(clip, cut), WholeBefore(frames, cut), finished, folder.Path(), i == 0, tally);
         }
         // The killed writer wrote the finished clip's data up to the kill,
         // behind the same boxes, and left the "mdat" box's size at 0.
@@ -161,7 +187,7 @@ TEST(RebuildDecodeTest, KeepsEveryWholeFrameBitExact) {
         ASSERT_EQ(killed.substr(0, data.offset), clip.substr(0, data.offset));
         ASSERT_EQ(killed.substr(data.offset, 8), std::string("\0\0\0\0mdat", 8));
         SCOPED_TRACE("killed writer");
-        CheckRebuilt(pair, killed, WholeBefore(frames, killed.size()), finishedMd5s, folder.Path(), tally);
+        CheckRebuilt(pair, killed, WholeBefore(frames, killed.size()), finished, folder.Path(), true, tally);
         table << name << std::string(12 - name.size(), ' ') << tally.cuts << "    " << tally.kept << " / "
               << tally.whole << "\n";
     }

@@ -47,7 +47,7 @@ TEST(ClipRebuildTest, RebuiltTablesListExactlyTheWholeFramesAtEveryCut) {
         const auto clip = RecoveryClip(name + ".mp4");
         const auto referenceClip = RecoveryClip(name + "-ref.mp4");
         const auto frames = TrackSamples(clip, "vide");
-        const auto sound = TrackSamples(clip, "soun");
+        const auto sound = TrackChunks(clip, "soun");
         const auto expectedFormat = CheckInMemory(referenceClip).format;
         const auto data = FirstDataBox(clip);
         for (auto cut = data.offset + 8; cut <= data.end; ++cut) {
@@ -68,17 +68,17 @@ TEST(ClipRebuildTest, RebuiltTablesListExactlyTheWholeFramesAtEveryCut) {
             const auto rebuiltFrames = TrackSamples(rebuilt, "vide");
             ASSERT_EQ(rebuiltFrames.size(), whole);
             EXPECT_EQ(Joined(rebuilt, rebuiltFrames, whole), Joined(clip, frames, whole));
-            const auto rebuiltSound = TrackSamples(rebuilt, "soun");
             if (std::string(pair.soundCodec) == "pcm_alaw") {
-                const auto wholeSound = WholeChunksBefore(sound, cut);
-                EXPECT_EQ(Joined(rebuilt, rebuiltSound, rebuiltSound.size()), Joined(clip, sound, wholeSound));
+                const auto rebuiltChunks = TrackChunks(rebuilt, "soun");
+                EXPECT_EQ(Joined(rebuilt, rebuiltChunks, rebuiltChunks.size()),
+                          Joined(clip, sound, WholeBefore(sound, cut)));
                 EXPECT_FALSE(plan->soundSilent);
             } else if (std::string(pair.soundCodec) == "aac") {
                 EXPECT_TRUE(plan->soundSilent);
                 // 1024 samples at 8 kHz a frame, 100 ms a picture.
-                EXPECT_EQ(rebuiltSound.size(), (whole * 800 + 1023) / 1024);
+                EXPECT_EQ(TrackSamples(rebuilt, "soun").size(), (whole * 800 + 1023) / 1024);
             } else {
-                EXPECT_TRUE(rebuiltSound.empty());
+                EXPECT_TRUE(TrackChunks(rebuilt, "soun").empty());
             }
         }
     }
@@ -164,6 +164,51 @@ TEST(ClipRebuildTest, EndsWhereNoPictureChunkFollowsTheSound) {
     ASSERT_TRUE(plan);
     EXPECT_EQ(plan->recovery.frames.size(), f);
     EXPECT_EQ(plan->recovery.stop, ScanStop::NoPictureAfterSound);
+}
+
+// Sound bytes that read as NAL units next to a picture: a filler unit just
+// after a chunk's last picture would continue it, an SEI unit just before
+// a chunk's first picture would open it. The camera's pictures, as the
+// reference shows them, are one slice with no unit before the slice of a
+// picture that is not a key picture: neither is taken in, and the frames
+// keep their bytes.
+TEST(ClipRebuildTest, KeepsSoundBytesThatReadAsUnitsOutOfThePictures) {
+    const auto clip = RecoveryClip("h264-aac.mp4");
+    const auto reference = RecoveryClip("h264-aac-ref.mp4");
+    const auto frames = TrackSamples(clip, "vide");
+    const auto sound = TrackChunks(clip, "soun");
+    // A sound chunk between two frames that are no key frames.
+    std::size_t s = 0, f = 0;
+    for (;; ++s) {
+        ASSERT_LT(s, sound.size());
+        f = 0;
+        while (f < frames.size() && frames[f].offset < sound[s].offset)
+            ++f;
+        if (f > 1 && f < frames.size() && frames[f].offset == sound[s].offset + sound[s].size && f % 10 != 0 &&
+            sound[s].size > 12)
+            break;
+    }
+    const std::string filler("\0\0\0\2\x0C\xFF", 6), sei("\0\0\0\2\x06\x05", 6);
+    const struct {
+        const char* name;
+        std::uint64_t at;
+        const std::string& unit;
+    } cases[]{
+        {"filler after the last picture", sound[s].offset, filler},
+        {"SEI before the first picture", sound[s].offset + sound[s].size - 6, sei},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto changed = CutAt(clip, FirstDataBox(clip).end);
+        changed.replace(c.at, c.unit.size(), c.unit);
+        const auto plan = PlanRebuild(reference, changed);
+        ASSERT_TRUE(plan);
+        ASSERT_EQ(plan->recovery.frames.size(), frames.size());
+        for (std::size_t i = 0; i < frames.size(); ++i) {
+            EXPECT_EQ(plan->recovery.frames[i].offset, frames[i].offset) << i;
+            EXPECT_EQ(plan->recovery.frames[i].size, frames[i].size) << i;
+        }
+    }
 }
 
 } // namespace
