@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <array>
+#include <cwctype>
 
 using namespace uitest;
 using namespace orvalen;
@@ -75,6 +76,15 @@ TEST_F(StartState, ShowsTheDefaultsOfTheLayout) {
     EXPECT_EQ(Text(Control(kIdButton1)), L"&Browse");
     EXPECT_EQ(Text(Control(kIdButton2)), L"&Browse");
     EXPECT_EQ(Text(Control(kIdButton3)), L"&Run");
+
+    // "L" is the longest video's key alone: no other control's text has it.
+    for (int id = kIdLabel1; id <= kIdLongestVideo; ++id) {
+        if (id == kIdLongestVideoLabel) continue;
+        std::wstring text = Text(Control(id));
+        for (wchar_t& c : text)
+            c = static_cast<wchar_t>(std::towupper(c));
+        EXPECT_EQ(text.find(L"&L"), std::wstring::npos) << id;
+    }
 
     // The keyboard starts in the first control of the tab order.
     EXPECT_EQ(orvalen_.Focus(), Control(kIdSourceDirectory));
