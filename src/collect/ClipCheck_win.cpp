@@ -78,8 +78,9 @@ ClipCheckResult CheckClip(const std::u16string& path) {
     if (info.EndOfFile.QuadPart == 0) return {ClipCondition::Empty, {}};
     ClipReader reader(opened);
     const auto size = static_cast<std::uint64_t>(info.EndOfFile.QuadPart);
-    ClipCheckResult result = CheckClipBoxes(
-        size, [&reader](std::uint64_t offset, std::span<unsigned char> buffer) { return reader.ReadAt(offset, buffer); });
+    ClipCheckResult result = CheckClipBoxes(size, [&reader](std::uint64_t offset, std::span<unsigned char> buffer) {
+        return reader.ReadAt(offset, buffer);
+    });
     result.size = size;
     return result;
 }

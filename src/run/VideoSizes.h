@@ -21,8 +21,8 @@ std::optional<std::uint64_t> LargestFile(std::u16string_view fileSystem);
 
 // A planned video larger than the target's file system can hold.
 struct OversizedVideo {
-    std::u16string video;     // its path, as the script names it to ffmpeg
-    std::uint64_t size = 0;   // what its clips add up to, in bytes
+    std::u16string video;      // its path, as the script names it to ffmpeg
+    std::uint64_t size = 0;    // what its clips add up to, in bytes
     std::u16string fileSystem; // of the target folder
     std::uint64_t largestFile = 0;
 

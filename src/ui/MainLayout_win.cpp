@@ -78,8 +78,8 @@ const std::array<ControlLayout, 18> kMainLayout = {{
     {&TMainFrm::Label2, kIdLabel2, WC_STATICW, L"Files Collected", kLabel, 0, 8, 48, 68, 13, false, true},
     {&TMainFrm::Timez, kIdTimez, WC_STATICW, L"Timezone: GMT", kLabel, 0, 8, 226, 73, 13, false, true},
     // On the offset's line, its list in the column of the buttons.
-    {&TMainFrm::longestVideoLabel, kIdLongestVideoLabel, WC_STATICW, L"&Longest video:", kKeyLabel, 0, 288, 226, 75,
-     13, false, true},
+    {&TMainFrm::longestVideoLabel, kIdLongestVideoLabel, WC_STATICW, L"&Longest video:", kKeyLabel, 0, 288, 226, 75, 13,
+     false, true},
     {&TMainFrm::Label3, kIdLabel3, WC_STATICW, L"Target Directory can store merged files", kLabel, 0, 8, 248, 188, 13,
      false, true},
     {&TMainFrm::Label4, kIdLabel4, WC_STATICW, kCreditsLine, kLabel, 0, 8, 307, 318, 13, false, true},

@@ -439,11 +439,10 @@ void TMainFrm::MergeCheckedClips(std::unique_ptr<CheckedRun> run) {
                       AsWide(ProgramTitle()), MB_ICONWARNING | MB_OKCANCEL) != IDOK) {
         return;
     }
-    StartWork(Work::CarryOut,
-              [run = std::shared_ptr<const CheckedRun>(std::move(run)), window = hwnd_, start = startScript_](
-                  std::stop_token stop, WorkReporter& reporter) {
-                  return CarryOutWork(*run, window, start, stop, reporter);
-              });
+    StartWork(Work::CarryOut, [run = std::shared_ptr<const CheckedRun>(std::move(run)), window = hwnd_,
+                               start = startScript_](std::stop_token stop, WorkReporter& reporter) {
+        return CarryOutWork(*run, window, start, stop, reporter);
+    });
 }
 
 void TMainFrm::StartWork(Work kind, ::orvalen::Work work) {

@@ -93,11 +93,11 @@ std::u16string RunQuestion(const std::vector<LeftOutClip>& leftOut, const std::v
     return text;
 }
 
-std::u16string OversizedVideoMessage(const std::u16string& video, std::uint64_t size,
-                                     const std::u16string& fileSystem, std::uint64_t largestFile) {
+std::u16string OversizedVideoMessage(const std::u16string& video, std::uint64_t size, const std::u16string& fileSystem,
+                                     std::uint64_t largestFile) {
     std::u16string text = u"The video \"" + video + u"\" would take " + SizeText(size, true) +
-                          u", but the target folder is on a " + fileSystem + u" drive, where a file must be smaller than " +
-                          SizeText(largestFile + 1, false) + u".";
+                          u", but the target folder is on a " + fileSystem +
+                          u" drive, where a file must be smaller than " + SizeText(largestFile + 1, false) + u".";
     AddLine(text, u"");
     AddLine(text, u"Choose a shorter Longest video, or a target folder on a drive formatted as NTFS or exFAT.");
     return text;

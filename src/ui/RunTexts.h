@@ -64,7 +64,7 @@ std::u16string NoneMergeableMessage(const std::vector<LeftOutClip>& leftOut);
 // A size is in gigabytes of 1024^3 bytes with one decimal and in bytes,
 // "6.0 GB (6,442,450,944 bytes)"; the video's gigabytes are rounded up, so
 // that a video over the limit never reads as smaller than it.
-std::u16string OversizedVideoMessage(const std::u16string& video, std::uint64_t size,
-                                     const std::u16string& fileSystem, std::uint64_t largestFile);
+std::u16string OversizedVideoMessage(const std::u16string& video, std::uint64_t size, const std::u16string& fileSystem,
+                                     std::uint64_t largestFile);
 
 } // namespace orvalen

@@ -333,8 +333,8 @@ void CheckRun(const RunCase& run, LongestVideo longest) {
     }
     auto base = [&](std::size_t group) { return base_prefix + expected.group_times[group]; };
     const auto context = [&] {
-        return "longest " + std::to_string(static_cast<int>(longest)) + " offset " + Show(run.offset) + " first item " + (run.items.empty() ? "none" : Show(run.items.front())) +
-               " error " + (error ? Show(*error) : "none");
+        return "longest " + std::to_string(static_cast<int>(longest)) + " offset " + Show(run.offset) + " first item " +
+               (run.items.empty() ? "none" : Show(run.items.front())) + " error " + (error ? Show(*error) : "none");
     };
 
     if (error) {

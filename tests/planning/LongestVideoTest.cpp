@@ -118,7 +118,8 @@ TEST(LongestVideo, ARunIsCutWhereTheLocalClockCrossesABoundary) {
          u"+0",
          morning,
          {},
-         {{u"Porch_2019_07_18_083900", 0, 21}, {u"Porch_2019_07_18_090000", 21, 81},
+         {{u"Porch_2019_07_18_083900", 0, 21},
+          {u"Porch_2019_07_18_090000", 21, 81},
           {u"Porch_2019_07_18_100000", 81, 87}}},
         {"15 minutes: at every quarter",
          LongestVideo::QuarterHour,
@@ -132,8 +133,12 @@ TEST(LongestVideo, ARunIsCutWhereTheLocalClockCrossesABoundary) {
           {u"Porch_2019_07_18_093000", 51, 66},
           {u"Porch_2019_07_18_094500", 66, 81},
           {u"Porch_2019_07_18_100000", 81, 87}}},
-        {"1 day: within one day, one video", LongestVideo::Day, u"+0", morning,
-         {}, {{u"Porch_2019_07_18_083900", 0, 87}}},
+        {"1 day: within one day, one video",
+         LongestVideo::Day,
+         u"+0",
+         morning,
+         {},
+         {{u"Porch_2019_07_18_083900", 0, 87}}},
         // The same run at +5:30 would need half hours; +9 moves it to
         // 17:39 to 19:05, local hours the pieces follow.
         {"1 hour at +9: the local hours",
@@ -141,7 +146,8 @@ TEST(LongestVideo, ARunIsCutWhereTheLocalClockCrossesABoundary) {
          u"+9",
          morning,
          {},
-         {{u"Porch_2019_07_18_173900", 0, 21}, {u"Porch_2019_07_18_180000", 21, 81},
+         {{u"Porch_2019_07_18_173900", 0, 21},
+          {u"Porch_2019_07_18_180000", 21, 81},
           {u"Porch_2019_07_18_190000", 81, 87}}},
         // 14:50 to 15:10 at +9 is 23:50 to 00:10 local: cut at local
         // midnight, named after the local date.
@@ -225,9 +231,7 @@ TEST(LongestVideo, ABoundaryInAGapAddsNoCut) {
          u"+0",
          Joined(Minutes(At(2019, 7, 18, 8, 50), 6), Minutes(At(2019, 7, 18, 8, 57), 6)),
          {},
-         {{u"Porch_2019_07_18_085000", 0, 6},
-          {u"Porch_2019_07_18_085700", 6, 9},
-          {u"Porch_2019_07_18_090000", 9, 12}}},
+         {{u"Porch_2019_07_18_085000", 0, 6}, {u"Porch_2019_07_18_085700", 6, 9}, {u"Porch_2019_07_18_090000", 9, 12}}},
     };
     for (const Case& c : cases)
         ExpectPieces(c);
@@ -247,17 +251,13 @@ TEST(LongestVideo, AFormatChangeNextToABoundary) {
          u"+0",
          fourClips,
          {&kSmall, &kLarge, &kLarge, &kLarge},
-         {{u"Porch_2019_07_18_085800", 0, 1},
-          {u"Porch_2019_07_18_085900", 1, 2},
-          {u"Porch_2019_07_18_090000", 2, 4}}},
+         {{u"Porch_2019_07_18_085800", 0, 1}, {u"Porch_2019_07_18_085900", 1, 2}, {u"Porch_2019_07_18_090000", 2, 4}}},
         {"the change a minute after the boundary",
          LongestVideo::Hour,
          u"+0",
          fourClips,
          {&kSmall, &kSmall, &kSmall, &kLarge},
-         {{u"Porch_2019_07_18_085800", 0, 2},
-          {u"Porch_2019_07_18_090000", 2, 3},
-          {u"Porch_2019_07_18_090100", 3, 4}}},
+         {{u"Porch_2019_07_18_085800", 0, 2}, {u"Porch_2019_07_18_090000", 2, 3}, {u"Porch_2019_07_18_090100", 3, 4}}},
         // The run's format is that of its first merged clip across the cut:
         // the piece from 09:00 holds only the clip left out, which gets no
         // list, and the larger clip after it starts a video of its own.

@@ -127,8 +127,8 @@ void WriteSparseClip(const fs::path& path, std::uint32_t size) {
 // they fit; on NTFS they fit either way. Nothing is written meanwhile.
 TEST_F(RunPipelineTest, AVideoLargerThanTheTargetHoldsIsFoundBeforeAnythingIsWritten) {
     constexpr std::uint32_t kClipSize = 3u << 29; // 1.5 GiB
-    for (const char16_t* clip : {u"2019Y07M18D08H\\59M00S.mp4", u"2019Y07M18D09H\\00M00S.mp4",
-                                 u"2019Y07M18D09H\\01M00S.mp4"})
+    for (const char16_t* clip :
+         {u"2019Y07M18D08H\\59M00S.mp4", u"2019Y07M18D09H\\00M00S.mp4", u"2019Y07M18D09H\\01M00S.mp4"})
         WriteSparseClip(scratch_.HostPath(u"Porch\\" + std::u16string(clip)), kClipSize);
     const struct {
         const char16_t* fileSystem;

@@ -85,8 +85,7 @@ TEST(VideoSizes, TheFirstVideoLargerThanTheLargestFileIsNamed) {
          std::nullopt},
         {"NTFS holds any of them", u"NTFS", {5 * kGiB, 5 * kGiB, 5 * kGiB, 9 * kGiB, kGiB}, {}, std::nullopt},
         {"exFAT too", u"exFAT", {5 * kGiB, 5 * kGiB, 5 * kGiB, 9 * kGiB, kGiB}, {}, std::nullopt},
-        {"an unknown file system sets no limit", u"", {5 * kGiB, 5 * kGiB, 5 * kGiB, 9 * kGiB, kGiB}, {},
-         std::nullopt},
+        {"an unknown file system sets no limit", u"", {5 * kGiB, 5 * kGiB, 5 * kGiB, 9 * kGiB, kGiB}, {}, std::nullopt},
     };
     for (const SizeCase& c : cases)
         EXPECT_EQ(Sized(c), c.expected) << c.what;

@@ -209,12 +209,13 @@ TEST(RunTexts, ACutShortClipShowsTheSecondsKeptRoundedDownOfTheWholeRounded) {
 // video, its size, the file system and its largest file, and the setting
 // that cuts the videos shorter.
 TEST(RunTexts, AnOversizedVideoIsNamedWithItsSizeTheLimitAndTheWayOut) {
-    EXPECT_EQ(ToUtf8(OversizedVideoMessage(u"E:\\Porch_2019_07_18_083900.mp4", 6442450944, u"FAT32", 4294967295)),
-              ToUtf8(WindowsLines(
-                  u"The video \"E:\\Porch_2019_07_18_083900.mp4\" would take 6.0 GB (6,442,450,944 bytes), but the "
-                  u"target folder is on a FAT32 drive, where a file must be smaller than 4.0 GB (4,294,967,296 bytes).\n"
-                  u"\n"
-                  u"Choose a shorter Longest video, or a target folder on a drive formatted as NTFS or exFAT.")));
+    EXPECT_EQ(
+        ToUtf8(OversizedVideoMessage(u"E:\\Porch_2019_07_18_083900.mp4", 6442450944, u"FAT32", 4294967295)),
+        ToUtf8(WindowsLines(
+            u"The video \"E:\\Porch_2019_07_18_083900.mp4\" would take 6.0 GB (6,442,450,944 bytes), but the "
+            u"target folder is on a FAT32 drive, where a file must be smaller than 4.0 GB (4,294,967,296 bytes).\n"
+            u"\n"
+            u"Choose a shorter Longest video, or a target folder on a drive formatted as NTFS or exFAT.")));
 }
 
 // The gigabytes of the video are rounded up, so that it never reads as
@@ -234,8 +235,7 @@ TEST(RunTexts, TheSizesOfAnOversizedVideoInGigabytesAndBytes) {
     };
     for (const auto& c : cases) {
         const std::u16string text = OversizedVideoMessage(u"v.mp4", c.size, c.fileSystem, 4294967295);
-        EXPECT_NE(text.find(u"\"v.mp4\" " + std::u16string(c.sizeText) + u", "), std::u16string::npos)
-            << ToUtf8(text);
+        EXPECT_NE(text.find(u"\"v.mp4\" " + std::u16string(c.sizeText) + u", "), std::u16string::npos) << ToUtf8(text);
         EXPECT_NE(text.find(u" on a " + std::u16string(c.fileSystem) + u" drive, "), std::u16string::npos)
             << ToUtf8(text);
         EXPECT_NE(text.find(u"smaller than 4.0 GB (4,294,967,296 bytes)."), std::u16string::npos) << ToUtf8(text);

@@ -58,8 +58,8 @@ void WriteClip(const fs::path& path, std::uint32_t size = 0) {
     std::string bytes = IntactClipBytes();
     if (size != 0) {
         const std::uint32_t data = size - static_cast<std::uint32_t>(bytes.size());
-        bytes += std::string{static_cast<char>(data >> 24), static_cast<char>(data >> 16),
-                             static_cast<char>(data >> 8), static_cast<char>(data)} +
+        bytes += std::string{static_cast<char>(data >> 24), static_cast<char>(data >> 16), static_cast<char>(data >> 8),
+                             static_cast<char>(data)} +
                  "mdat";
     }
     std::ofstream(path, std::ios::binary) << bytes;
@@ -296,9 +296,8 @@ TEST(LongestVideoRun, AVideoTooLargeForFat32IsRefusedAndNothingIsWritten) {
     const bool shown = window.PumpUntil([&] { return answered.load(); });
     watcher.join();
     ASSERT_TRUE(shown);
-    EXPECT_EQ(message, ErrorDisplayText(OversizedVideoMessage(
-                           scratch.Path() + u"\\Videos\\Porch_2019_07_18_175900.mp4", 3 * std::uint64_t{kClipSize},
-                           u"FAT32", 4294967295)));
+    EXPECT_EQ(message, ErrorDisplayText(OversizedVideoMessage(scratch.Path() + u"\\Videos\\Porch_2019_07_18_175900.mp4",
+                                                              3 * std::uint64_t{kClipSize}, u"FAT32", 4294967295)));
     ASSERT_TRUE(window.PumpUntil([&] { return ::IsWindowEnabled(window.Form().Button3) != FALSE; }));
     EXPECT_TRUE(window.Started().empty());
     EXPECT_EQ(FileNames(scratch.HostPath(u"Temp")), std::vector<std::string>{"Orvalen_20000101_000000"});
