@@ -54,6 +54,9 @@ struct ClipCheckResult {
     ClipCondition condition;
     StreamFormat format; // of an intact or a cut-short clip; no tracks otherwise
     ClipLength length{}; // of a cut-short clip; all zero otherwise
+    // The file's size in bytes, for what the videos will take on the
+    // target; 0 when the file could not be opened and sized.
+    std::uint64_t size = 0;
 
     friend bool operator==(const ClipCheckResult&, const ClipCheckResult&) = default;
 };

@@ -35,9 +35,11 @@ ClipCheckResult CheckClip(const std::u16string& path) {
     // A folder opens for reading here, but holds no clip.
     if (S_ISDIR(info.st_mode)) return {ClipCondition::Missing, {}};
     if (info.st_size == 0) return {ClipCondition::Empty, {}};
-    return CheckClipBoxes(
-        static_cast<std::uint64_t>(info.st_size),
-        [fd](std::uint64_t offset, std::span<unsigned char> buffer) { return ReadFully(fd, offset, buffer); });
+    const auto size = static_cast<std::uint64_t>(info.st_size);
+    ClipCheckResult result = CheckClipBoxes(
+        size, [fd](std::uint64_t offset, std::span<unsigned char> buffer) { return ReadFully(fd, offset, buffer); });
+    result.size = size;
+    return result;
 }
 
 } // namespace orvalen

@@ -77,9 +77,12 @@ ClipCheckResult CheckClip(const std::u16string& path) {
     if (info.Directory) return {ClipCondition::Missing, {}};
     if (info.EndOfFile.QuadPart == 0) return {ClipCondition::Empty, {}};
     ClipReader reader(opened);
-    return CheckClipBoxes(
-        static_cast<std::uint64_t>(info.EndOfFile.QuadPart),
-        [&reader](std::uint64_t offset, std::span<unsigned char> buffer) { return reader.ReadAt(offset, buffer); });
+    const auto size = static_cast<std::uint64_t>(info.EndOfFile.QuadPart);
+    ClipCheckResult result = CheckClipBoxes(size, [&reader](std::uint64_t offset, std::span<unsigned char> buffer) {
+        return reader.ReadAt(offset, buffer);
+    });
+    result.size = size;
+    return result;
 }
 
 } // namespace orvalen

@@ -7,6 +7,7 @@
 #include "NameText.h"
 #include "OffsetText.h"
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
@@ -30,6 +31,26 @@ bool ContinuesGroup(const TMyTime& previous, const TMyTime& current) {
         current.h == previous.h || current.h - previous.h == 1 || (previous.h == 23 && current.h == 0);
     const bool minuteTest = current.m - previous.m == 1 || (previous.m == 59 && current.m == 0 && current.s == 0);
     return hourTest && minuteTest;
+}
+
+// Which piece of the local clock `local` falls in, counted from the
+// calendar's epoch: every quarter hour, hour or day a new one. The epoch is
+// a midnight and every length divides a day, so the pieces begin at :00,
+// :15, :30, :45, at the full hour or at midnight. Without a limit every
+// time is in the one piece.
+std::int64_t ClockPiece(DateTime local, LongestVideo longest) {
+    using QuarterHours = std::chrono::duration<std::int64_t, std::ratio<15 * 60>>;
+    switch (longest) {
+    case LongestVideo::NoLimit:
+        break;
+    case LongestVideo::QuarterHour:
+        return std::chrono::floor<QuarterHours>(local).time_since_epoch().count();
+    case LongestVideo::Hour:
+        return std::chrono::floor<std::chrono::hours>(local).time_since_epoch().count();
+    case LongestVideo::Day:
+        return std::chrono::floor<std::chrono::days>(local).time_since_epoch().count();
+    }
+    return 0;
 }
 
 // A camera folder straight in a drive's root is named like "D:". In a file
@@ -72,15 +93,26 @@ public:
             myDate = IncMinute(myDate, std::int64_t{offsetHours_} * 60, inputs_.dateTimeSeparators);
             t1 = {stamp.hour, stamp.minute, stamp.second};
             if (i == 0) cam_name = GetCameraName(item);
+            const std::int64_t piece = ClockPiece(myDate, inputs_.longest);
             if (i == 0) {
                 create_new_list(i);
             } else if (ContinuesGroup(t2, t1) && !ChangesFormat()) {
-                add_new_one(i);
+                if (piece == previousPiece_) {
+                    add_new_one(i);
+                } else {
+                    // The run goes on across a boundary of the longest
+                    // video: its clips from here on are a video of their
+                    // own, still held to the format of the run's first
+                    // merged clip.
+                    save_the_previous_list();
+                    OpenList(i);
+                }
             } else {
                 save_the_previous_list();
                 create_new_list(i);
             }
             t2 = t1;
+            previousPiece_ = piece;
         }
         save_the_previous_list();
         myBatch.push_back(CleanupLine(tmp_dir));
@@ -90,8 +122,14 @@ public:
 
 private:
     void create_new_list(std::size_t new_item) {
-        myList = {new_item, new_item + 1, !itemLeftOut_, IsCutShort(new_item)};
         groupFormat_ = std::nullopt;
+        OpenList(new_item);
+    }
+
+    // A list from `new_item` on, named after it, in the format the run has
+    // so far.
+    void OpenList(std::size_t new_item) {
+        myList = {new_item, new_item + 1, !itemLeftOut_, IsCutShort(new_item)};
         NoteFormat();
         const std::u16string time = FormatGroupTime(myDate);
         const std::u16string prefix = GroupNamePrefix(cam_name);
@@ -122,7 +160,8 @@ private:
 
     void save_the_previous_list() {
         if (!myList.merged) return;
-        plan_.lists.push_back({ConcatListPath(tmp_dir, target_video_group), myList.first, myList.end});
+        plan_.lists.push_back({ConcatListPath(tmp_dir, target_video_group), myList.first, myList.end,
+                               VideoPath(inputs_.target_dir, target_video_group)});
         const GroupSound sound =
             NeedsSoundConversion(groupFormat_.value_or(nullptr)) ? GroupSound::ConvertToAac : GroupSound::Copy;
         const GroupClips clips = myList.cutShort ? GroupClips::SomeCutShort : GroupClips::Whole;
@@ -161,6 +200,7 @@ private:
     TMyTime t1;
     TMyTime t2;
     std::int32_t offsetHours_ = 0;
+    std::int64_t previousPiece_ = 0; // the clock piece of the item before
 };
 
 } // namespace

@@ -62,7 +62,11 @@ struct MergeInputs {
     // (UserDateTimeSeparators()); the names never depend on them.
     DateTimeSeparators dateTimeSeparators;
     // Where runs are cut into videos of their own; with no limit, a run is
-    // one video.
+    // one video. Otherwise a run, as grouped by time and format, is cut
+    // wherever the local clock that names the videos (the clip's time with
+    // the offset) crosses a boundary of that length between one clip and
+    // the next: each clip belongs to the piece in which it starts, and each
+    // piece is named after its own first clip.
     LongestVideo longest = LongestVideo::NoLimit;
 };
 
@@ -84,6 +88,9 @@ struct PlannedList {
     // that are not left out, at least one.
     std::size_t first = 0;
     std::size_t end = 0;
+    // The video that ffmpeg makes of them (VideoPath), as the refusal of a
+    // target that cannot hold it names it.
+    std::u16string video;
 
     friend bool operator==(const PlannedList&, const PlannedList&) = default;
 };

@@ -81,6 +81,10 @@ std::u16string DoublePercent(std::u16string_view text) {
     return doubled;
 }
 
+std::u16string VideoPath(std::u16string_view target_dir, std::u16string_view group) {
+    return std::u16string(target_dir) + u"\\" + std::u16string(group) + u".mp4";
+}
+
 std::u16string ConcatListPath(std::u16string_view tmp_dir, std::u16string_view group) {
     return std::u16string(tmp_dir) + u"\\qv_" + std::u16string(group) + u".txt";
 }

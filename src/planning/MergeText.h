@@ -18,6 +18,10 @@ std::u16string DoublePercent(std::u16string_view text);
 // tmp_dir + "\qv_" + group + ".txt", the name on disk (single percent signs).
 std::u16string ConcatListPath(std::u16string_view tmp_dir, std::u16string_view group);
 
+// target_dir + "\" + group + ".mp4", the video's name on disk (single
+// percent signs).
+std::u16string VideoPath(std::u16string_view target_dir, std::u16string_view group);
+
 // How a group's sound goes into its video: copied like the pictures, or,
 // for sound that the MP4 writer refuses to copy (Mp4SoundCopy.h), converted
 // to AAC.

@@ -89,7 +89,10 @@ std::unique_ptr<CheckedRun> DecideAndPlan(std::shared_ptr<const std::vector<Coll
     auto run = std::make_unique<CheckedRun>(settings, std::move(clips), std::move(results), std::move(rebuilds),
                                             RunDecision{}, std::nullopt);
     run->decision = DecideRun(*run->clips, run->results, run->rebuilds);
-    if (!run->decision.NothingToMerge()) run->plan = PlanRun(run->decision, run->settings);
+    if (run->decision.NothingToMerge()) return run;
+    run->plan = PlanRun(run->decision, run->settings);
+    run->oversized =
+        FirstOversizedVideo(run->plan->merge, run->decision.items, run->results, run->settings.targetFileSystem);
     return run;
 }
 

@@ -14,6 +14,7 @@
 #include "RunExecutor.h"
 #include "RunFolderSystem.h"
 #include "RunRebuild.h"
+#include "VideoSizes.h"
 
 #include <functional>
 #include <memory>
@@ -85,6 +86,9 @@ struct RunSettings {
     CodePage consoleCodePage;
     DateTimeSeparators dateTimeSeparators;
     LongestVideo longest = LongestVideo::NoLimit; // as the user chose it
+    // The file system of the target folder (FileSystemName), which may hold
+    // no video of 4 GiB; empty when it is not known.
+    std::u16string targetFileSystem{};
 };
 
 // The merge planned against the name the run folder will have, before it
@@ -118,10 +122,14 @@ struct CheckedRun {
     std::vector<ClipRebuild> rebuilds;
     RunDecision decision;
     std::optional<RunPlan> plan; // none when there is nothing to merge
+    // The first planned video that the target cannot hold; the front end
+    // refuses the Run then, before anything is written.
+    std::optional<OversizedVideo> oversized;
 };
 
-// Decides and, when there is something to merge, plans: everything that can
-// refuse the Run without the disk. Raises AppError as PlanRun.
+// Decides and, when there is something to merge, plans and sizes the
+// videos: everything that can refuse the Run without writing. Raises
+// AppError as PlanRun.
 std::unique_ptr<CheckedRun> DecideAndPlan(std::shared_ptr<const std::vector<CollectedClip>> clips,
                                           std::vector<ClipCheckResult> results, std::vector<ClipRebuild> rebuilds,
                                           const RunSettings& settings);

@@ -22,6 +22,9 @@ enum MainControlId : int {
     kIdStatusText,
     kIdProgressBar,
     kIdCancelButton,
+    // The longest video, beside the offset.
+    kIdLongestVideoLabel,
+    kIdLongestVideo,
 };
 
 // The window class name of the main window.

@@ -10,12 +10,15 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <string>
 
 namespace orvalen {
 namespace {
 
 constexpr DWORD kLabel = WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX;
+// A label that shows its access key, underlined.
+constexpr DWORD kKeyLabel = WS_CHILD | WS_VISIBLE | SS_LEFT;
 constexpr DWORD kEdit = WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL | ES_READONLY;
 constexpr DWORD kButton = WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON;
 constexpr DWORD kListBox = WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT;
@@ -69,11 +72,14 @@ void FitSelectionFieldHeight(HWND combo, int wanted) {
 
 } // namespace
 
-const std::array<ControlLayout, 16> kMainLayout = {{
+const std::array<ControlLayout, 18> kMainLayout = {{
     {&TMainFrm::Label1, kIdLabel1, WC_STATICW, L"Source Directory containing Veyo captured files/folders", kLabel, 0, 8,
      0, 250, 13, false, true},
     {&TMainFrm::Label2, kIdLabel2, WC_STATICW, L"Files Collected", kLabel, 0, 8, 48, 68, 13, false, true},
     {&TMainFrm::Timez, kIdTimez, WC_STATICW, L"Timezone: GMT", kLabel, 0, 8, 226, 73, 13, false, true},
+    // On the offset's line, its list in the column of the buttons.
+    {&TMainFrm::longestVideoLabel, kIdLongestVideoLabel, WC_STATICW, L"&Longest video:", kKeyLabel, 0, 288, 226, 75, 13,
+     false, true},
     {&TMainFrm::Label3, kIdLabel3, WC_STATICW, L"Target Directory can store merged files", kLabel, 0, 8, 248, 188, 13,
      false, true},
     {&TMainFrm::Label4, kIdLabel4, WC_STATICW, kCreditsLine, kLabel, 0, 8, 307, 318, 13, false, true},
@@ -86,6 +92,7 @@ const std::array<ControlLayout, 16> kMainLayout = {{
     {&TMainFrm::listSourceFiles, kIdSourceFiles, WC_LISTBOXW, L"", kListBox, WS_EX_CLIENTEDGE, 8, 67, 457, 150, false,
      false},
     {&TMainFrm::cbTimezone, kIdTimezone, WC_COMBOBOXW, L"", kDropDownList, 0, 88, 223, 49, 21, false, false},
+    {&TMainFrm::longestVideo, kIdLongestVideo, WC_COMBOBOXW, L"", kDropDownList, 0, 368, 223, 97, 21, false, false},
     {&TMainFrm::eTargetDirectory, kIdTargetDirectory, WC_EDITW, L"", kEdit, WS_EX_CLIENTEDGE, 8, 264, 353, 21, false,
      false},
     {&TMainFrm::Button2, kIdButton2, WC_BUTTONW, L"&Browse", kButton, 0, 368, 264, 97, 25, false, false},
@@ -97,6 +104,19 @@ const std::array<const wchar_t*, 25> kTimezoneOffsets = {
     L"+12", L"+11", L"+10", L"+9", L"+8", L"+7", L"+6", L"+5", L"+4", L"+3",  L"+2",  L"+1",  L"+0",
     L"-1",  L"-2",  L"-3",  L"-4", L"-5", L"-6", L"-7", L"-8", L"-9", L"-10", L"-11", L"-12",
 };
+
+const std::array<LongestVideoChoice, 4> kLongestVideoChoices = {{
+    {L"No limit", LongestVideo::NoLimit},
+    {L"15 minutes", LongestVideo::QuarterHour},
+    {L"1 hour", LongestVideo::Hour},
+    {L"1 day", LongestVideo::Day},
+}};
+
+LongestVideo SelectedLongestVideo(HWND combo) {
+    const LRESULT selected = ::SendMessageW(combo, CB_GETCURSEL, 0, 0);
+    if (selected < 0 || static_cast<std::size_t>(selected) >= kLongestVideoChoices.size()) return LongestVideo::NoLimit;
+    return kLongestVideoChoices[static_cast<std::size_t>(selected)].longest;
+}
 
 void CreateControls(TMainFrm& form, HWND parent) {
     HINSTANCE instance = ::GetModuleHandleW(nullptr);
@@ -116,6 +136,10 @@ void CreateControls(TMainFrm& form, HWND parent) {
         ::SendMessageW(form.cbTimezone, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(offset));
     }
     ::SendMessageW(form.cbTimezone, CB_SETCURSEL, kDefaultOffsetIndex, 0);
+    for (const LongestVideoChoice& choice : kLongestVideoChoices) {
+        ::SendMessageW(form.longestVideo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(choice.text));
+    }
+    ::SendMessageW(form.longestVideo, CB_SETCURSEL, 0, 0);
 }
 
 LayoutFonts ApplyLayout(const TMainFrm& form, UINT dpi) {
@@ -126,9 +150,11 @@ LayoutFonts ApplyLayout(const TMainFrm& form, UINT dpi) {
         ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
         int width = layout.fitsText ? TextWidth(control, font) : Scale(layout.width, dpi);
         int height = Scale(layout.height, dpi);
-        if (control == form.cbTimezone) {
-            // The height given to a drop-down list is that of its open list.
-            int dropped = height + kDropDownCount * Scale(kListItemHeight, dpi) + 2;
+        if (control == form.cbTimezone || control == form.longestVideo) {
+            // The height given to a drop-down list is that of its open list,
+            // which shows up to kDropDownCount items.
+            const auto items = static_cast<int>(::SendMessageW(control, CB_GETCOUNT, 0, 0));
+            int dropped = height + std::min(items, kDropDownCount) * Scale(kListItemHeight, dpi) + 2;
             ::MoveWindow(control, Scale(layout.left, dpi), Scale(layout.top, dpi), width, dropped, TRUE);
             FitSelectionFieldHeight(control, height);
         } else {

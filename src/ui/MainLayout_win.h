@@ -1,6 +1,7 @@
 #pragma once
 // The main window's layout: one table of the controls with their rectangles
 // in pixels at 96 dpi, and the one function that applies it at a given DPI.
+#include "LongestVideo.h"
 #include "MainRtn.h"
 
 #include <windows.h>
@@ -24,7 +25,7 @@ struct ControlLayout {
 // In the order in which the window holds the controls: the labels first,
 // then the focusable controls in tab order. The order of creation is the
 // z-order, which is what Tab walks.
-extern const std::array<ControlLayout, 16> kMainLayout;
+extern const std::array<ControlLayout, 18> kMainLayout;
 
 inline constexpr int kClientWidth = 482;
 // The designed 347, and a row under the link for the progress of long work
@@ -33,11 +34,22 @@ inline constexpr int kClientHeight = 422;
 inline constexpr int kFontHeight = 11; // character height
 inline constexpr wchar_t kFontFace[] = L"Tahoma";
 inline constexpr int kListItemHeight = 13;
-inline constexpr int kDropDownCount = 8; // items shown when cbTimezone drops down
+inline constexpr int kDropDownCount = 8; // items shown at most when a drop-down list opens
 
 // The camera's offsets from GMT, index 0 first; "+9" is selected at start.
 extern const std::array<const wchar_t*, 25> kTimezoneOffsets;
 inline constexpr int kDefaultOffsetIndex = 3;
+
+// The longest videos offered, in the order of the list; the first, no
+// limit, is selected at start, and none is kept between starts.
+struct LongestVideoChoice {
+    const wchar_t* text;
+    LongestVideo longest;
+};
+extern const std::array<LongestVideoChoice, 4> kLongestVideoChoices;
+
+// The longest video selected in the window's list of them.
+LongestVideo SelectedLongestVideo(HWND combo);
 
 // Creates every control of the table as a child of `parent`, with its text
 // and settings, and stores its handle in `form`.

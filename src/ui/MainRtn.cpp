@@ -91,7 +91,9 @@ WorkValue SearchWork(const std::u16string& StartDir, std::stop_token stop, WorkR
 // Run up to its question: the check, then everything that can refuse the
 // Run without the disk.
 WorkValue CheckWork(const std::shared_ptr<const std::vector<CollectedClip>>& clips, const ClipChecker& check,
-                    const RunSettings& settings, std::stop_token stop, WorkReporter& reporter) {
+                    RunSettings settings,
+                    const std::function<std::u16string(const std::u16string& folder)>& fileSystemOf,
+                    std::stop_token stop, WorkReporter& reporter) {
     const std::size_t total = clips->size();
     reporter.Report({CheckProgressText(0, total), 0, total});
     const auto progress = [&reporter, total](std::size_t done) {
@@ -104,16 +106,23 @@ WorkValue CheckWork(const std::shared_ptr<const std::vector<CollectedClip>>& cli
     };
     std::optional<std::vector<ClipRebuild>> rebuilds = PlanRebuilds(*clips, *results, rebuildProgress, stop);
     if (!rebuilds) return {};
+    // Read here, away from the window: a share that does not answer may
+    // keep the call waiting.
+    settings.targetFileSystem = fileSystemOf(settings.target_dir);
     return DecideAndPlan(clips, std::move(*results), std::move(*rebuilds), settings);
 }
 
 // Run after its question: the run folder, the lists, the script and its
 // start.
-WorkValue CarryOutWork(const CheckedRun& run, HWND window, std::stop_token stop, WorkReporter& reporter) {
+WorkValue CarryOutWork(const CheckedRun& run, HWND window,
+                       const std::function<void(HWND owner, const std::u16string& script)>& startScript,
+                       std::stop_token stop, WorkReporter& reporter) {
     reporter.Report({WritingRunText()});
     // The shell may hand the script to an extension that uses COM.
     ComApartment com;
-    const auto openScript = [window](const std::u16string& scriptPath) { StartScript(window, scriptPath); };
+    const auto openScript = [window, &startScript](const std::u16string& scriptPath) {
+        startScript(window, scriptPath);
+    };
     if (!CarryOutRun(*run.plan, run.decision, run.settings, openScript, std::move(stop))) return {};
     return RunCarriedOut{};
 }
@@ -285,6 +294,12 @@ void TMainFrm::PressButton(HWND button) {
 // focus.
 bool TMainFrm::PressAccessKey(wchar_t key) {
     key = static_cast<wchar_t>(std::towupper(key));
+    // As in a dialog, the key of a label moves the focus to the control it
+    // names.
+    if (AccessKeyOf(WindowText(longestVideoLabel)) == key && ::IsWindowEnabled(longestVideo)) {
+        ::SetFocus(longestVideo);
+        return true;
+    }
     for (const ControlLayout& layout : kMainLayout) {
         HWND control = this->*layout.control;
         if (!IsPushButton(control) || !::IsWindowVisible(control) || !::IsWindowEnabled(control)) continue;
@@ -409,24 +424,30 @@ void TMainFrm::DoConvert() {
                          RunTempFolder(),
                          LocalTimeNow(),
                          ConsoleCodePage(),
-                         UserDateTimeSeparators()};
-    StartWork(Work::Check, [clips = clips_, check = checkClip_,
+                         UserDateTimeSeparators(),
+                         SelectedLongestVideo(longestVideo)};
+    StartWork(Work::Check, [clips = clips_, check = checkClip_, fileSystemOf = fileSystemOf_,
                             settings = std::move(settings)](std::stop_token stop, WorkReporter& reporter) {
-        return CheckWork(clips, check, settings, stop, reporter);
+        return CheckWork(clips, check, settings, fileSystemOf, stop, reporter);
     });
 }
 
 void TMainFrm::MergeCheckedClips(std::unique_ptr<CheckedRun> run) {
     if (run->decision.NothingToMerge()) throw AppError(NoneMergeableMessage(run->decision.leftOut));
+    // Refused before the question: no answer would make the video fit.
+    if (const std::optional<OversizedVideo>& video = run->oversized) {
+        throw AppError(OversizedVideoMessage(video->video, video->size, video->fileSystem, video->largestFile));
+    }
     // Asked before anything is written: Cancel leaves everything as it was.
     if (run->decision.NeedsQuestion() &&
         ::MessageBoxW(hwnd_, AsWide(RunQuestion(run->decision.leftOut, run->decision.cutShort, run->decision.rebuilt, run->clips->size())),
                       AsWide(ProgramTitle()), MB_ICONWARNING | MB_OKCANCEL) != IDOK) {
         return;
     }
-    StartWork(Work::CarryOut,
-              [run = std::shared_ptr<const CheckedRun>(std::move(run)), window = hwnd_](
-                  std::stop_token stop, WorkReporter& reporter) { return CarryOutWork(*run, window, stop, reporter); });
+    StartWork(Work::CarryOut, [run = std::shared_ptr<const CheckedRun>(std::move(run)), window = hwnd_,
+                               start = startScript_](std::stop_token stop, WorkReporter& reporter) {
+        return CarryOutWork(*run, window, start, stop, reporter);
+    });
 }
 
 void TMainFrm::StartWork(Work kind, ::orvalen::Work work) {
@@ -517,13 +538,14 @@ void TMainFrm::ListMoreClips() {
 }
 
 // While work runs, only Cancel takes input: the Browse buttons, Run, the
-// offset and the link are disabled, and the focus waits on Cancel.
+// offset, the longest video and the link are disabled, and the focus waits
+// on Cancel.
 void TMainFrm::SetBusy(bool busy) {
     if (busy) {
         HWND focus = ::GetFocus();
         focusBeforeWork_ = focus && ::IsChild(hwnd_, focus) ? focus : focus_;
     }
-    for (HWND input : {Button1, Button2, Button3, cbTimezone, Label5})
+    for (HWND input : {Button1, Button2, Button3, cbTimezone, longestVideo, Label5})
         ::EnableWindow(input, !busy);
     ::EnableWindow(cancelButton, busy);
     ::ShowWindow(progressBar, SW_HIDE);

@@ -1,11 +1,14 @@
 #pragma once
 // The program's one window, MainFrm: the inputs of a merge run (the source
-// folder and its clips, the camera's offset from GMT, the target folder),
+// folder and its clips, the camera's offset from GMT, the longest video, the
+// target folder),
 // the two folder pickers, the home-page link and Run.
 #include "BackgroundWork_win.h"
 #include "ClipCheck.h"
+#include "FileSystemName.h"
 #include "FolderPicker_win.h"
 #include "RunPipeline.h"
+#include "ShellOpen_win.h"
 #include "UiHandles_win.h"
 
 #include <windows.h>
@@ -55,6 +58,10 @@ public:
     HWND statusText = nullptr;
     HWND progressBar = nullptr;
     HWND cancelButton = nullptr;
+    // Where runs are cut into videos of their own, and its label, whose
+    // access key moves the focus to it.
+    HWND longestVideoLabel = nullptr;
+    HWND longestVideo = nullptr;
 
     // The directory that was current when the window was created.
     std::u16string m_CurDir;
@@ -83,6 +90,17 @@ public:
     // The check of each clip that Run makes; CheckClip unless a test puts a
     // reader of its own in its place.
     void UseClipChecker(ClipChecker check) { checkClip_ = std::move(check); }
+    // The name of the target folder's file system, which Run reads before it
+    // plans (FileSystemName unless a test names one: Wine's drives report
+    // a file system of their own).
+    void UseFileSystemReader(std::function<std::u16string(const std::u16string& folder)> read) {
+        fileSystemOf_ = std::move(read);
+    }
+    // What Run hands the written script to: StartScript unless a test keeps
+    // the script from running.
+    void UseScriptStarter(std::function<void(HWND owner, const std::u16string& script)> start) {
+        startScript_ = std::move(start);
+    }
 
 private:
     static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
@@ -123,6 +141,8 @@ private:
     // changed in place, only replaced.
     std::shared_ptr<const std::vector<CollectedClip>> clips_ = std::make_shared<const std::vector<CollectedClip>>();
     ClipChecker checkClip_ = CheckClip;
+    std::function<std::u16string(const std::u16string& folder)> fileSystemOf_ = FileSystemName;
+    std::function<void(HWND owner, const std::u16string& script)> startScript_ = StartScript;
 
     Work work_ = Work::None;
     std::u16string searchFolder_;

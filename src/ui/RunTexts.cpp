@@ -1,6 +1,7 @@
 #include "RunTexts.h"
 
 #include "ListedLines.h"
+#include "Utf.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,6 +18,23 @@ void AddLeftOutLines(std::u16string& text, const std::vector<LeftOutClip>& leftO
 
 std::u16string LeftOutHeading(std::size_t leftOut, std::size_t total) {
     return Number(leftOut) + u" of " + Number(total) + u" clips cannot be merged and will be left out:";
+}
+
+// 6442450944 as "6,442,450,944".
+std::u16string GroupedDigits(std::uint64_t value) {
+    std::u16string digits = Ascii(std::to_string(value));
+    for (std::size_t at = digits.size(); at > 3; at -= 3)
+        digits.insert(at - 3, u",");
+    return digits;
+}
+
+// "{gigabytes} GB ({bytes} bytes)", the gigabytes rounded to the nearest
+// tenth or up to the next.
+std::u16string SizeText(std::uint64_t bytes, bool roundUp) {
+    constexpr std::uint64_t kGiB = std::uint64_t{1} << 30;
+    const std::uint64_t tenths = (bytes * 10 + (roundUp ? kGiB - 1 : kGiB / 2)) / kGiB;
+    return Ascii(std::to_string(tenths / 10) + "." + std::to_string(tenths % 10)) + u" GB (" + GroupedDigits(bytes) +
+           u" bytes)";
 }
 
 // "{kept} of {whole} s": the whole length rounded to the second, the part
@@ -96,6 +114,16 @@ std::u16string RunQuestion(const std::vector<LeftOutClip>& leftOut, const std::v
     }
     AddLine(text, u"");
     AddLine(text, leftOut.empty() ? u"Press OK to merge the clips." : u"Press OK to merge the other clips.");
+    return text;
+}
+
+std::u16string OversizedVideoMessage(const std::u16string& video, std::uint64_t size, const std::u16string& fileSystem,
+                                     std::uint64_t largestFile) {
+    std::u16string text = u"The video \"" + video + u"\" would take " + SizeText(size, true) +
+                          u", but the target folder is on a " + fileSystem +
+                          u" drive, where a file must be smaller than " + SizeText(largestFile + 1, false) + u".";
+    AddLine(text, u"");
+    AddLine(text, u"Choose a shorter Longest video, or a target folder on a drive formatted as NTFS or exFAT.");
     return text;
 }
 

@@ -4,6 +4,7 @@
 #include "ClipCheck.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -58,5 +59,20 @@ std::u16string RunQuestion(const std::vector<LeftOutClip>& leftOut, const std::v
 //   {path} ({reason})      one line each for the first 10
 //   and {m} more           when there are more
 std::u16string NoneMergeableMessage(const std::vector<LeftOutClip>& leftOut);
+
+// The error when a planned video is larger than the largest file of the
+// target's file system (4 GiB - 1 on FAT32), so that ffmpeg would stop
+// part-way through it:
+//   The video "{video}" would take {size}, but the target folder is on a
+//   {fileSystem} drive, where a file must be smaller than {largest + 1}.
+//                                                                  (one line)
+//   (empty line)
+//   Choose a shorter Longest video, or a target folder on a drive formatted
+//   as NTFS or exFAT.                                              (one line)
+// A size is in gigabytes of 1024^3 bytes with one decimal and in bytes,
+// "6.0 GB (6,442,450,944 bytes)"; the video's gigabytes are rounded up, so
+// that a video over the limit never reads as smaller than it.
+std::u16string OversizedVideoMessage(const std::u16string& video, std::uint64_t size, const std::u16string& fileSystem,
+                                     std::uint64_t largestFile);
 
 } // namespace orvalen

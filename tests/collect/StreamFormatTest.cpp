@@ -29,6 +29,7 @@ void PrintTo(const ClipCheckResult& result, std::ostream* out) {
              << std::string(track.codec.begin(), track.codec.end()) << ' ' << track.width << 'x' << track.height << ' '
              << track.channels << "ch " << track.sampleRate << "Hz]";
     }
+    *out << ", " << result.size << " bytes";
 }
 
 namespace {
@@ -88,7 +89,10 @@ void ExpectChecks(const FormatCase* begin, const FormatCase* end) {
         file.write(c->bytes.data(), static_cast<std::streamsize>(c->bytes.size()));
         file.close();
         ASSERT_TRUE(file.good()) << "cannot write " << ToUtf8(path);
-        EXPECT_EQ(CheckClip(path), c->expected) << c->what;
+        // Whatever it holds, the check also gives the file's size.
+        ClipCheckResult expected = c->expected;
+        expected.size = c->bytes.size();
+        EXPECT_EQ(CheckClip(path), expected) << c->what;
     }
 }
 

@@ -1,6 +1,7 @@
 // A whole run: the plan of PlanMerge for any sequence of clip paths, stream
-// formats and clips left out, and any offset, held to the grouping, naming
-// and files that the clips' stamps and formats call for, all in memory. That the executor writes exactly the plan is a
+// formats and clips left out, and any offset, under each longest video,
+// held to the grouping, naming and files that the clips' stamps and formats
+// call for, all in memory. That the executor writes exactly the plan is a
 // test of its own (tests/run).
 #include "AppError.h"
 #include "CalendarReference.h"
@@ -164,6 +165,22 @@ bool ReferenceContinues(const Stamp& previous, const Stamp& current) {
     return hour_step <= 1 && minute_step == 1 && (current[4] != 0 || current[5] == 0);
 }
 
+// The length of the pieces of the local clock, in milliseconds; none
+// without a limit.
+std::optional<std::int64_t> PieceLength(LongestVideo longest) {
+    switch (longest) {
+    case LongestVideo::NoLimit:
+        break;
+    case LongestVideo::QuarterHour:
+        return std::int64_t{15} * 60000;
+    case LongestVideo::Hour:
+        return std::int64_t{60} * 60000;
+    case LongestVideo::Day:
+        return std::int64_t{24} * 60 * 60000;
+    }
+    return std::nullopt;
+}
+
 struct Expected {
     std::vector<std::size_t> group_starts; // first items of the groups, then the item count or the failing item
     std::vector<std::u16string> group_times;
@@ -171,8 +188,13 @@ struct Expected {
     std::size_t error_item = 0;
 };
 
-Expected Expect(const RunCase& run) {
+Expected Expect(const RunCase& run, LongestVideo longest) {
     Expected expected;
+    const std::optional<std::int64_t> piece_length = PieceLength(longest);
+    // The piece of the clock that the item before started in: counted in
+    // whole lengths from the calendar's zero, a midnight, so that the
+    // pieces begin at the quarter hours, the hours or midnight.
+    std::int64_t previous_piece = 0;
     const std::optional<std::int64_t> offset = ReferenceOffset(run.offset);
     // The format of the last clip that is merged since the last break in
     // time: ffmpeg joins clips of one format only, so a merged clip of
@@ -197,11 +219,19 @@ Expected Expect(const RunCase& run) {
                 const bool merged = run.formats[i] != kLeftOut;
                 const bool continues = i > 0 && ReferenceContinues(run.stamps[i - 1], s);
                 if (!continues) stretch_format.reset();
-                if (!continues || (merged && stretch_format && stretch_format != run.formats[i])) {
+                // The groups as without a limit, each then cut where the
+                // local clock of one item is in another piece than that of
+                // the item before; the format of a group stays that of its
+                // stretch across such a cut.
+                const bool new_group = !continues || (merged && stretch_format && stretch_format != run.formats[i]);
+                const std::int64_t piece = piece_length ? FloorDiv(ms, *piece_length) : 0;
+                const bool new_piece = i > 0 && piece != previous_piece;
+                if (new_group || new_piece) {
                     expected.group_starts.push_back(i);
                     expected.group_times.push_back(ReferenceGroupTime(ms));
                 }
                 if (merged) stretch_format = run.formats[i];
+                previous_piece = piece;
             }
         }
         if (!error.empty()) expected.error = std::u16string(error.begin(), error.end());
@@ -266,7 +296,7 @@ std::vector<std::u16string> GroupPaths(const RunCase& run, const Expected& expec
     return paths;
 }
 
-void CheckRun(const RunCase& run) {
+void CheckRun(const RunCase& run, LongestVideo longest) {
     const std::u16string& tmp_dir = kTmpDir;
     const std::u16string script_path = tmp_dir + u"\\qv_veyo_int.bat";
     // Each clip's format an object of its own, as the window keeps them.
@@ -283,12 +313,13 @@ void CheckRun(const RunCase& run) {
     try {
         // This host's console reads UTF-8, and the reference texts spell
         // dates with "/", ":" and ".".
-        plan = PlanMerge({items, run.offset, run.target, tmp_dir, run.cur_dir, kUtf8CodePage, {u"/", u":", u"."}});
+        plan = PlanMerge(
+            {items, run.offset, run.target, tmp_dir, run.cur_dir, kUtf8CodePage, {u"/", u":", u"."}, longest});
     } catch (const AppError& caught) {
         error = ErrorText(caught);
     }
 
-    const Expected expected = Expect(run);
+    const Expected expected = Expect(run, longest);
     std::vector<std::size_t> merged_groups; // those with a clip that is merged, in order
     for (std::size_t group = 0; group < expected.group_times.size(); ++group)
         if (!GroupPaths(run, expected, group).empty()) merged_groups.push_back(group);
@@ -302,8 +333,8 @@ void CheckRun(const RunCase& run) {
     }
     auto base = [&](std::size_t group) { return base_prefix + expected.group_times[group]; };
     const auto context = [&] {
-        return "offset " + Show(run.offset) + " first item " + (run.items.empty() ? "none" : Show(run.items.front())) +
-               " error " + (error ? Show(*error) : "none");
+        return "longest " + std::to_string(static_cast<int>(longest)) + " offset " + Show(run.offset) + " first item " +
+               (run.items.empty() ? "none" : Show(run.items.front())) + " error " + (error ? Show(*error) : "none");
     };
 
     if (error) {
@@ -356,6 +387,10 @@ void CheckRun(const RunCase& run) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FuzzInput input(data, size);
     const RunCase run = MakeCase(input);
-    CheckRun(run);
+    // Every run under every setting: the same clips cut into pieces of each
+    // length, and as one video each without a limit.
+    for (LongestVideo longest :
+         {LongestVideo::NoLimit, LongestVideo::QuarterHour, LongestVideo::Hour, LongestVideo::Day})
+        CheckRun(run, longest);
     return 0;
 }

@@ -114,6 +114,59 @@ TEST_F(RunPipelineTest, ARealFolderIsSearchedCheckedPlannedAndWrittenWithTheClip
     EXPECT_EQ(scratch_.ReadBytes(u"Temp\\Orvalen_20190718_173900\\qv_veyo_int.bat"), run->plan->merge.script.bytes);
 }
 
+// An intact clip of `size` bytes whose data the disk does not hold: the
+// box that carries it, "mdat", is a hole in a sparse file.
+void WriteSparseClip(const fs::path& path, std::uint32_t size) {
+    const std::string head = IntactClipBytes();
+    const std::uint32_t data = size - static_cast<std::uint32_t>(head.size());
+    std::string mdat{static_cast<char>(data >> 24), static_cast<char>(data >> 16), static_cast<char>(data >> 8),
+                     static_cast<char>(data)};
+    WriteFile(path, head + mdat + "mdat");
+    fs::resize_file(path, size);
+}
+
+// Three clips of 1.5 GiB, 08:59 to 09:01, sized by the real check: as one
+// video (4.5 GiB) they are too large for FAT32, cut at the hour
+// they fit; on NTFS they fit either way. Nothing is written meanwhile.
+TEST_F(RunPipelineTest, AVideoLargerThanTheTargetHoldsIsFoundBeforeAnythingIsWritten) {
+    constexpr std::uint32_t kClipSize = 3u << 29; // 1.5 GiB
+    for (const char16_t* clip :
+         {u"2019Y07M18D08H\\59M00S.mp4", u"2019Y07M18D09H\\00M00S.mp4", u"2019Y07M18D09H\\01M00S.mp4"})
+        WriteSparseClip(scratch_.HostPath(u"Porch\\" + std::u16string(clip)), kClipSize);
+    const struct {
+        const char16_t* fileSystem;
+        LongestVideo longest;
+        bool refused;
+    } cases[] = {
+        {u"FAT32", LongestVideo::NoLimit, true},
+        {u"FAT32", LongestVideo::Hour, false},
+        {u"NTFS", LongestVideo::NoLimit, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(ToUtf8(c.fileSystem) + " " + std::to_string(static_cast<int>(c.longest)));
+        RunSettings settings = Settings();
+        settings.longest = c.longest;
+        settings.targetFileSystem = c.fileSystem;
+        std::unique_ptr<CheckedRun> run = SearchAndCheck(settings);
+        ASSERT_EQ(run->results.size(), 3u);
+        for (const ClipCheckResult& result : run->results) {
+            EXPECT_EQ(result.condition, ClipCondition::Intact);
+            EXPECT_EQ(result.size, kClipSize);
+        }
+        ASSERT_TRUE(run->plan);
+        if (c.refused) {
+            ASSERT_TRUE(run->oversized);
+            EXPECT_EQ(run->oversized->video, u"D:\\Videos\\Porch_2019_07_18_175900.mp4");
+            EXPECT_EQ(run->oversized->size, 3 * std::uint64_t{kClipSize});
+            EXPECT_EQ(run->oversized->fileSystem, c.fileSystem);
+            EXPECT_EQ(run->oversized->largestFile, 4294967295u);
+        } else {
+            EXPECT_FALSE(run->oversized) << ToUtf8(run->oversized->video);
+        }
+        EXPECT_TRUE(Entries(scratch_.HostPath(u"Temp")).empty());
+    }
+}
+
 // A clip dated 30 February refuses the Run while TEMP is as it was: the
 // finished folder of an earlier Run is still there, and no new one is made.
 TEST_F(RunPipelineTest, AnInvalidClipDateRefusesTheRunBeforeTheDiskIsTouched) {

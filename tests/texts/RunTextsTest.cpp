@@ -238,5 +238,42 @@ TEST(RunTexts, ACutShortClipShowsTheSecondsKeptRoundedDownOfTheWholeRounded) {
     }
 }
 
+// The refusal of a video that the target's file system cannot hold: the
+// video, its size, the file system and its largest file, and the setting
+// that cuts the videos shorter.
+TEST(RunTexts, AnOversizedVideoIsNamedWithItsSizeTheLimitAndTheWayOut) {
+    EXPECT_EQ(
+        ToUtf8(OversizedVideoMessage(u"E:\\Porch_2019_07_18_083900.mp4", 6442450944, u"FAT32", 4294967295)),
+        ToUtf8(WindowsLines(
+            u"The video \"E:\\Porch_2019_07_18_083900.mp4\" would take 6.0 GB (6,442,450,944 bytes), but the "
+            u"target folder is on a FAT32 drive, where a file must be smaller than 4.0 GB (4,294,967,296 bytes).\n"
+            u"\n"
+            u"Choose a shorter Longest video, or a target folder on a drive formatted as NTFS or exFAT.")));
+}
+
+// The gigabytes of the video are rounded up, so that it never reads as
+// smaller than the bound; the bound's to the nearest tenth.
+TEST(RunTexts, TheSizesOfAnOversizedVideoInGigabytesAndBytes) {
+    const struct {
+        std::uint64_t size;
+        const char16_t* fileSystem;
+        const char16_t* sizeText;
+    } cases[] = {
+        {4294967296, u"FAT32", u"would take 4.0 GB (4,294,967,296 bytes)"},
+        {4294967297, u"FAT32", u"would take 4.1 GB (4,294,967,297 bytes)"},
+        {5368709120, u"FAT32", u"would take 5.0 GB (5,368,709,120 bytes)"},
+        {5368709121, u"FAT", u"would take 5.1 GB (5,368,709,121 bytes)"},
+        {107374182400, u"FAT32", u"would take 100.0 GB (107,374,182,400 bytes)"}, // a week of a card
+        {123456789012, u"FAT32", u"would take 115.0 GB (123,456,789,012 bytes)"},
+    };
+    for (const auto& c : cases) {
+        const std::u16string text = OversizedVideoMessage(u"v.mp4", c.size, c.fileSystem, 4294967295);
+        EXPECT_NE(text.find(u"\"v.mp4\" " + std::u16string(c.sizeText) + u", "), std::u16string::npos) << ToUtf8(text);
+        EXPECT_NE(text.find(u" on a " + std::u16string(c.fileSystem) + u" drive, "), std::u16string::npos)
+            << ToUtf8(text);
+        EXPECT_NE(text.find(u"smaller than 4.0 GB (4,294,967,296 bytes)."), std::u16string::npos) << ToUtf8(text);
+    }
+}
+
 } // namespace
 } // namespace orvalen

@@ -52,6 +52,32 @@ TEST_F(Keyboard, AltBPressesSourceBrowseEvenWhenTargetBrowseHasTheFocus) {
     EXPECT_EQ(Text(Control(kIdTargetDirectory)), target);
 }
 
+// The label's access key moves the focus to the list of longest videos from
+// wherever it is, and the arrows choose in it; nothing else moves.
+TEST_F(Keyboard, AltLMovesTheFocusToTheLongestVideoWhoseArrowsChoose) {
+    HWND longest = Control(kIdLongestVideo);
+    ASSERT_NO_FATAL_FAILURE(TabTo(kIdButton2));
+    PressKey('L', {VK_MENU});
+    EXPECT_TRUE(WaitUntil([&] { return orvalen_.Focus() == longest; })) << "Alt+L does not reach the list";
+    PressKey(VK_DOWN);
+    EXPECT_TRUE(WaitUntil([&] { return ComboSelectedText(longest) == L"15 minutes"; }));
+    PressKey(VK_DOWN);
+    PressKey(VK_DOWN);
+    EXPECT_TRUE(WaitUntil([&] { return ComboSelectedText(longest) == L"1 day"; }));
+    PressKey(VK_UP);
+    EXPECT_TRUE(WaitUntil([&] { return ComboSelectedText(longest) == L"1 hour"; }));
+    orvalen_.Sync();
+    EXPECT_EQ(ComboSelectedText(Control(kIdTimezone)), L"+9");
+    EXPECT_EQ(orvalen_.FindFolderDialog(), nullptr);
+    EXPECT_EQ(orvalen_.FindMessageBox(), nullptr);
+
+    // From the source field as well.
+    ASSERT_NO_FATAL_FAILURE(TabTo(kIdSourceDirectory));
+    PressKey('L', {VK_MENU});
+    EXPECT_TRUE(WaitUntil([&] { return orvalen_.Focus() == longest; }));
+    EXPECT_EQ(ComboSelectedText(longest), L"1 hour");
+}
+
 TEST_F(Keyboard, EnterAndEscDoNothingUnlessAButtonHasTheFocus) {
     // The focus is in the source field: neither key presses a button or closes.
     PressKey(VK_RETURN);

@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <array>
+#include <cwctype>
 
 using namespace uitest;
 using namespace orvalen;
@@ -56,12 +57,17 @@ TEST_F(StartState, ShowsTheDefaultsOfTheLayout) {
               (std::vector<std::wstring>{L"+12", L"+11", L"+10", L"+9", L"+8",  L"+7",  L"+6", L"+5", L"+4",
                                          L"+3",  L"+2",  L"+1",  L"+0", L"-1",  L"-2",  L"-3", L"-4", L"-5",
                                          L"-6",  L"-7",  L"-8",  L"-9", L"-10", L"-11", L"-12"}));
+    // The longest video: no limit at start, never kept from an earlier start.
+    EXPECT_EQ(ComboSelectedText(Control(kIdLongestVideo)), L"No limit");
+    EXPECT_EQ(ComboItems(Control(kIdLongestVideo)),
+              (std::vector<std::wstring>{L"No limit", L"15 minutes", L"1 hour", L"1 day"}));
     EXPECT_FALSE(VideosFolder().empty());
     EXPECT_EQ(Text(Control(kIdTargetDirectory)), VideosFolder());
 
     EXPECT_EQ(Text(Control(kIdLabel1)), L"Source Directory containing Veyo captured files/folders");
     EXPECT_EQ(Text(Control(kIdLabel2)), L"Files Collected");
     EXPECT_EQ(Text(Control(kIdTimez)), L"Timezone: GMT");
+    EXPECT_EQ(Text(Control(kIdLongestVideoLabel)), L"&Longest video:");
     EXPECT_EQ(Text(Control(kIdLabel3)), L"Target Directory can store merged files");
     std::wstring credits = Text(Control(kIdLabel4));
     EXPECT_NE(credits.find(L"the Orvalen project"), std::wstring::npos) << credits;
@@ -70,6 +76,15 @@ TEST_F(StartState, ShowsTheDefaultsOfTheLayout) {
     EXPECT_EQ(Text(Control(kIdButton1)), L"&Browse");
     EXPECT_EQ(Text(Control(kIdButton2)), L"&Browse");
     EXPECT_EQ(Text(Control(kIdButton3)), L"&Run");
+
+    // "L" is the longest video's key alone: no other control's text has it.
+    for (int id = kIdLabel1; id <= kIdLongestVideo; ++id) {
+        if (id == kIdLongestVideoLabel) continue;
+        std::wstring text = Text(Control(id));
+        for (wchar_t& c : text)
+            c = static_cast<wchar_t>(std::towupper(c));
+        EXPECT_EQ(text.find(L"&L"), std::wstring::npos) << id;
+    }
 
     // The keyboard starts in the first control of the tab order.
     EXPECT_EQ(orvalen_.Focus(), Control(kIdSourceDirectory));
@@ -90,6 +105,9 @@ TEST_F(StartState, HasAFixedDialogFrameAndTheControlSettings) {
     EXPECT_FALSE(list & (LBS_SORT | LBS_MULTIPLESEL | LBS_EXTENDEDSEL));
     EXPECT_EQ(::SendMessageW(Control(kIdSourceFiles), LB_GETITEMHEIGHT, 0, 0), 13);
     EXPECT_EQ(Style(Control(kIdTimezone)) & 0x3, CBS_DROPDOWNLIST);
+    EXPECT_EQ(Style(Control(kIdLongestVideo)) & 0x3, CBS_DROPDOWNLIST);
+    // Its label shows the access key underlined.
+    EXPECT_FALSE(Style(Control(kIdLongestVideoLabel)) & SS_NOPREFIX);
     // No default button: none of the three is drawn or treated as one.
     for (int id : {kIdButton1, kIdButton2, kIdButton3})
         EXPECT_EQ(Style(Control(id)) & BS_TYPEMASK, BS_PUSHBUTTON);
@@ -118,10 +136,11 @@ static void ExpectLayoutAt(const OrvalenProcess& orvalen, int dpi) {
         int left, top, width, height;
         int rightLimit;
     };
-    const std::array<Expected, 16> layout = {{
+    const std::array<Expected, 18> layout = {{
         {kIdLabel1, 8, 0, 0, 13, 482},
         {kIdLabel2, 8, 48, 0, 13, 482},
         {kIdTimez, 8, 226, 0, 13, 88},
+        {kIdLongestVideoLabel, 288, 226, 0, 13, 368},
         {kIdLabel3, 8, 248, 0, 13, 482},
         {kIdLabel4, 8, 307, 0, 13, 482},
         {kIdLabel5, 8, 326, 0, 13, 482},
@@ -129,6 +148,7 @@ static void ExpectLayoutAt(const OrvalenProcess& orvalen, int dpi) {
         {kIdButton1, 368, 16, 97, 25, 0},
         {kIdSourceFiles, 8, 67, 457, 150, 0},
         {kIdTimezone, 88, 223, 49, 21, 0},
+        {kIdLongestVideo, 368, 223, 97, 21, 0},
         {kIdTargetDirectory, 8, 264, 353, 21, 0},
         {kIdButton2, 368, 264, 97, 25, 0},
         {kIdButton3, 368, 295, 97, 25, 0},
@@ -194,8 +214,8 @@ TEST(Dpi, ScalesAgainWhenItsMonitorChangesDpi) {
 }
 
 TEST_F(StartState, TabWalksTheControlsInTheirOrder) {
-    const std::array<int, 7> order = {kIdSourceDirectory, kIdButton1, kIdSourceFiles, kIdTimezone,
-                                      kIdTargetDirectory, kIdButton2, kIdButton3};
+    const std::array<int, 8> order = {kIdSourceDirectory, kIdButton1,         kIdSourceFiles, kIdTimezone,
+                                      kIdLongestVideo,    kIdTargetDirectory, kIdButton2,     kIdButton3};
     for (std::size_t i = 0; i < order.size(); ++i) {
         HWND next = ::GetNextDlgTabItem(orvalen_.Main(), Control(order[i]), FALSE);
         EXPECT_EQ(next, Control(order[(i + 1) % order.size()])) << i;

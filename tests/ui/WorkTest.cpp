@@ -35,7 +35,7 @@ LRESULT ListCount(const OrvalenProcess& orvalen) {
 
 // While work runs, only Cancel takes input.
 void ExpectInputsDisabled(const OrvalenProcess& orvalen, bool disabled) {
-    for (int id : {kIdButton1, kIdButton2, kIdButton3, kIdTimezone, kIdLabel5}) {
+    for (int id : {kIdButton1, kIdButton2, kIdButton3, kIdTimezone, kIdLongestVideo, kIdLabel5}) {
         SCOPED_TRACE(id);
         EXPECT_EQ(::IsWindowEnabled(orvalen.Control(id)) == FALSE, disabled);
     }

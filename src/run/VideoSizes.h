@@ -1,0 +1,40 @@
+#pragma once
+// Whether the target can hold the planned videos: a file system such as
+// FAT32 holds no file of 4 GiB or more, and ffmpeg stops there with a
+// video cut off. Computed from the plan and the clips' sizes, before
+// anything is written, so that such a Run is refused whole.
+#include "ClipCheck.h"
+#include "MergePlan.h"
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace orvalen {
+
+// The largest file of the file system of that name (FileSystemName): 4 GiB
+// less one byte on "FAT" and "FAT32"; no limit for any other name, or when
+// the name is not known (empty).
+std::optional<std::uint64_t> LargestFile(std::u16string_view fileSystem);
+
+// A planned video larger than the target's file system can hold.
+struct OversizedVideo {
+    std::u16string video;      // its path, as the script names it to ffmpeg
+    std::uint64_t size = 0;    // what its clips add up to, in bytes
+    std::u16string fileSystem; // of the target folder
+    std::uint64_t largestFile = 0;
+
+    friend bool operator==(const OversizedVideo&, const OversizedVideo&) = default;
+};
+
+// The first video of the plan, in the order of the script, whose merged
+// clips add up to more than the largest file of `fileSystem`; nothing when
+// every video fits. `results` are the check results of the plan's items,
+// in the same order.
+std::optional<OversizedVideo> FirstOversizedVideo(const MergePlan& plan, std::span<const PlanItem> items,
+                                                  std::span<const ClipCheckResult> results,
+                                                  const std::u16string& fileSystem);
+
+} // namespace orvalen
