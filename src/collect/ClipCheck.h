@@ -53,7 +53,10 @@ private:
 struct ClipCheckResult {
     ClipCondition condition;
     StreamFormat format; // of an intact or a cut-short clip; no tracks otherwise
-    ClipLength length{}; // of a cut-short clip; all zero otherwise
+    // Of a cut-short clip, from its sample tables; of an intact clip, kept
+    // and whole alike, from the "mdhd" box of the track measured (zero when
+    // that box states none); all zero otherwise.
+    ClipLength length{};
 
     friend bool operator==(const ClipCheckResult&, const ClipCheckResult&) = default;
 };
