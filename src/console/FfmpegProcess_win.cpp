@@ -39,7 +39,8 @@ std::wstring Wide(const std::u16string& text) { return std::wstring(text.begin()
 // An inheritable handle, as the started program gets it.
 UniqueHandle OpenInheritable(const std::u16string& path, DWORD access, DWORD creation) {
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    HANDLE file = ::CreateFileW(AsWide(path), access, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, creation,
+    HANDLE file = ::CreateFileW(AsWide(path), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &inherit,
+                                creation,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
     return UniqueHandle(file == INVALID_HANDLE_VALUE ? nullptr : file);
 }

@@ -84,7 +84,7 @@ private:
     }
 
     bool FailWithLog(const PlannedList& list, const std::u16string& text) {
-        MoveReplacing(logPath_, FailureLogPath(list.video));
+        CopyFileReplacing(logPath_, FailureLogPath(list.video));
         return Fail(text);
     }
 
