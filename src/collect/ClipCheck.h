@@ -63,7 +63,8 @@ struct ClipCheckResult {
 
 // Opens the clip (a path with backslashes, as the list holds it) and reads
 // its box headers and, in its "moov" box, the few boxes on the way to each
-// track's sample description: two reads for a clip as cameras and ffmpeg
+// track's sample description and its media header ("mdhd", with the
+// track's length): two reads for a clip as cameras and ffmpeg
 // write them, nothing decoded. Only a clip cut short also has its sample
 // tables read, to say how much of it is kept. Raises nothing.
 ClipCheckResult CheckClip(const std::u16string& path);

@@ -12,10 +12,14 @@ cp "$merge_exe" "$work/program/OrvalenMerge.exe"
 cp "$ffmpeg_exe" "$work/program/ffmpeg.exe"
 win() { local path=$1; echo "Z:${path//\//\\}"; }
 export TEMP=$(win "$work/temp") TMP=$(win "$work/temp")
-export ORVALEN_BUILD_DIR=$(dirname "$merge_exe")
-while [[ $ORVALEN_BUILD_DIR != / && ! -f $ORVALEN_BUILD_DIR/CMakeCache.txt ]]; do
-  ORVALEN_BUILD_DIR=$(dirname "$ORVALEN_BUILD_DIR")
-done
+# The copy runs in the prefix of the build that made the program.
+if [[ -z ${ORVALEN_BUILD_DIR:-} ]]; then
+  ORVALEN_BUILD_DIR=$(dirname "$(readlink -f "$merge_exe")")
+  while [[ $ORVALEN_BUILD_DIR != / && ! -f $ORVALEN_BUILD_DIR/CMakeCache.txt ]]; do
+    ORVALEN_BUILD_DIR=$(dirname "$ORVALEN_BUILD_DIR")
+  done
+fi
+export ORVALEN_BUILD_DIR
 
 # Clips of 3 s, so that a join that lacks one clip is more than 2 s short.
 clip=$work/clip.mp4
