@@ -2,9 +2,9 @@
 # OrvalenMerge.exe under Wine on real clips, made with the system's ffmpeg
 # and joined by the ffmpeg.exe that the release carries, placed beside the
 # program as the zip places it; the videos measured with ffprobe.
-#   console_end_to_end.sh <wine-run.sh> <OrvalenMerge.exe> <ffmpeg.exe> <ffmpeg-after-delete.exe> <work dir>
+#   console_end_to_end.sh <wine-run.sh> <OrvalenMerge.exe> <ffmpeg.exe> <ffmpeg-seams.exe> <work dir>
 set -euo pipefail
-wine_run=$1 merge_exe=$2 ffmpeg_exe=$3 after_delete_exe=$4 work=$5
+wine_run=$1 merge_exe=$2 ffmpeg_exe=$3 seams_exe=$4 work=$5
 
 rm -rf "$work"
 mkdir -p "$work/program" "$work/temp"
@@ -146,10 +146,10 @@ expect_temp_empty
 case="clip deleted after the check"
 make_night "$work/seam"
 mkdir -p "$work/out-seam"
-cp "$after_delete_exe" "$work/program/after-delete.exe"
+cp "$seams_exe" "$work/program/ffmpeg-seams.exe"
 ORVALEN_DELETE_FIRST=$(win "$work/seam/Porch/2019Y07M18D08H/59M00S.mp4") \
 ORVALEN_REAL_FFMPEG=$(win "$work/program/ffmpeg.exe") \
-  merge "$(win "$work/seam")" "$(win "$work/out-seam")" --ffmpeg "$(win "$work/program/after-delete.exe")"
+  merge "$(win "$work/seam")" "$(win "$work/out-seam")" --ffmpeg "$(win "$work/program/ffmpeg-seams.exe")"
 expect_code 1
 expect_line "[1/3] $first_video: 3 clips, 9 s ... failed: 3 s of 9 s joined"
 [[ ! -e $work/out-seam/$first_video ]] || fail "the short video under its own name"

@@ -1,7 +1,8 @@
-// Stands in for ffmpeg.exe where a clip must go missing between the check
-// and the join: deletes the file that ORVALEN_DELETE_FIRST names, then runs
-// the real ffmpeg (ORVALEN_REAL_FFMPEG) with its own arguments, as they
-// are, and exits with its status.
+// Stands in for ffmpeg.exe where the console program's test needs a seam
+// between the check and the join: deletes the file that
+// ORVALEN_DELETE_FIRST names (a clip going missing), then runs the real
+// ffmpeg (ORVALEN_REAL_FFMPEG) with its own arguments, as they are, and
+// exits with its status.
 #include <windows.h>
 
 #include <cwchar>
