@@ -163,8 +163,10 @@ ClipCheckResult ReadStreamFormat(ClipBytes& bytes, const Box& movie) {
             ClipLength length;
             const ClipCondition condition = ReadTrack(walk, read.box, track, length);
             if (condition != ClipCondition::Intact) return {condition, {}};
+            const bool first = format.tracks.empty();
             format.tracks.push_back(track);
-            if (!measuredVideo && (track.handler == kVideo || length.Whole() > measured.Whole())) measured = length;
+            if (!measuredVideo && (first || track.handler == kVideo || length.Whole() > measured.Whole()))
+                measured = length;
             if (track.handler == kVideo) measuredVideo = true;
         }
         offset = read.box.End();
