@@ -97,7 +97,12 @@ ParsedArguments ParseMergeArguments(std::span<const std::u16string> arguments) {
             if (!argument.empty() && argument[0] == u'-') return Wrong(u"unknown option " + Quoted(argument));
             if (argument.empty()) return Wrong(u"an empty folder name");
             if (folders == 2) return Wrong(u"one folder too many: " + Quoted(argument));
-            (folders++ == 0 ? options.source : options.target) = argument;
+            // "E:\Videos\" and "E:\" name the folders "E:\Videos" and the
+            // drive's root; the videos' paths add one separator of their own.
+            std::u16string_view folder = argument;
+            while (folder.size() > 1 && (folder.back() == u'\\' || folder.back() == u'/'))
+                folder.remove_suffix(1);
+            (folders++ == 0 ? options.source : options.target) = folder;
             continue;
         }
         std::u16string_view name = argument;

@@ -81,6 +81,13 @@ TEST(MergeArguments, EachValueOfTheLimitedOptions) {
     }
 }
 
+TEST(MergeArguments, AFoldersTrailingSeparatorsAreDropped) {
+    const ParsedArguments parsed = Parse({u"D:\\Cams\\Porch\\", u"E:\\"});
+    ASSERT_TRUE(parsed.options) << ToUtf8(parsed.error);
+    EXPECT_EQ(parsed.options->source, u"D:\\Cams\\Porch");
+    EXPECT_EQ(parsed.options->target, u"E:");
+}
+
 TEST(MergeArguments, HelpNeedsNoFolders) {
     for (const char16_t* help : {u"--help", u"-h", u"/?"}) {
         const ParsedArguments parsed = Parse({help});

@@ -157,6 +157,32 @@ expect_line "[1/3] $first_video: 3 clips, 9 s ... failed: 3 s of 9 s joined"
 check_video "$work/out-seam/$second_video" 2
 expect_temp_empty
 
+case="clips left out"
+make_night "$work/leftout"
+: >"$work/leftout/Zgate/2019Y07M18D08H/59M00S.mp4"
+touch -d '2 hours ago' "$work/leftout/Zgate/2019Y07M18D08H/59M00S.mp4"
+mkdir -p "$work/out-leftout-stop" "$work/out-leftout"
+merge "$(win "$work/leftout")" "$(win "$work/out-leftout-stop")" --left-out stop
+expect_code 1
+expect_line "left out: $(win "$work/leftout/Zgate/2019Y07M18D08H/59M00S.mp4") (empty)"
+[[ -z $(ls -A "$work/out-leftout-stop") ]] || fail "--left-out stop wrote $(ls -A "$work/out-leftout-stop")"
+merge "$(win "$work/leftout")" "$(win "$work/out-leftout")"
+expect_code 0
+expect_line "[3/3] $gate_video: 1 clip, 3 s ... made in"
+expect_line "left out: $(win "$work/leftout/Zgate/2019Y07M18D08H/59M00S.mp4") (empty)"
+expect_line "3 made, 0 skipped, 0 left for next time, 0 failed; 1 clip left out."
+check_video "$work/out-leftout/$gate_video" 1
+expect_temp_empty
+
+case="invalid date"
+mkdir -p "$work/baddate/Porch/2019Y02M30D08H" "$work/out-baddate"
+cp "$clip" "$work/baddate/Porch/2019Y02M30D08H/00M00S.mp4"
+merge "$(win "$work/baddate")" "$(win "$work/out-baddate")"
+expect_code 1
+expect_line "is not a valid date and time"
+[[ -z $(ls -A "$work/out-baddate") ]] || fail "wrote $(ls -A "$work/out-baddate")"
+expect_temp_empty
+
 case="wrong argument"
 merge "$(win "$work/night")" "$(win "$work/out")" --longest 2h
 expect_code 2
