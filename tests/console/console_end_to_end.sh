@@ -183,6 +183,25 @@ expect_line "is not a valid date and time"
 [[ -z $(ls -A "$work/out-baddate") ]] || fail "wrote $(ls -A "$work/out-baddate")"
 expect_temp_empty
 
+case="Ctrl+C"
+# Thirty videos of one clip each; Ctrl+C comes once the first is made.
+mkdir -p "$work/stopped/Cam/2019Y07M18D08H" "$work/out-stopped"
+for ((minute = 0; minute < 60; minute += 2)); do
+  cp "$clip" "$work/stopped/Cam/2019Y07M18D08H/$(printf '%02d' $minute)M00S.mp4"
+done
+find "$work/stopped" -name '*.mp4' -exec touch -d '2 hours ago' {} +
+set +e
+out=$("$(dirname "$0")/send_ctrl_c.py" "made in" "$wine_run" "$work/program/OrvalenMerge.exe" \
+  "$(win "$work/stopped")" "$(win "$work/out-stopped")" 2>&1 | tr -d '\r')
+code=$?
+set -e
+printf '%s\n' "$out" | sed "s/^/  [$case] /"
+expect_code 130
+made=$(ls "$work/out-stopped" | grep -c '^Cam_.*[0-9]\.mp4$' || true)
+(( made >= 1 && made < 30 )) || fail "$made videos made, expected some but not all"
+! compgen -G "$work/out-stopped/*.joining.mp4" >/dev/null || fail "a partial video is left"
+expect_temp_empty
+
 case="wrong argument"
 merge "$(win "$work/night")" "$(win "$work/out")" --longest 2h
 expect_code 2
