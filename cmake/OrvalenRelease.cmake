@@ -7,7 +7,7 @@
 # like Orvalen's.
 #
 #   cmake --build --preset win64 --target release-zip
-# packs <build>/Orvalen-<version>-win64.zip (Orvalen.exe, ffmpeg.exe, the
+# packs <build>/Orvalen-<version>-win64.zip (Orvalen.exe, OrvalenMerge.exe, ffmpeg.exe, the
 # README, both licences and ffmpeg's notice) and, beside it, the exact ffmpeg
 # source as Orvalen-<version>-win64-ffmpeg-source.tar.
 if(NOT WIN32 OR NOT TARGET Orvalen)
@@ -38,8 +38,8 @@ set(ORVALEN_RELEASE_ZIP ${CMAKE_BINARY_DIR}/${release_name}.zip)
 set(ORVALEN_RELEASE_SOURCE ${CMAKE_BINARY_DIR}/${release_name}-ffmpeg-source.tar)
 add_custom_target(release-zip
   COMMAND ${PROJECT_SOURCE_DIR}/scripts/pack-release.sh $<TARGET_FILE:Orvalen> ${ORVALEN_FFMPEG_DIR}
-          ${CMAKE_STRIP} ${ORVALEN_RELEASE_ZIP} ${ORVALEN_RELEASE_SOURCE}
+          ${CMAKE_STRIP} ${ORVALEN_RELEASE_ZIP} ${ORVALEN_RELEASE_SOURCE} $<TARGET_FILE:OrvalenMerge>
   BYPRODUCTS ${ORVALEN_RELEASE_ZIP} ${ORVALEN_RELEASE_SOURCE}
   COMMENT "Packing ${ORVALEN_RELEASE_ZIP} and the ffmpeg source beside it"
   VERBATIM)
-add_dependencies(release-zip Orvalen ffmpeg)
+add_dependencies(release-zip Orvalen OrvalenMerge ffmpeg)

@@ -2,11 +2,11 @@
 # Packs the release zip and, beside it, the exact ffmpeg source its
 # ffmpeg.exe was built from, which whoever passes the zip on must be able to
 # pass on too.
-#   pack-release.sh <Orvalen.exe> <ffmpeg build folder> <strip> <zip> <source tar>
+#   pack-release.sh <Orvalen.exe> <ffmpeg build folder> <strip> <zip> <source tar> <OrvalenMerge.exe>
 # The ffmpeg build folder is the output folder of build-ffmpeg.sh.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-orvalen=$1 ffmpeg_build=$2 strip=$3 zip=$4 source_tar=$5
+orvalen=$1 ffmpeg_build=$2 strip=$3 zip=$4 source_tar=$5 console=$6
 source_dir=$root/build/ffmpeg-source
 
 stage=$(dirname "$zip")/release-stage
@@ -52,6 +52,8 @@ tar -C "$stage/source" --owner=0 --group=0 --sort=name -cf "$source_tar" .
 # The zip: the programs, the README, both licences and the notice.
 cp "$orvalen" "$stage/zip/Orvalen.exe"
 "$strip" "$stage/zip/Orvalen.exe"
+cp "$console" "$stage/zip/OrvalenMerge.exe"
+"$strip" "$stage/zip/OrvalenMerge.exe"
 cp "$ffmpeg_build/ffmpeg.exe" "$stage/zip/ffmpeg.exe"
 cp "$root/README.md" "$root/LICENSE" "$stage/zip/"
 cp "$tree/COPYING.LGPLv2.1" "$stage/zip/COPYING.LGPLv2.1"
@@ -93,5 +95,5 @@ cp "$tree/COPYING.LGPLv2.1" "$stage/zip/COPYING.LGPLv2.1"
   echo "$version)."
 } >"$stage/zip/ffmpeg-NOTICE.txt"
 rm -f "$zip"
-(cd "$stage/zip" && cmake -E tar cf "$zip" --format=zip Orvalen.exe ffmpeg.exe README.md LICENSE COPYING.LGPLv2.1 ffmpeg-NOTICE.txt)
+(cd "$stage/zip" && cmake -E tar cf "$zip" --format=zip Orvalen.exe OrvalenMerge.exe ffmpeg.exe README.md LICENSE COPYING.LGPLv2.1 ffmpeg-NOTICE.txt)
 echo "pack-release: $zip ($(stat -c %s "$zip") bytes), $source_tar ($(stat -c %s "$source_tar") bytes)"

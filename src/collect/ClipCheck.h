@@ -53,7 +53,10 @@ private:
 struct ClipCheckResult {
     ClipCondition condition;
     StreamFormat format; // of an intact or a cut-short clip; no tracks otherwise
-    ClipLength length{}; // of a cut-short clip; all zero otherwise
+    // Of a cut-short clip, from its sample tables; of an intact clip, kept
+    // and whole alike, from the "mdhd" box of the track measured (zero when
+    // that box states none); all zero otherwise.
+    ClipLength length{};
     // The file's size in bytes, for what the videos will take on the
     // target; 0 when the file could not be opened and sized.
     std::uint64_t size = 0;
@@ -63,7 +66,8 @@ struct ClipCheckResult {
 
 // Opens the clip (a path with backslashes, as the list holds it) and reads
 // its box headers and, in its "moov" box, the few boxes on the way to each
-// track's sample description: two reads for a clip as cameras and ffmpeg
+// track's sample description and its media header ("mdhd", with the
+// track's length): two reads for a clip as cameras and ffmpeg
 // write them, nothing decoded. Only a clip cut short also has its sample
 // tables read, to say how much of it is kept. Raises nothing.
 ClipCheckResult CheckClip(const std::u16string& path);

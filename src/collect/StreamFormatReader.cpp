@@ -28,11 +28,19 @@ constexpr std::size_t kEntryFieldsSize = 28;
 constexpr FourCC kTrack{'t', 'r', 'a', 'k'};
 constexpr FourCC kMedia{'m', 'd', 'i', 'a'};
 constexpr FourCC kHandler{'h', 'd', 'l', 'r'};
+constexpr FourCC kMediaHeader{'m', 'd', 'h', 'd'};
 constexpr FourCC kMediaInfo{'m', 'i', 'n', 'f'};
 constexpr FourCC kSampleTable{'s', 't', 'b', 'l'};
 constexpr FourCC kSampleDescriptions{'s', 't', 's', 'd'};
 constexpr FourCC kVideo{'v', 'i', 'd', 'e'};
 constexpr FourCC kSound{'s', 'o', 'u', 'n'};
+
+// An "mdhd" box's contents: version and flags, then creation and
+// modification times, the time scale and the duration, the times and the
+// duration 32 bits wide in version 0 and 64 bits in version 1.
+constexpr std::size_t kVersion0HeaderSize = 20;
+constexpr std::size_t kVersion1HeaderSize = 32;
+constexpr std::uint64_t kUnknownDuration32 = 0xFFFFFFFF;
 
 class MovieWalk {
 public:
@@ -78,9 +86,34 @@ ClipCondition Descend(MovieWalk& walk, Box& box, std::initializer_list<FourCC> p
     return ClipCondition::Intact;
 }
 
-ClipCondition ReadTrack(MovieWalk& walk, const Box& track, TrackFormat& format) {
+// The track's time scale and duration from its "mdhd" box, the first box
+// in "mdia" as cameras and ffmpeg write it, whose bytes the walk holds
+// already. A track whose header is missing, too short or states no
+// duration is left at 0: its length is unknown, which does not make the
+// clip damaged, since ffmpeg joins it all the same. A read that fails makes
+// it unreadable, as anywhere else.
+ClipCondition ReadMediaLength(MovieWalk& walk, const Box& media, ClipLength& length) {
+    Box header = media;
+    const ClipCondition found = Descend(walk, header, {kMediaHeader});
+    if (found != ClipCondition::Intact) return found == ClipCondition::Unreadable ? found : ClipCondition::Intact;
+    ClipCondition condition = ClipCondition::Intact;
+    const unsigned char* version = walk.Contents(header, 1, condition);
+    if (!version) return condition == ClipCondition::Unreadable ? condition : ClipCondition::Intact;
+    const bool wide = version[0] == 1;
+    const unsigned char* fields = walk.Contents(header, wide ? kVersion1HeaderSize : kVersion0HeaderSize, condition);
+    if (!fields) return condition == ClipCondition::Unreadable ? condition : ClipCondition::Intact;
+    const auto timeScale = static_cast<std::uint32_t>(ReadBigEndian(fields + (wide ? 20 : 12), 4));
+    const std::uint64_t duration = wide ? ReadBigEndian(fields + 24, 8) : ReadBigEndian(fields + 16, 4);
+    if (timeScale != 0 && duration != (wide ? ~std::uint64_t{0} : kUnknownDuration32))
+        length = {timeScale, duration, duration};
+    return ClipCondition::Intact;
+}
+
+ClipCondition ReadTrack(MovieWalk& walk, const Box& track, TrackFormat& format, ClipLength& length) {
     Box media = track;
     ClipCondition condition = Descend(walk, media, {kMedia});
+    if (condition != ClipCondition::Intact) return condition;
+    condition = ReadMediaLength(walk, media, length);
     if (condition != ClipCondition::Intact) return condition;
 
     Box handler = media;
@@ -118,20 +151,29 @@ ClipCondition ReadTrack(MovieWalk& walk, const Box& track, TrackFormat& format) 
 ClipCheckResult ReadStreamFormat(ClipBytes& bytes, const Box& movie) {
     MovieWalk walk(bytes, movie);
     StreamFormat format;
+    // The length measured, as for a clip cut short: the first video track's,
+    // or the longest track's when there is no video.
+    ClipLength measured;
+    bool measuredVideo = false;
     for (std::uint64_t offset = movie.ContentOffset(); offset < movie.End();) {
         const BoxHeaderRead read = walk.Header(offset, movie.End());
         if (read.condition != ClipCondition::Intact) return {read.condition, {}};
         if (read.box.type == kTrack) {
             TrackFormat track;
-            const ClipCondition condition = ReadTrack(walk, read.box, track);
+            ClipLength length;
+            const ClipCondition condition = ReadTrack(walk, read.box, track, length);
             if (condition != ClipCondition::Intact) return {condition, {}};
+            const bool first = format.tracks.empty();
             format.tracks.push_back(track);
+            if (!measuredVideo && (first || track.handler == kVideo || length.Whole() > measured.Whole()))
+                measured = length;
+            if (track.handler == kVideo) measuredVideo = true;
         }
         offset = read.box.End();
     }
     // A movie without tracks has nothing that ffmpeg could join.
     if (format.tracks.empty()) return {ClipCondition::Damaged, {}};
-    return {ClipCondition::Intact, std::move(format)};
+    return {ClipCondition::Intact, std::move(format), measured};
 }
 
 } // namespace orvalen

@@ -12,7 +12,10 @@ namespace orvalen {
 // box (trak/mdia/hdlr) and the first entry of its "stsd" box
 // (trak/mdia/minf/stbl/stsd): its type, and for a "vide" track the width
 // and height, for a "soun" track the channel count and sample rate that the
-// entry states. Intact with that format; Damaged when a box on the way is
+// entry states; and the time scale and duration of its "mdhd" box
+// (trak/mdia/mdhd), of which the result's length is that of the first
+// "vide" track, or of the longest track when there is none. Intact with that
+// format and length; Damaged when a box on the way is
 // missing or does not fit in what holds it, an "stsd" box has no entry, an
 // entry is too short for its fields, or the movie has no track at all;
 // Unreadable when a read fails.

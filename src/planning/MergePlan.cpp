@@ -160,12 +160,15 @@ private:
 
     void save_the_previous_list() {
         if (!myList.merged) return;
-        plan_.lists.push_back({ConcatListPath(tmp_dir, target_video_group), myList.first, myList.end,
-                               VideoPath(inputs_.target_dir, target_video_group)});
         const GroupSound sound =
             NeedsSoundConversion(groupFormat_.value_or(nullptr)) ? GroupSound::ConvertToAac : GroupSound::Copy;
         const GroupClips clips = myList.cutShort ? GroupClips::SomeCutShort : GroupClips::Whole;
-        myBatch.push_back(GroupCommand(inputs_.cur_dir, tmp_dir, target_video_group, inputs_.target_dir, sound, clips));
+        std::u16string list = ConcatListPath(tmp_dir, target_video_group);
+        std::u16string video = GroupVideoPath(inputs_.target_dir, target_video_group);
+        std::vector<std::u16string> arguments = GroupArguments(list, sound, clips);
+        myBatch.push_back(GroupCommandLine(inputs_.cur_dir, arguments, list, video));
+        plan_.lists.push_back(
+            {std::move(list), myList.first, myList.end, std::move(video), std::move(arguments)});
     }
 
     // Every group takes the camera name of the first clip, so two groups

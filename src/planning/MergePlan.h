@@ -88,9 +88,12 @@ struct PlannedList {
     // that are not left out, at least one.
     std::size_t first = 0;
     std::size_t end = 0;
-    // The video that ffmpeg makes of them (VideoPath), as the refusal of a
-    // target that cannot hold it names it.
+    // The video the group becomes, and ffmpeg's arguments up to it: the
+    // script's command line for the group is made from these
+    // (GroupCommandLine), and a front end that starts ffmpeg itself passes
+    // them as they are, followed by the video's path or a name of its own.
     std::u16string video;
+    std::vector<std::u16string> arguments;
 
     friend bool operator==(const PlannedList&, const PlannedList&) = default;
 };

@@ -81,16 +81,14 @@ std::u16string DoublePercent(std::u16string_view text) {
     return doubled;
 }
 
-std::u16string VideoPath(std::u16string_view target_dir, std::u16string_view group) {
-    return std::u16string(target_dir) + u"\\" + std::u16string(group) + u".mp4";
-}
-
 std::u16string ConcatListPath(std::u16string_view tmp_dir, std::u16string_view group) {
     return std::u16string(tmp_dir) + u"\\qv_" + std::u16string(group) + u".txt";
 }
 
-std::u16string GroupCommand(std::u16string_view cur_dir, std::u16string_view tmp_dir, std::u16string_view group,
-                            std::u16string_view target_dir, GroupSound sound, GroupClips clips) {
+std::vector<std::u16string> GroupArguments(std::u16string_view list, GroupSound sound, GroupClips clips) {
+    std::vector<std::u16string> arguments;
+    if (clips == GroupClips::SomeCutShort) arguments.insert(arguments.end(), {u"-fflags", u"+discardcorrupt"});
+    arguments.insert(arguments.end(), {u"-f", u"concat", u"-safe", u"0", u"-i", std::u16string(list)});
     // A re-encoded sound track is written sample after sample, so where the
     // clips' sound is shorter or longer than their pictures it would slip
     // against them a little more at every clip. The resampler follows the
@@ -98,14 +96,38 @@ std::u16string GroupCommand(std::u16string_view cur_dir, std::u16string_view tmp
     // overlap as soon as it exceeds 10 ms (the default waits for 100 ms).
     // 64 kbit/s is plenty for a camera's microphone; for 8 kHz mono the
     // encoder takes its highest rate there, 48 kbit/s, instead.
-    const std::u16string_view codecs = sound == GroupSound::Copy
-                                           ? u"-c copy"
-                                           : u"-c:v copy -c:a aac -b:a 64k -af aresample=async=1:min_hard_comp=0.01";
-    const std::u16string list = ConcatListPath(DoublePercent(tmp_dir), DoublePercent(group));
-    const std::u16string_view input = clips == GroupClips::Whole ? u"" : u"-fflags +discardcorrupt ";
-    return u"\"" + DoublePercent(cur_dir) + u"\\ffmpeg.exe\" " + std::u16string(input) + u"-f concat -safe 0 -i \"" +
-           list + u"\" " + std::u16string(codecs) + u" \"" + DoublePercent(target_dir) + u"\\" + DoublePercent(group) +
-           u".mp4\" || pause";
+    if (sound == GroupSound::Copy)
+        arguments.insert(arguments.end(), {u"-c", u"copy"});
+    else
+        arguments.insert(arguments.end(), {u"-c:v", u"copy", u"-c:a", u"aac", u"-b:a", u"64k", u"-af",
+                                           u"aresample=async=1:min_hard_comp=0.01"});
+    return arguments;
+}
+
+std::u16string GroupVideoPath(std::u16string_view target_dir, std::u16string_view group) {
+    return std::u16string(target_dir) + u"\\" + std::u16string(group) + u".mp4";
+}
+
+std::u16string GroupCommandLine(std::u16string_view cur_dir, const std::vector<std::u16string>& arguments,
+                                std::u16string_view list, std::u16string_view video) {
+    // Only the paths hold spaces and percent signs: the list, the one
+    // argument that is a path, and the video are quoted; the options are
+    // written as they are.
+    std::u16string line = u"\"" + DoublePercent(cur_dir) + u"\\ffmpeg.exe\"";
+    for (const std::u16string& argument : arguments) {
+        line += u' ';
+        if (argument == list)
+            line += u"\"" + DoublePercent(argument) + u"\"";
+        else
+            line += argument;
+    }
+    return line + u" \"" + DoublePercent(video) + u"\" || pause";
+}
+
+std::u16string GroupCommand(std::u16string_view cur_dir, std::u16string_view tmp_dir, std::u16string_view group,
+                            std::u16string_view target_dir, GroupSound sound, GroupClips clips) {
+    const std::u16string list = ConcatListPath(tmp_dir, group);
+    return GroupCommandLine(cur_dir, GroupArguments(list, sound, clips), list, GroupVideoPath(target_dir, group));
 }
 
 std::u16string CleanupLine(std::u16string_view tmp_dir) { return u"del \"" + DoublePercent(tmp_dir) + u"\\qv_*.txt\""; }

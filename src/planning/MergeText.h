@@ -18,10 +18,6 @@ std::u16string DoublePercent(std::u16string_view text);
 // tmp_dir + "\qv_" + group + ".txt", the name on disk (single percent signs).
 std::u16string ConcatListPath(std::u16string_view tmp_dir, std::u16string_view group);
 
-// target_dir + "\" + group + ".mp4", the video's name on disk (single
-// percent signs).
-std::u16string VideoPath(std::u16string_view target_dir, std::u16string_view group);
-
 // How a group's sound goes into its video: copied like the pictures, or,
 // for sound that the MP4 writer refuses to copy (Mp4SoundCopy.h), converted
 // to AAC.
@@ -34,14 +30,30 @@ enum class GroupSound { Copy, ConvertToAac };
 // discard corrupt packets, it drops that last part-frame and goes on.
 enum class GroupClips { Whole, SomeCutShort };
 
-// "{cur_dir}\ffmpeg.exe" -f concat -safe 0 -i "{tmp_dir}\qv_{group}.txt" -c copy "{target}\{group}.mp4" || pause
-// With GroupSound::ConvertToAac, "-c copy" is
+// ffmpeg's arguments for joining a group, up to its output file, each as the
+// program receives it: -f concat -safe 0 -i {list} -c copy. With
+// GroupSound::ConvertToAac, "-c copy" is
 // "-c:v copy -c:a aac -b:a 64k -af aresample=async=1:min_hard_comp=0.01".
 // With GroupClips::SomeCutShort, "-fflags +discardcorrupt" comes before
-// "-f concat".
+// "-f concat". The script's command and the console's launch are both made
+// from these, so that the two can never differ.
+std::vector<std::u16string> GroupArguments(std::u16string_view list, GroupSound sound = GroupSound::Copy,
+                                           GroupClips clips = GroupClips::Whole);
+
+// target_dir + "\{group}.mp4", the name on disk (single percent signs).
+std::u16string GroupVideoPath(std::u16string_view target_dir, std::u16string_view group);
+
+// The script's line for a group: "{cur_dir}\ffmpeg.exe" with the group's
+// arguments, the list and the video quoted, and " || pause":
+// "{cur_dir}\ffmpeg.exe" -f concat -safe 0 -i "{tmp_dir}\qv_{group}.txt" -c copy "{target}\{group}.mp4" || pause
 // When ffmpeg fails (target not writable, disk full, "N" to its overwrite
 // question), the console stops with ffmpeg's message on screen until a key
 // is pressed, then goes on with the next group.
+std::u16string GroupCommandLine(std::u16string_view cur_dir, const std::vector<std::u16string>& arguments,
+                                std::u16string_view list, std::u16string_view video);
+
+// GroupCommandLine of the group's list in tmp_dir and its video in
+// target_dir.
 std::u16string GroupCommand(std::u16string_view cur_dir, std::u16string_view tmp_dir, std::u16string_view group,
                             std::u16string_view target_dir, GroupSound sound = GroupSound::Copy,
                             GroupClips clips = GroupClips::Whole);

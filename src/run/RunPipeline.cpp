@@ -69,6 +69,10 @@ RunPlan PlanRun(const RunDecision& decision, const RunSettings& settings) {
     return {std::move(folder), std::move(merge)};
 }
 
+MergePlan PlanRunIn(const RunDecision& decision, const RunSettings& settings, const std::u16string& folder) {
+    return PlanMergeInto(decision, settings, folder);
+}
+
 bool CarryOutRun(const RunPlan& plan, const RunDecision& decision, const RunSettings& settings,
                  const OpenScript& openScript, std::stop_token stop) {
     if (stop.stop_requested()) return false;

@@ -102,6 +102,11 @@ struct RunPlan {
 // date or an offset that is no number; touches no disk.
 RunPlan PlanRun(const RunDecision& decision, const RunSettings& settings);
 
+// The same plan with its lists in `folder`: for a front end that makes the
+// run folder itself (NewRunFolder) and got another name than PlanRun
+// planned with. Raises nothing that PlanRun did not.
+MergePlan PlanRunIn(const RunDecision& decision, const RunSettings& settings, const std::u16string& folder);
+
 // Removes the finished run folders, makes this Run's folder, writes the
 // rebuilt clips and the plan into it and hands the script to `openScript`. When the folder's name
 // was taken and it got a "_2", "_3", ... of its own, the plan is made again

@@ -158,7 +158,9 @@ TEST(ClipCheck, AMoovFirstClipCutInsideItsMdatIsCutShortWithTheFramesItHolds) {
         const ClipCheckResult result = CheckClip(path);
         EXPECT_EQ(result.condition, cut.condition) << "cut at " << cut.length;
         const ClipLength length =
-            cut.condition == ClipCondition::CutShort ? ClipLength{10240, cut.keptFrames * 1024, 10240} : ClipLength{};
+            cut.condition == ClipCondition::CutShort ? ClipLength{10240, cut.keptFrames * 1024, 10240}
+            : cut.condition == ClipCondition::Intact ? ClipLength{10240, 10240, 10240}
+                                                     : ClipLength{};
         EXPECT_EQ(result.length, length) << "cut at " << cut.length << ": kept " << result.length.keptTicks << " of "
                                          << result.length.wholeTicks << " at " << result.length.timeScale;
         // It is merged, and so grouped by its streams as a whole clip is.

@@ -89,10 +89,11 @@ void ExpectChecks(const FormatCase* begin, const FormatCase* end) {
         file.write(c->bytes.data(), static_cast<std::streamsize>(c->bytes.size()));
         file.close();
         ASSERT_TRUE(file.good()) << "cannot write " << ToUtf8(path);
-        // Whatever it holds, the check also gives the file's size.
-        ClipCheckResult expected = c->expected;
-        expected.size = c->bytes.size();
-        EXPECT_EQ(CheckClip(path), expected) << c->what;
+        // The formats and the file's size: the lengths have a test of their own.
+        const ClipCheckResult result = CheckClip(path);
+        EXPECT_EQ(result.condition, c->expected.condition) << c->what;
+        EXPECT_EQ(result.format, c->expected.format) << c->what;
+        EXPECT_EQ(result.size, c->bytes.size()) << c->what;
     }
 }
 
@@ -141,6 +142,45 @@ TEST(StreamFormat, AMovieThatDoesNotLeadToEachSampleDescriptionIsDamaged) {
     ExpectChecks(std::begin(cases), std::end(cases));
 }
 
+// An intact clip is as long as the "mdhd" box of its first video track
+// says (ffprobe gives the same seconds for these clips), or of its longest
+// track without video; a clip whose header states no length is still
+// merged, its length unknown.
+TEST(StreamFormat, AnIntactClipIsAsLongAsItsMediaHeaderSays) {
+    const std::string clip = FixtureClip("h264-aac.mp4");
+    const std::size_t videoHeader = BoxAt(clip, "mdhd");
+    const std::size_t soundHeader = BoxAt(clip, "mdhd", 1);
+    const struct {
+        const char* what;
+        std::string bytes;
+        ClipLength length;
+    } cases[] = {
+        {"H.264, 0.2 s", FfmpegClip(), {10240, 2048, 2048}},
+        {"H.264 with AAC, 1 s, moov first", FixtureClip("h264-aac-faststart.mp4"), {10240, 10240, 10240}},
+        {"H.264 with A-law, 0.5 s", FixtureClip("h264-alaw.mp4"), {10240, 5120, 5120}},
+        {"the video's header longer", With32(clip, videoHeader + 8 + 16, 20480), {10240, 20480, 20480}},
+        {"the video's time scale halved", With32(clip, videoHeader + 8 + 12, 5120), {5120, 2048, 2048}},
+        {"no video: the sound track's", Renamed(clip, BoxAt(clip, "trak"), "free"),
+         {16000, Read32(clip, soundHeader + 8 + 16), Read32(clip, soundHeader + 8 + 16)}},
+        {"the video's header missing", Renamed(clip, videoHeader, "mdhx"), {}},
+        {"the video's duration unknown", With32(clip, videoHeader + 8 + 16, 0xFFFFFFFF), {}},
+        {"the video's time scale 0", With32(clip, videoHeader + 8 + 12, 0), {}},
+    };
+    TestTree tree;
+    int number = 0;
+    for (const auto& c : cases) {
+        const std::u16string path = tree.Path(Ascii(std::to_string(++number) + ".mp4"));
+        std::ofstream file(HostPathOf(path), std::ios::binary);
+        file.write(c.bytes.data(), static_cast<std::streamsize>(c.bytes.size()));
+        file.close();
+        ASSERT_TRUE(file.good()) << "cannot write " << ToUtf8(path);
+        const ClipCheckResult result = CheckClip(path);
+        EXPECT_EQ(result.condition, ClipCondition::Intact) << c.what;
+        EXPECT_EQ(result.length, c.length) << c.what << ": " << result.length.wholeTicks << " of "
+                                           << result.length.timeScale;
+    }
+}
+
 // Every read may fail, the reads of a box's contents as well as those of
 // headers: each failure makes the clip unreadable. The clip is built so
 // that its moov box is longer than one read takes and the contents of an
@@ -168,7 +208,7 @@ TEST(StreamFormat, AReadThatFailsAnywhereMakesTheClipUnreadable) {
         spread.copy(reinterpret_cast<char*>(buffer.data()), buffer.size(), offset);
         return true;
     };
-    ASSERT_EQ(CheckClipBoxes(spread.size(), readAt), SoundClip({Video("avc1", 96, 64), Sound(2, 16000)}));
+    ASSERT_EQ(CheckClipBoxes(spread.size(), readAt).format, SoundClip({Video("avc1", 96, 64), Sound(2, 16000)}).format);
     const std::vector<std::uint64_t> cleanReads = readsAt;
     ASSERT_NE(std::find(cleanReads.begin(), cleanReads.end(), descriptionsWanted + 8), cleanReads.end())
         << "no read begins at the stsd box's contents, which this clip was built for";

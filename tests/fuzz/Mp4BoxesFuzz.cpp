@@ -89,6 +89,9 @@ struct BuiltTrack {
     // Tables that disagree with one another, or a time scale of 0: a track
     // whose tables are read makes the clip damaged.
     bool tablesSpoilt = false;
+    // The length its media header states: its samples' durations together,
+    // as a writer states it.
+    std::uint64_t mediaDuration = 0;
     // Where the chunk offsets lie in trak.bytes, and their width.
     std::size_t chunkOffsetsAt = 0;
     std::size_t chunkOffsetCount = 0;
@@ -217,9 +220,13 @@ BuiltTrack MakeTrack(FuzzInput& in) {
     const std::string hdlrContents = std::string(8, '\0') + Text(format.handler) + std::string(13, '\0');
     // The media header's times are 64-bit in version 1.
     const bool longTimes = in.Byte() % 2;
+    for (const std::uint64_t duration : track.durations)
+        track.mediaDuration += duration;
+    // A 32-bit duration of all ones states none; no sum here comes near it.
     const std::string mdhd =
         Box("mdhd", (longTimes ? BigEndian(1, 1) + std::string(3 + 16, '\0') : std::string(4 + 8, '\0')) +
-                        BigEndian(track.timeScale, 4) + std::string(longTimes ? 12 : 8, '\0'));
+                        BigEndian(track.timeScale, 4) + BigEndian(track.mediaDuration, longTimes ? 8 : 4) +
+                        std::string(4, '\0'));
     const Built hdlr = MakeBox("hdlr", hdlrContents, form(4));
     const Built mdia = MakeBox("mdia", mdhd + hdlr.bytes + minf.bytes, form(5));
     const std::string tkhd = Box("tkhd", std::string(84, '\0'));
@@ -320,11 +327,23 @@ const TopBox* FirstMovie(const std::vector<TopBox>& boxes, std::size_t count) {
 }
 
 // The answer for a file made of the first `count` boxes, untouched: intact
-// when one of them is a movie and the first movie has a track.
+// when one of them is a movie and the first movie has a track, as long as
+// the media header of its first video track, or else of its longest track,
+// states (nothing for a time scale of 0).
 ClipCheckResult AnswerFor(const std::vector<TopBox>& boxes, std::size_t count) {
     const TopBox* movie = FirstMovie(boxes, count);
     if (!movie || movie->format.tracks.empty()) return {ClipCondition::Damaged, {}};
-    return {ClipCondition::Intact, movie->format};
+    std::vector<ClipLength> lengths;
+    for (const BuiltTrack& track : movie->tracks) {
+        lengths.push_back(track.timeScale == 0 ? ClipLength{}
+                                               : ClipLength{track.timeScale, track.mediaDuration, track.mediaDuration});
+    }
+    std::size_t measured = 0;
+    for (std::size_t i = 1; i < lengths.size(); ++i)
+        if (lengths[i].Whole() > lengths[measured].Whole()) measured = i;
+    for (std::size_t i = lengths.size(); i-- > 0;)
+        if (movie->format.tracks[i].handler == kHandlers[0]) measured = i;
+    return {ClipCondition::Intact, movie->format, lengths[measured]};
 }
 
 // The answer for a file of `fileSize` bytes whose boxes tile it up to an
@@ -388,7 +407,7 @@ const char* Word(ClipCondition condition) {
 
 std::string Describe(const ClipCheckResult& result) {
     std::string text = Word(result.condition);
-    if (result.condition == ClipCondition::CutShort) {
+    if (result.condition == ClipCondition::CutShort || result.condition == ClipCondition::Intact) {
         text += " " + std::to_string(result.length.keptTicks) + " of " + std::to_string(result.length.wholeTicks) +
                 " at " + std::to_string(result.length.timeScale);
     }

@@ -328,6 +328,32 @@ TEST_F(MergePlanTest, AGroupThatJoinsAClipCutShortDropsItsPartFrameAndNoOtherGro
     }
 }
 
+// Each list carries the video it becomes and ffmpeg's arguments up to it,
+// as a front end that starts ffmpeg itself passes them: the paths as they
+// are on disk (one percent sign, no quotes), where the script doubles the
+// percent signs and quotes the paths.
+TEST_F(MergePlanTest, EachListCarriesItsVideoAndFfmpegsArgumentsAsTheProgramGetsThem) {
+    const std::vector<std::u16string> items{
+        Clip(kPorch, u"2019Y07M18D08H", u"39M00S.mp4"), Clip(kPorch, u"2019Y07M18D08H", u"40M00S.mp4"),
+        Clip(kPorch, u"2019Y07M18D08H", u"45M00S.mp4")};
+    std::vector<PlanItem> planItems = IntactItems(items);
+    planItems[1].cutShort = true;
+    plan = PlanMerge({planItems, u"+9", u"D:\\Videos 100%", kTmp, u"C:\\Tools\\Merger", kUtf8CodePage, kSlashColonDot});
+    ASSERT_EQ(plan.lists.size(), 2u);
+    const std::u16string firstList = kTmp + u"\\qv_Porch_2019_07_18_173900.txt";
+    const std::u16string secondList = kTmp + u"\\qv_Porch_2019_07_18_174500.txt";
+    EXPECT_EQ(plan.lists[0].video, u"D:\\Videos 100%\\Porch_2019_07_18_173900.mp4");
+    EXPECT_EQ(plan.lists[0].arguments, (std::vector<std::u16string>{u"-fflags", u"+discardcorrupt", u"-f", u"concat",
+                                                                    u"-safe", u"0", u"-i", firstList, u"-c", u"copy"}));
+    EXPECT_EQ(plan.lists[1].video, u"D:\\Videos 100%\\Porch_2019_07_18_174500.mp4");
+    EXPECT_EQ(plan.lists[1].arguments,
+              (std::vector<std::u16string>{u"-f", u"concat", u"-safe", u"0", u"-i", secondList, u"-c", u"copy"}));
+    EXPECT_NE(Script().find("-i \"" + Tmp() + "\\qv_Porch_2019_07_18_174500.txt\" -c copy \"D:\\Videos 100%%\\"
+                            "Porch_2019_07_18_174500.mp4\" || pause\r\n"),
+              std::string::npos)
+        << Script();
+}
+
 StreamFormat WithSoundOf(StreamFormat format, FourCC codec, std::uint32_t sampleRate) {
     format.tracks.push_back({{'s', 'o', 'u', 'n'}, codec, 0, 0, 1, sampleRate});
     return format;

@@ -1,0 +1,185 @@
+#include "MergeArguments.h"
+
+#include <array>
+#include <utility>
+
+namespace orvalen {
+namespace {
+
+// The offsets the window offers.
+constexpr int kLowestOffset = -12;
+constexpr int kHighestOffset = 12;
+// A settle time of more than a day would keep a camera's last run waiting
+// for ever on a nightly schedule.
+constexpr std::chrono::seconds kLongestSettle = std::chrono::hours(24);
+
+bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+
+// "+9", "-5", "0": a sign and at most two digits, within the window's range.
+bool ReadOffset(std::u16string_view text) {
+    std::size_t at = 0;
+    bool negative = false;
+    if (!text.empty() && (text[0] == u'+' || text[0] == u'-')) {
+        negative = text[0] == u'-';
+        at = 1;
+    }
+    const std::u16string_view digits = text.substr(at);
+    if (digits.empty() || digits.size() > 2) return false;
+    int value = 0;
+    for (char16_t c : digits) {
+        if (!IsDigit(c)) return false;
+        value = value * 10 + (c - u'0');
+    }
+    if (negative) value = -value;
+    return value >= kLowestOffset && value <= kHighestOffset;
+}
+
+std::optional<LongestVideo> ReadLongest(std::u16string_view text) {
+    constexpr std::array<std::pair<std::u16string_view, LongestVideo>, 4> kNames{{
+        {u"none", LongestVideo::NoLimit},
+        {u"15m", LongestVideo::QuarterHour},
+        {u"1h", LongestVideo::Hour},
+        {u"1d", LongestVideo::Day},
+    }};
+    for (const auto& [name, longest] : kNames) {
+        if (text == name) return longest;
+    }
+    return std::nullopt;
+}
+
+// "0", or digits and a unit: "90s", "5m", "1h".
+std::optional<std::chrono::seconds> ReadSettle(std::u16string_view text) {
+    if (text == u"0") return std::chrono::seconds(0);
+    if (text.size() < 2 || text.size() > 7) return std::nullopt;
+    long long value = 0;
+    for (char16_t c : text.substr(0, text.size() - 1)) {
+        if (!IsDigit(c)) return std::nullopt;
+        value = value * 10 + (c - u'0');
+    }
+    std::chrono::seconds settle;
+    switch (text.back()) {
+    case u's': settle = std::chrono::seconds(value); break;
+    case u'm': settle = std::chrono::minutes(value); break;
+    case u'h': settle = std::chrono::hours(value); break;
+    default: return std::nullopt;
+    }
+    if (settle > kLongestSettle) return std::nullopt;
+    return settle;
+}
+
+std::optional<LeftOutChoice> ReadLeftOut(std::u16string_view text) {
+    if (text == u"merge") return LeftOutChoice::MergeOthers;
+    if (text == u"stop") return LeftOutChoice::Stop;
+    return std::nullopt;
+}
+
+ParsedArguments Wrong(std::u16string text) { return {std::nullopt, std::move(text)}; }
+
+std::u16string Quoted(std::u16string_view text) { return u"\"" + std::u16string(text) + u"\""; }
+
+} // namespace
+
+ParsedArguments ParseMergeArguments(std::span<const std::u16string> arguments) {
+    MergeOptions options;
+    std::size_t folders = 0;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::u16string_view argument = arguments[i];
+        if (argument == u"--help" || argument == u"-h" || argument == u"/?") {
+            options.help = true;
+            continue;
+        }
+        if (argument == u"--dry-run") {
+            options.dryRun = true;
+            continue;
+        }
+        if (argument.size() < 2 || argument.substr(0, 2) != u"--") {
+            // A folder; a lone "-" or "-x" is no folder a user means.
+            if (!argument.empty() && argument[0] == u'-') return Wrong(u"unknown option " + Quoted(argument));
+            if (argument.empty()) return Wrong(u"an empty folder name");
+            if (folders == 2) return Wrong(u"one folder too many: " + Quoted(argument));
+            // "E:\Videos\" and "E:\" name the folders "E:\Videos" and the
+            // drive's root; the videos' paths add one separator of their own.
+            std::u16string_view folder = argument;
+            while (folder.size() > 1 && (folder.back() == u'\\' || folder.back() == u'/'))
+                folder.remove_suffix(1);
+            (folders++ == 0 ? options.source : options.target) = folder;
+            continue;
+        }
+        std::u16string_view name = argument;
+        std::u16string value;
+        const std::size_t equals = argument.find(u'=');
+        if (equals != std::u16string_view::npos) {
+            name = argument.substr(0, equals);
+            value = argument.substr(equals + 1);
+        }
+        constexpr std::array<std::u16string_view, 5> kValued{u"--gmt", u"--longest", u"--ffmpeg", u"--left-out",
+                                                             u"--settle"};
+        bool known = false;
+        for (std::u16string_view valued : kValued)
+            known = known || name == valued;
+        if (!known) return Wrong(u"unknown option " + Quoted(name));
+        if (equals == std::u16string_view::npos) {
+            // The value may begin with "-", as an offset west of GMT does.
+            if (i + 1 == arguments.size()) return Wrong(std::u16string(name) + u" needs a value");
+            value = arguments[++i];
+        }
+        if (name == u"--gmt") {
+            if (!ReadOffset(value)) return Wrong(u"--gmt takes a whole number of hours from -12 to +12, not " + Quoted(value));
+            options.offset = value;
+        } else if (name == u"--longest") {
+            const std::optional<LongestVideo> longest = ReadLongest(value);
+            if (!longest) return Wrong(u"--longest takes none, 15m, 1h or 1d, not " + Quoted(value));
+            options.longest = *longest;
+        } else if (name == u"--ffmpeg") {
+            if (value.empty()) return Wrong(u"--ffmpeg needs the path of an ffmpeg.exe");
+            options.ffmpeg = value;
+        } else if (name == u"--left-out") {
+            const std::optional<LeftOutChoice> choice = ReadLeftOut(value);
+            if (!choice) return Wrong(u"--left-out takes merge or stop, not " + Quoted(value));
+            options.leftOut = *choice;
+        } else {
+            const std::optional<std::chrono::seconds> settle = ReadSettle(value);
+            if (!settle) return Wrong(u"--settle takes 0 or a time such as 90s, 5m or 1h, up to 24h, not " + Quoted(value));
+            options.settle = *settle;
+        }
+    }
+    if (options.help) return {std::move(options), {}};
+    if (folders == 0) return Wrong(u"the source folder and the target folder are missing");
+    if (folders == 1) return Wrong(u"the target folder is missing");
+    return {std::move(options), {}};
+}
+
+std::u16string MergeHelpText(std::u16string_view program, std::u16string_view version) {
+    const std::u16string name(program);
+    return name + u" " + std::u16string(version) +
+           u" - joins a camera's one-minute clips into long videos with ffmpeg, without a window.\n"
+           u"\n"
+           u"Usage: " + name + u" SOURCE TARGET [options]\n"
+           u"\n"
+           u"  SOURCE               the folder that holds the camera's recordings (hour folders\n"
+           u"                       such as 2019Y07M18D08H with clips such as 39M00S.mp4)\n"
+           u"  TARGET               the folder the videos go to; it must exist\n"
+           u"  --gmt OFFSET         the camera's offset from GMT in whole hours, -12 to +12\n"
+           u"                       (default +9); it names the videos\n"
+           u"  --longest LENGTH     none, 15m, 1h or 1d: cut videos at the quarter hour, the\n"
+           u"                       hour or midnight (default none: one video per run)\n"
+           u"  --ffmpeg PATH        the ffmpeg.exe to run (default: the one beside " + name + u")\n"
+           u"  --left-out CHOICE    clips that cannot be merged (missing, empty, unreadable,\n"
+           u"                       damaged): merge the others and list them (merge, the\n"
+           u"                       default), or list them and merge nothing (stop)\n"
+           u"  --settle TIME        a run whose newest clip was written less than TIME ago\n"
+           u"                       may still be recording and is left for the next time:\n"
+           u"                       0, or such as 90s, 5m, 1h (default 5m)\n"
+           u"  --dry-run            print what would be done and write nothing\n"
+           u"  --help               this text\n"
+           u"\n"
+           u"A video whose name is in TARGET already is skipped, so running again does no harm.\n"
+           u"Each video is written under a name ending in .joining.mp4 and gets its own name\n"
+           u"only when ffmpeg has joined all of it; ffmpeg's output is kept in a .log file\n"
+           u"beside a video that failed.\n"
+           u"\n"
+           u"Exit status: 0 every video was made or skipped, 1 a video failed or could not be\n"
+           u"planned, 2 a wrong argument, 130 stopped with Ctrl+C.\n";
+}
+
+} // namespace orvalen

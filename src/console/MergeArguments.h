@@ -1,0 +1,48 @@
+#pragma once
+// The console program's command line: what it merges, where to, and how,
+// read from its arguments without touching the disk, so that a wrong
+// argument is refused before anything is searched or written.
+#include "LongestVideo.h"
+
+#include <chrono>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace orvalen {
+
+// What happens when the check leaves clips out.
+enum class LeftOutChoice {
+    MergeOthers, // merge the other clips and list those left out
+    Stop,        // list them and merge nothing
+};
+
+struct MergeOptions {
+    std::u16string source;
+    std::u16string target;
+    std::u16string offset = u"+9"; // the camera's GMT offset in hours, as the window starts
+    LongestVideo longest = LongestVideo::NoLimit;
+    std::u16string ffmpeg; // empty: the ffmpeg.exe beside the program
+    LeftOutChoice leftOut = LeftOutChoice::MergeOthers;
+    // A run whose newest clip is younger than this may still be growing.
+    std::chrono::seconds settle = std::chrono::minutes(5);
+    bool dryRun = false;
+    bool help = false; // --help: the help text and nothing else
+};
+
+// The options, or the one line that says which argument is wrong.
+struct ParsedArguments {
+    std::optional<MergeOptions> options;
+    std::u16string error;
+};
+
+// `arguments` without the program's own name. Options may come anywhere,
+// as "--name value" or "--name=value"; the two folders are the only
+// arguments that are not options.
+ParsedArguments ParseMergeArguments(std::span<const std::u16string> arguments);
+
+// The text of --help, with the program's name and version text.
+std::u16string MergeHelpText(std::u16string_view program, std::u16string_view version);
+
+} // namespace orvalen

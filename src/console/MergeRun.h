@@ -1,0 +1,29 @@
+#pragma once
+// The console program's Run: the window's pipeline (search, check, decide,
+// plan) with the videos joined here, one after the other, by ffmpeg started
+// for each, instead of a script handed to a console.
+#include "CodePage.h"
+#include "DateTimeSeparators.h"
+#include "MergeArguments.h"
+#include "RunFolderSystem.h"
+
+#include <stop_token>
+#include <string>
+
+namespace orvalen {
+
+// What the Run needs from the machine, read by the program's entry.
+struct MergeMachine {
+    std::u16string programFolder; // where the default ffmpeg.exe is
+    std::u16string tmp_dir;       // TEMP, where the run folder is made
+    LocalTime now;
+    CodePage consoleCodePage;
+    DateTimeSeparators dateTimeSeparators;
+};
+
+// Runs the merge that `options` ask for, printing as it goes (PrintText),
+// and gives the exit status (MergeTexts.h). A stop (Ctrl+C) ends ffmpeg,
+// removes the video it was writing and the run folder, and gives 130.
+int RunMerge(const MergeOptions& options, const MergeMachine& machine, std::stop_token stop);
+
+} // namespace orvalen

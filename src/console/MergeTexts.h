@@ -1,0 +1,58 @@
+#pragma once
+// What the console program prints: one line per video as it goes, the
+// clips left out, and a summary; and its exit status.
+#include "ClipCheck.h"
+#include "VideoDecisions.h"
+
+#include <chrono>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace orvalen {
+
+// "45 s" under a minute, "57 min" under an hour, "2 h 0 min" from there,
+// each rounded to the nearest unit shown.
+std::u16string LengthText(std::chrono::duration<double> length);
+
+// "[3/14] Porch_2019_07_18_173900.mp4: 120 clips, 2 h 0 min ... ", what is
+// printed before the video's outcome; `number` counts from 1.
+std::u16string VideoHeading(std::size_t number, std::size_t count, const VideoJob& job);
+
+// The outcomes that end a video's line.
+std::u16string MadeText(std::chrono::duration<double> took);            // "made in 4.1 s"
+inline constexpr std::u16string_view kExistsText = u"skipped: exists";
+inline constexpr std::u16string_view kWaitText = u"left for next time: still recording";
+inline constexpr std::u16string_view kDryRunText = u"to be made";
+// "failed: {ffmpeg's last line}", or the exit status when it printed none.
+std::u16string FfmpegFailedText(std::u16string_view lastLine, std::uint32_t exitStatus);
+// "failed: 57 min of 60 min joined"; in seconds when the two would read
+// alike.
+std::u16string ShortText(std::chrono::duration<double> joined, std::chrono::duration<double> expected);
+// "failed: {what}" for a step around ffmpeg that failed, such as the
+// rename.
+std::u16string FailedText(std::u16string_view what);
+
+// "left out: {path} ({reason})", the reason as the window words it.
+std::u16string LeftOutLine(std::u16string_view path, ClipCondition condition);
+
+struct MergeCounts {
+    std::size_t made = 0;
+    std::size_t skipped = 0;
+    std::size_t waiting = 0;
+    std::size_t failed = 0;
+    std::size_t leftOut = 0; // clips
+};
+
+// "2 made, 1 skipped, 1 left for next time, 0 failed; 3 clips left out."
+std::u16string SummaryText(const MergeCounts& counts);
+
+// Exit statuses: 0 when every video was made, skipped or left for next
+// time, 1 when a video failed or the Run could not be planned.
+inline constexpr int kExitDone = 0;
+inline constexpr int kExitFailed = 1;
+inline constexpr int kExitWrongArgument = 2;
+inline constexpr int kExitStopped = 130; // Ctrl+C, as shells report SIGINT
+int MergeExitStatus(const MergeCounts& counts);
+
+} // namespace orvalen

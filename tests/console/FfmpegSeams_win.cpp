@@ -1,0 +1,46 @@
+// Stands in for ffmpeg.exe where the console program's test needs a seam
+// between the check and the join: deletes the file that
+// ORVALEN_DELETE_FIRST names (a clip going missing), then runs the real
+// ffmpeg (ORVALEN_REAL_FFMPEG) with its own arguments, as they are, and
+// exits with its status.
+#include <windows.h>
+
+#include <cwchar>
+#include <string>
+
+namespace {
+
+std::wstring Variable(const wchar_t* name) {
+    wchar_t value[32768];
+    const DWORD length = ::GetEnvironmentVariableW(name, value, 32768);
+    return length == 0 || length >= 32768 ? std::wstring() : std::wstring(value, length);
+}
+
+// The command line after the program's own name, which the caller quoted
+// when it held a space.
+const wchar_t* Arguments(const wchar_t* line) {
+    const bool quoted = *line == L'"';
+    for (++line; *line && (quoted ? *line != L'"' : *line != L' '); ++line) {
+    }
+    if (quoted && *line) ++line;
+    return line;
+}
+
+} // namespace
+
+int wmain() {
+    const std::wstring victim = Variable(L"ORVALEN_DELETE_FIRST");
+    if (!victim.empty()) ::DeleteFileW(victim.c_str());
+    std::wstring line = L"\"" + Variable(L"ORVALEN_REAL_FFMPEG") + L"\"" + Arguments(::GetCommandLineW());
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION started{};
+    if (!::CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &started))
+        return 99;
+    ::WaitForSingleObject(started.hProcess, INFINITE);
+    DWORD status = 99;
+    ::GetExitCodeProcess(started.hProcess, &status);
+    ::CloseHandle(started.hThread);
+    ::CloseHandle(started.hProcess);
+    return static_cast<int>(status);
+}

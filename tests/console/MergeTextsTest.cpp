@@ -1,0 +1,58 @@
+#include "MergeTexts.h"
+
+#include "Utf.h"
+
+#include <gtest/gtest.h>
+
+namespace orvalen {
+namespace {
+
+using std::chrono::seconds;
+
+TEST(MergeTexts, LengthsInTheLargestUnitsThatFit) {
+    const struct {
+        double seconds;
+        const char* text;
+    } cases[] = {
+        {0, "0 s"},          {0.4, "0 s"},        {59.4, "59 s"},       {59.5, "1 min"},     {60, "1 min"},
+        {89, "1 min"},       {90, "2 min"},       {3420, "57 min"},     {3569, "59 min"},    {3570, "1 h 0 min"},
+        {7200, "2 h 0 min"}, {7230, "2 h 1 min"}, {86400, "24 h 0 min"}, {-3, "0 s"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ToUtf8(LengthText(std::chrono::duration<double>(c.seconds))), c.text) << c.seconds;
+}
+
+TEST(MergeTexts, AVideosLineFromHeadingToOutcome) {
+    const VideoJob job{0, u"Porch_2019_07_18_173900.mp4", 120, seconds(7200), VideoAction::Join};
+    EXPECT_EQ(ToUtf8(VideoHeading(3, 14, job) + MadeText(std::chrono::duration<double>(4.12))),
+              "[3/14] Porch_2019_07_18_173900.mp4: 120 clips, 2 h 0 min ... made in 4.1 s");
+    const VideoJob one{0, u"Gate_2019_07_18_170000.mp4", 1, seconds(60), VideoAction::Exists};
+    EXPECT_EQ(ToUtf8(VideoHeading(1, 1, one) + std::u16string(kExistsText)),
+              "[1/1] Gate_2019_07_18_170000.mp4: 1 clip, 1 min ... skipped: exists");
+}
+
+TEST(MergeTexts, TheWaysAVideoFails) {
+    EXPECT_EQ(ToUtf8(FfmpegFailedText(u"D:\\Videos\\x.joining.mp4: Permission denied", 1)),
+              "failed: D:\\Videos\\x.joining.mp4: Permission denied");
+    EXPECT_EQ(ToUtf8(FfmpegFailedText(u"", 3221225477)), "failed: ffmpeg exited with status 3221225477");
+    EXPECT_EQ(ToUtf8(ShortText(seconds(3420), seconds(3600))), "failed: 57 min of 1 h 0 min joined");
+    EXPECT_EQ(ToUtf8(ShortText(seconds(1800), seconds(2040))), "failed: 30 min of 34 min joined");
+    // Minutes that read alike give way to seconds.
+    EXPECT_EQ(ToUtf8(ShortText(seconds(1795), seconds(1800))), "failed: 1795 s of 1800 s joined");
+}
+
+TEST(MergeTexts, ClipsLeftOutAndTheSummary) {
+    EXPECT_EQ(ToUtf8(LeftOutLine(u"C:\\Cams\\Gate\\2019Y07M18D08H\\02M00S.mp4", ClipCondition::Damaged)),
+              "left out: C:\\Cams\\Gate\\2019Y07M18D08H\\02M00S.mp4 (damaged)");
+    EXPECT_EQ(ToUtf8(SummaryText({2, 1, 1, 0, 3})), "2 made, 1 skipped, 1 left for next time, 0 failed; 3 clips left out.");
+    EXPECT_EQ(ToUtf8(SummaryText({0, 0, 0, 1, 1})), "0 made, 0 skipped, 0 left for next time, 1 failed; 1 clip left out.");
+}
+
+TEST(MergeTexts, TheExitStatusIsOneWhenAnyVideoFailed) {
+    EXPECT_EQ(MergeExitStatus({3, 2, 1, 0, 4}), 0);
+    EXPECT_EQ(MergeExitStatus({}), 0);
+    EXPECT_EQ(MergeExitStatus({3, 2, 1, 1, 0}), 1);
+}
+
+} // namespace
+} // namespace orvalen

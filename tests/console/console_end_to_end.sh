@@ -1,0 +1,215 @@
+#!/usr/bin/env bash
+# OrvalenMerge.exe under Wine on real clips, made with the system's ffmpeg
+# and joined by the ffmpeg.exe that the release carries, placed beside the
+# program as the zip places it; the videos measured with ffprobe.
+#   console_end_to_end.sh <wine-run.sh> <OrvalenMerge.exe> <ffmpeg.exe> <ffmpeg-seams.exe> <work dir>
+set -euo pipefail
+wine_run=$1 merge_exe=$2 ffmpeg_exe=$3 seams_exe=$4 work=$5
+
+rm -rf "$work"
+mkdir -p "$work/program" "$work/temp"
+cp "$merge_exe" "$work/program/OrvalenMerge.exe"
+cp "$ffmpeg_exe" "$work/program/ffmpeg.exe"
+win() { local path=$1; echo "Z:${path//\//\\}"; }
+export TEMP=$(win "$work/temp") TMP=$(win "$work/temp")
+# The copy runs in the prefix of the build that made the program.
+if [[ -z ${ORVALEN_BUILD_DIR:-} ]]; then
+  ORVALEN_BUILD_DIR=$(dirname "$(readlink -f "$merge_exe")")
+  while [[ $ORVALEN_BUILD_DIR != / && ! -f $ORVALEN_BUILD_DIR/CMakeCache.txt ]]; do
+    ORVALEN_BUILD_DIR=$(dirname "$ORVALEN_BUILD_DIR")
+  done
+fi
+export ORVALEN_BUILD_DIR
+
+# Clips of 3 s, so that a join that lacks one clip is more than 2 s short.
+clip=$work/clip.mp4
+ffmpeg -v error -f lavfi -i testsrc=duration=3:size=160x120:rate=10 -f lavfi -i sine=duration=3 \
+  -c:v libx264 -pix_fmt yuv420p -c:a aac -shortest "$clip"
+clip_seconds=$(ffprobe -v error -show_entries format=duration -of csv=p=0 "$clip")
+
+# A night of two cameras, every clip written two hours ago: Porch has two
+# runs (08:58-09:00 and 09:10-09:11), Gate one (08:58-08:59). Every video
+# takes the first clip's camera name, as the window names them.
+make_night() {
+  local root=$1
+  mkdir -p "$root/Porch/2019Y07M18D08H" "$root/Porch/2019Y07M18D09H" "$root/Zgate/2019Y07M18D08H"
+  for name in Porch/2019Y07M18D08H/58M00S Porch/2019Y07M18D08H/59M00S Porch/2019Y07M18D09H/00M00S \
+              Porch/2019Y07M18D09H/10M00S Porch/2019Y07M18D09H/11M00S \
+              Zgate/2019Y07M18D08H/58M00S Zgate/2019Y07M18D08H/59M00S; do
+    cp "$clip" "$root/$name.mp4"
+  done
+  find "$root" -name '*.mp4' -exec touch -d '2 hours ago' {} +
+}
+first_video=Porch_2019_07_18_175800.mp4   # Porch 08:58-09:00, 3 clips
+second_video=Porch_2019_07_18_181000.mp4  # Porch 09:10-09:11, 2 clips
+gate_video=Porch_2019_07_18_175800_2.mp4  # Zgate 08:58-08:59, 2 clips
+
+status=0
+fail() {
+  echo "FAIL ($case): $*" >&2
+  status=1
+}
+
+# Runs the program; its output in $out, its exit status in $code.
+merge() {
+  set +e
+  out=$("$wine_run" "$work/program/OrvalenMerge.exe" "$@" 2>&1 | tr -d '\r')
+  code=$?
+  set -e
+  printf '%s\n' "$out" | sed "s/^/  [$case] /"
+}
+
+expect_code() { [[ $code == "$1" ]] || fail "exit status $code, expected $1"; }
+expect_line() { grep -qF -- "$1" <<<"$out" || fail "no line with: $1"; }
+
+check_video() {
+  local video=$1 clips=$2
+  [[ -f $video ]] || { fail "missing: $video"; return; }
+  local seconds
+  seconds=$(ffprobe -v error -show_entries format=duration -of csv=p=0 "$video")
+  awk -v got="$seconds" -v want="$(awk -v c="$clip_seconds" -v n="$clips" 'BEGIN { print c * n }')" \
+    'BEGIN { d = got - want; exit !(d < 0.2 && d > -0.2) }' ||
+    fail "$video lasts $seconds s, expected $clips x $clip_seconds s"
+}
+
+# Nothing of the Run is left in TEMP.
+expect_temp_empty() {
+  [[ -z $(ls -A "$work/temp") ]] || fail "left in TEMP: $(ls -A "$work/temp")"
+}
+
+# The target's files with their sizes and times, to see that nothing changed.
+listing() { (cd "$1" && find . -printf '%p %s %T@\n' | sort); }
+
+case="a night"
+make_night "$work/night"
+mkdir -p "$work/out"
+merge "$(win "$work/night")" "$(win "$work/out")"
+expect_code 0
+expect_line "[1/3] $first_video: 3 clips, 9 s ... made in"
+expect_line "[2/3] $second_video: 2 clips, 6 s ... made in"
+expect_line "[3/3] $gate_video: 2 clips, 6 s ... made in"
+expect_line "3 made, 0 skipped, 0 left for next time, 0 failed; 0 clips left out."
+check_video "$work/out/$first_video" 3
+check_video "$work/out/$second_video" 2
+check_video "$work/out/$gate_video" 2
+[[ $(ls "$work/out" | wc -l) == 3 ]] || fail "more in the target than the videos: $(ls "$work/out")"
+expect_temp_empty
+
+case="again"
+before=$(listing "$work/out")
+merge "$(win "$work/night")" "$(win "$work/out")"
+expect_code 0
+expect_line "[1/3] $first_video: 3 clips, 9 s ... skipped: exists"
+expect_line "0 made, 3 skipped, 0 left for next time, 0 failed; 0 clips left out."
+[[ $(listing "$work/out") == "$before" ]] || fail "the target changed"
+expect_temp_empty
+
+case="dry run"
+mkdir -p "$work/dry"
+merge "$(win "$work/night")" "$(win "$work/dry")" --dry-run
+expect_code 0
+expect_line "[1/3] $first_video: 3 clips, 9 s ... to be made"
+expect_line "Dry run: nothing was written."
+[[ -z $(ls -A "$work/dry") ]] || fail "the dry run wrote $(ls -A "$work/dry")"
+expect_temp_empty
+
+case="still recording"
+make_night "$work/recording"
+touch "$work/recording/Porch/2019Y07M18D09H/11M00S.mp4"
+mkdir -p "$work/out-recording"
+merge "$(win "$work/recording")" "$(win "$work/out-recording")"
+expect_code 0
+expect_line "[2/3] $second_video: 2 clips, 6 s ... left for next time: still recording"
+expect_line "2 made, 0 skipped, 1 left for next time, 0 failed; 0 clips left out."
+[[ ! -e $work/out-recording/$second_video ]] || fail "the run that may still grow was joined"
+check_video "$work/out-recording/$first_video" 3
+check_video "$work/out-recording/$gate_video" 2
+# With no settle time it is joined.
+merge "$(win "$work/recording")" "$(win "$work/out-recording")" --settle 0
+expect_code 0
+expect_line "1 made, 2 skipped, 0 left for next time, 0 failed; 0 clips left out."
+check_video "$work/out-recording/$second_video" 2
+
+case="target refuses one video"
+mkdir -p "$work/out-refused/${second_video%.mp4}.joining.mp4"
+merge "$(win "$work/night")" "$(win "$work/out-refused")"
+expect_code 1
+expect_line "[2/3] $second_video: 2 clips, 6 s ... failed: "
+expect_line "2 made, 0 skipped, 0 left for next time, 1 failed; 0 clips left out."
+[[ ! -e $work/out-refused/$second_video ]] || fail "a file under the name of the video that failed"
+[[ -s $work/out-refused/${second_video%.mp4}.log ]] || fail "no log of ffmpeg's output beside it"
+check_video "$work/out-refused/$first_video" 3
+check_video "$work/out-refused/$gate_video" 2
+[[ ! -e $work/out-refused/${first_video%.mp4}.log ]] || fail "a log for a video that was made"
+expect_temp_empty
+
+case="clip deleted after the check"
+make_night "$work/seam"
+mkdir -p "$work/out-seam"
+cp "$seams_exe" "$work/program/ffmpeg-seams.exe"
+ORVALEN_DELETE_FIRST=$(win "$work/seam/Porch/2019Y07M18D08H/59M00S.mp4") \
+ORVALEN_REAL_FFMPEG=$(win "$work/program/ffmpeg.exe") \
+  merge "$(win "$work/seam")" "$(win "$work/out-seam")" --ffmpeg "$(win "$work/program/ffmpeg-seams.exe")"
+expect_code 1
+expect_line "[1/3] $first_video: 3 clips, 9 s ... failed: 3 s of 9 s joined"
+[[ ! -e $work/out-seam/$first_video ]] || fail "the short video under its own name"
+[[ -f $work/out-seam/${first_video%.mp4}.joining.mp4 ]] || fail "the short video is not left under its temporary name"
+check_video "$work/out-seam/$second_video" 2
+expect_temp_empty
+
+case="clips left out"
+make_night "$work/leftout"
+: >"$work/leftout/Zgate/2019Y07M18D08H/59M00S.mp4"
+touch -d '2 hours ago' "$work/leftout/Zgate/2019Y07M18D08H/59M00S.mp4"
+mkdir -p "$work/out-leftout-stop" "$work/out-leftout"
+merge "$(win "$work/leftout")" "$(win "$work/out-leftout-stop")" --left-out stop
+expect_code 1
+expect_line "left out: $(win "$work/leftout/Zgate/2019Y07M18D08H/59M00S.mp4") (empty)"
+[[ -z $(ls -A "$work/out-leftout-stop") ]] || fail "--left-out stop wrote $(ls -A "$work/out-leftout-stop")"
+merge "$(win "$work/leftout")" "$(win "$work/out-leftout")"
+expect_code 0
+expect_line "[3/3] $gate_video: 1 clip, 3 s ... made in"
+expect_line "left out: $(win "$work/leftout/Zgate/2019Y07M18D08H/59M00S.mp4") (empty)"
+expect_line "3 made, 0 skipped, 0 left for next time, 0 failed; 1 clip left out."
+check_video "$work/out-leftout/$gate_video" 1
+expect_temp_empty
+
+case="invalid date"
+mkdir -p "$work/baddate/Porch/2019Y02M30D08H" "$work/out-baddate"
+cp "$clip" "$work/baddate/Porch/2019Y02M30D08H/00M00S.mp4"
+merge "$(win "$work/baddate")" "$(win "$work/out-baddate")"
+expect_code 1
+expect_line "is not a valid date and time"
+[[ -z $(ls -A "$work/out-baddate") ]] || fail "wrote $(ls -A "$work/out-baddate")"
+expect_temp_empty
+
+case="Ctrl+C"
+# Thirty videos of one clip each; Ctrl+C comes once the first is made.
+mkdir -p "$work/stopped/Cam/2019Y07M18D08H" "$work/out-stopped"
+for ((minute = 0; minute < 60; minute += 2)); do
+  cp "$clip" "$work/stopped/Cam/2019Y07M18D08H/$(printf '%02d' $minute)M00S.mp4"
+done
+find "$work/stopped" -name '*.mp4' -exec touch -d '2 hours ago' {} +
+set +e
+out=$("$(dirname "$0")/send_ctrl_c.py" "made in" "$wine_run" "$work/program/OrvalenMerge.exe" \
+  "$(win "$work/stopped")" "$(win "$work/out-stopped")" 2>&1 | tr -d '\r')
+code=$?
+set -e
+printf '%s\n' "$out" | sed "s/^/  [$case] /"
+expect_code 130
+made=$(ls "$work/out-stopped" | grep -c '^Cam_.*[0-9]\.mp4$' || true)
+(( made >= 1 && made < 30 )) || fail "$made videos made, expected some but not all"
+! compgen -G "$work/out-stopped/*.joining.mp4" >/dev/null || fail "a partial video is left"
+expect_temp_empty
+
+case="wrong argument"
+merge "$(win "$work/night")" "$(win "$work/out")" --longest 2h
+expect_code 2
+expect_line 'OrvalenMerge: --longest takes none, 15m, 1h or 1d, not "2h". Try --help.'
+merge "$(win "$work/night")" "$(win "$work/no such folder")"
+expect_code 2
+merge --help
+expect_code 0
+expect_line "OrvalenMerge 1."
+
+exit $status
