@@ -7,6 +7,8 @@
 #include "TestTree.h"
 #include "Utf.h"
 
+#include "ShellCommand_posix.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -33,28 +35,10 @@ namespace {
 // is dropped where it is read.
 constexpr const char* kJoinInputOptions = "-fflags +discardcorrupt -f concat -safe 0";
 
-struct Ran {
-    bool succeeded = false;
-    std::string output;
-};
+using testing_support::Ran;
 
-struct PipeCloser {
-    void operator()(FILE* pipe) const { ::pclose(pipe); }
-};
-
-// Runs a command through the shell; its standard output, and whether it
-// ended with status 0.
-Ran RunShell(const std::string& command) {
-    std::unique_ptr<FILE, PipeCloser> pipe(::popen((command + " 2>/dev/null").c_str(), "r"));
-    if (!pipe) return {};
-    Ran ran;
-    char buffer[4096];
-    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe.get())) > 0;)
-        ran.output.append(buffer, got);
-    const int status = ::pclose(pipe.release());
-    ran.succeeded = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    return ran;
-}
+// Runs a command through the shell without its standard error.
+Ran RunShell(const std::string& command) { return testing_support::RunShell(command + " 2>/dev/null"); }
 
 std::string Quoted(const std::filesystem::path& path) {
     std::string quoted = "'";

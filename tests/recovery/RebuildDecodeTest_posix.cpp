@@ -7,6 +7,8 @@
 #include "RebuildCases.h"
 #include "RecoveryFixtures.h"
 
+#include "ShellCommand_posix.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -25,28 +27,9 @@
 namespace orvalen {
 namespace {
 
-struct Ran {
-    bool succeeded = false;
-    std::string output;
-};
+using testing_support::Ran;
 
-struct PipeCloser {
-    void operator()(FILE* pipe) const { ::pclose(pipe); }
-};
-
-// Runs a command through the shell; its standard output (and standard
-// error, when the command sends it there), and whether it ended with 0.
-Ran RunShell(const std::string& command) {
-    std::unique_ptr<FILE, PipeCloser> pipe(::popen(command.c_str(), "r"));
-    if (!pipe) return {};
-    Ran ran;
-    char buffer[4096];
-    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe.get())) > 0;)
-        ran.output.append(buffer, got);
-    const int status = ::pclose(pipe.release());
-    ran.succeeded = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    return ran;
-}
+using testing_support::RunShell;
 
 bool HaveFfmpeg() {
     return RunShell("ffmpeg -version >/dev/null 2>&1").succeeded &&
