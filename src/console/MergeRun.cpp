@@ -147,8 +147,15 @@ int Merge(const MergeOptions& options, const MergeMachine& machine, std::stop_to
     }
     for (const RebuiltCutClip& clip : run->decision.rebuilt)
         PrintLine(u"rebuilt after a power cut: " + clip.path + (clip.soundSilent ? u" (sound silent)" : u""));
+    // A rebuilt clip lasts as long as the pictures it keeps; the check gave
+    // the damaged clip no length.
+    std::vector<ClipCheckResult> measured = run->results;
+    for (const ClipRebuild& rebuild : run->rebuilds) {
+        const ClipLength kept = rebuild.Length();
+        measured[rebuild.clip].length = {kept.timeScale, kept.keptTicks, kept.keptTicks};
+    }
     VideoDecisions decisions = DecideVideos(
-        run->plan->merge, items, run->results, [](const std::u16string& path) { return IsFile(path); },
+        run->plan->merge, items, measured, [](const std::u16string& path) { return IsFile(path); },
         [&](std::size_t item) { return FileAge(std::u16string(items[item].path)); }, options.settle);
 
     MergeCounts counts;

@@ -174,6 +174,59 @@ expect_line "3 made, 0 skipped, 0 left for next time, 0 failed; 1 clip left out.
 check_video "$work/out-leftout/$gate_video" 1
 expect_temp_empty
 
+case="longest video"
+# At one hour, the Porch run of 08:58-09:00 (17:58-18:00 at +9) is cut at
+# 18:00: a video of the first two clips and one of the last.
+mkdir -p "$work/out-longest"
+merge "$(win "$work/night")" "$(win "$work/out-longest")" --longest 1h
+expect_code 0
+expect_line "Porch_2019_07_18_175800.mp4: 2 clips, 6 s ... made in"
+expect_line "Porch_2019_07_18_180000.mp4: 1 clip, 3 s ... made in"
+expect_line "4 made, 0 skipped, 0 left for next time, 0 failed; 0 clips left out."
+check_video "$work/out-longest/Porch_2019_07_18_175800.mp4" 2
+check_video "$work/out-longest/Porch_2019_07_18_180000.mp4" 1
+expect_temp_empty
+
+case="clip cut by a power loss"
+# Clips without B-frames, as cameras write them; the last one as a power
+# loss leaves it: its data cut after about half of it, the size of its
+# "mdat" box still 0, no "moov" box. It is rebuilt into the run folder and
+# joined after the others, and the card's clip is only read.
+mkdir -p "$work/cut/Porch/2019Y07M18D08H" "$work/out-cut"
+whole=$work/whole.mp4
+ffmpeg -v error -f lavfi -i testsrc=duration=3:size=160x120:rate=10 -f lavfi -i sine=duration=3 \
+  -c:v libx264 -bf 0 -pix_fmt yuv420p -c:a aac -shortest "$whole"
+cp "$whole" "$work/cut/Porch/2019Y07M18D08H/00M00S.mp4"
+cp "$whole" "$work/cut/Porch/2019Y07M18D08H/01M00S.mp4"
+python3 - "$whole" "$work/cut/Porch/2019Y07M18D08H/02M00S.mp4" <<'PY'
+import struct, sys
+data = open(sys.argv[1], "rb").read()
+offset = 0
+while data[offset + 4:offset + 8] != b"mdat":
+    offset += struct.unpack(">I", data[offset:offset + 4])[0]
+size = struct.unpack(">I", data[offset:offset + 4])[0]
+cut = bytearray(data[:offset + size // 2])
+cut[offset:offset + 4] = b"\0\0\0\0"
+open(sys.argv[2], "wb").write(cut)
+PY
+find "$work/cut" -name '*.mp4' -exec touch -d '2 hours ago' {} +
+before=$(cd "$work/cut" && sha256sum Porch/2019Y07M18D08H/*.mp4)
+merge "$(win "$work/cut")" "$(win "$work/out-cut")"
+expect_code 0
+expect_line "rebuilt after a power cut: $(win "$work/cut/Porch/2019Y07M18D08H/02M00S.mp4") (sound silent)"
+expect_line "[1/1] Porch_2019_07_18_170000.mp4: 3 clips, "
+expect_line "1 made, 0 skipped, 0 left for next time, 0 failed; 0 clips left out."
+seconds=$(ffprobe -v error -show_entries format=duration -of csv=p=0 "$work/out-cut/Porch_2019_07_18_170000.mp4")
+awk -v got="$seconds" -v whole="$clip_seconds" 'BEGIN { exit !(got > 2 * whole + 0.5 && got < 3 * whole) }' ||
+  fail "the video lasts $seconds s: not the two whole clips and a part of the cut one"
+# The length the program expected, which it checks the join against,
+# counts what the rebuilt clip keeps.
+said=$(sed -n 's/.*Porch_2019_07_18_170000.mp4: 3 clips, \([0-9]*\) s .*/\1/p' <<<"$out")
+awk -v said="${said:-0}" -v got="$seconds" 'BEGIN { d = said - got; exit !(d < 1 && d > -1) }' ||
+  fail "the program expected ${said:-no} s, the video lasts $seconds s"
+[[ $(cd "$work/cut" && sha256sum Porch/2019Y07M18D08H/*.mp4) == "$before" ]] || fail "the camera's clips changed"
+expect_temp_empty
+
 case="invalid date"
 mkdir -p "$work/baddate/Porch/2019Y02M30D08H" "$work/out-baddate"
 cp "$clip" "$work/baddate/Porch/2019Y02M30D08H/00M00S.mp4"
