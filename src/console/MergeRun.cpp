@@ -103,7 +103,7 @@ void PrintLeftOut(const CheckedRun& run, const VideoDecisions& decisions) {
 int Merge(const MergeOptions& options, const MergeMachine& machine, std::stop_token stop) {
     const std::u16string ffmpeg = options.ffmpeg.empty() ? machine.programFolder + u"\\ffmpeg.exe" : options.ffmpeg;
     if (!IsFolder(options.source)) return Refuse(u"The source folder \"" + options.source + u"\" does not exist.");
-    if (!IsFolder(options.target)) return Refuse(u"The target folder \"" + options.target + u"\" does not exist.");
+    if (!IsFolder(options.target)) return Refuse(ErrorText(AppError(ErrorKind::TargetMissing, options.target)));
     if (!IsFile(ffmpeg)) return Refuse(u"ffmpeg.exe was not found at \"" + ffmpeg + u"\".");
 
     std::optional<FoundClips> found = SearchClips(options.source, [](const std::u16string&, std::size_t) {}, stop);
@@ -171,16 +171,14 @@ int Merge(const MergeOptions& options, const MergeMachine& machine, std::stop_to
                                    [](const VideoJob& job) { return job.action == VideoAction::Join; });
     // The lists live in a run folder of this Run's own, removed at the end
     // with everything in it (the folder is never kept for a script).
-    std::optional<NewRunFolder> runFolder;
-    std::optional<MergePlan> replanned;
+    std::optional<RunFolderReady> runFolder;
     if (joins && !options.dryRun) {
-        runFolder.emplace(machine.tmp_dir, machine.now);
-        if (runFolder->Path() != run->plan->folder) replanned = PlanRunIn(run->decision, settings, runFolder->Path());
-        if (!WriteRebuiltClips(run->decision.rebuilds, runFolder->Path(), stop)) return kExitStopped;
-        WritePlan(replanned ? *replanned : run->plan->merge, items);
+        runFolder = MakeRunFolder(*run->plan, run->decision, settings, stop);
+        if (!runFolder) return kExitStopped;
+        WritePlan(runFolder->merge, items);
     }
-    const MergePlan& plan = replanned ? *replanned : run->plan->merge;
-    const std::u16string logPath = runFolder ? runFolder->Path() + u"\\ffmpeg.log" : std::u16string();
+    const MergePlan& plan = runFolder ? runFolder->merge : run->plan->merge;
+    const std::u16string logPath = runFolder ? runFolder->folder->Path() + u"\\ffmpeg.log" : std::u16string();
     VideoJoin join(ffmpeg, logPath, counts);
     for (std::size_t v = 0; v < count; ++v) {
         const VideoJob& job = decisions.videos[v];

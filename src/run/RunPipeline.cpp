@@ -69,22 +69,24 @@ RunPlan PlanRun(const RunDecision& decision, const RunSettings& settings) {
     return {std::move(folder), std::move(merge)};
 }
 
-MergePlan PlanRunIn(const RunDecision& decision, const RunSettings& settings, const std::u16string& folder) {
-    return PlanMergeInto(decision, settings, folder);
-}
-
-bool CarryOutRun(const RunPlan& plan, const RunDecision& decision, const RunSettings& settings,
-                 const OpenScript& openScript, std::stop_token stop) {
-    if (stop.stop_requested()) return false;
-    NewRunFolder runFolder(settings.tmp_dir, settings.now);
+std::optional<RunFolderReady> MakeRunFolder(const RunPlan& plan, const RunDecision& decision,
+                                            const RunSettings& settings, std::stop_token stop) {
+    if (stop.stop_requested()) return std::nullopt;
+    auto folder = std::make_unique<NewRunFolder>(settings.tmp_dir, settings.now);
     // Another Run took the name in the same second: the lists and the
     // script name the folder they are in, so they are planned again for the
     // name this one got. The inputs have planned once already, so this
     // raises nothing.
-    std::optional<MergePlan> replanned;
-    if (runFolder.Path() != plan.folder) replanned = PlanMergeInto(decision, settings, runFolder.Path());
-    if (!WriteRebuiltClips(decision.rebuilds, runFolder.Path(), stop)) return false;
-    return CarryOut(replanned ? *replanned : plan.merge, decision.items, runFolder, openScript, std::move(stop));
+    MergePlan merge = folder->Path() == plan.folder ? plan.merge : PlanMergeInto(decision, settings, folder->Path());
+    if (!WriteRebuiltClips(decision.rebuilds, folder->Path(), stop)) return std::nullopt;
+    return RunFolderReady{std::move(folder), std::move(merge)};
+}
+
+bool CarryOutRun(const RunPlan& plan, const RunDecision& decision, const RunSettings& settings,
+                 const OpenScript& openScript, std::stop_token stop) {
+    std::optional<RunFolderReady> ready = MakeRunFolder(plan, decision, settings, stop);
+    if (!ready) return false;
+    return CarryOut(ready->merge, decision.items, *ready->folder, openScript, std::move(stop));
 }
 
 std::unique_ptr<CheckedRun> DecideAndPlan(std::shared_ptr<const std::vector<CollectedClip>> clips,

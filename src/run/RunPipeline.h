@@ -12,6 +12,7 @@
 #include "FindFiles.h"
 #include "MergePlan.h"
 #include "RunExecutor.h"
+#include "RunFolder.h"
 #include "RunFolderSystem.h"
 #include "RunRebuild.h"
 #include "VideoSizes.h"
@@ -102,17 +103,28 @@ struct RunPlan {
 // date or an offset that is no number; touches no disk.
 RunPlan PlanRun(const RunDecision& decision, const RunSettings& settings);
 
-// The same plan with its lists in `folder`: for a front end that makes the
-// run folder itself (NewRunFolder) and got another name than PlanRun
-// planned with. Raises nothing that PlanRun did not.
-MergePlan PlanRunIn(const RunDecision& decision, const RunSettings& settings, const std::u16string& folder);
+// This Run's folder, made, with the rebuilt clips written into it, and the
+// plan for the name it got. The folder goes again, with what is in it,
+// when the value ends, unless it is kept (NewRunFolder::Keep).
+struct RunFolderReady {
+    std::unique_ptr<NewRunFolder> folder;
+    MergePlan merge; // the plan, made again when the folder got another name than planned
+};
 
-// Removes the finished run folders, makes this Run's folder, writes the
-// rebuilt clips and the plan into it and hands the script to `openScript`. When the folder's name
-// was taken and it got a "_2", "_3", ... of its own, the plan is made again
-// for that name first. Raises AppError; a folder whose script was never
-// handed over goes again with what was written into it. A stop asked before
-// the script is handed over ends it that way too, and gives false.
+// Removes the finished run folders, makes this Run's folder and writes the
+// rebuilt clips into it. When the folder's name was taken and it got a
+// "_2", "_3", ... of its own, the plan is made again for that name. Raises
+// AppError; nothing when a stop was asked before it was ready, and then the
+// folder is gone. The window's Run and the console's both carry a Run out
+// from here: the one writes the plan and hands its script over, the other
+// writes the lists and starts ffmpeg itself.
+std::optional<RunFolderReady> MakeRunFolder(const RunPlan& plan, const RunDecision& decision,
+                                            const RunSettings& settings, std::stop_token stop = {});
+
+// MakeRunFolder, then writes the plan into the folder and hands the script
+// to `openScript`. A folder whose script was never handed over goes again
+// with what was written into it. A stop asked before the script is handed
+// over ends it that way too, and gives false.
 bool CarryOutRun(const RunPlan& plan, const RunDecision& decision, const RunSettings& settings,
                  const OpenScript& openScript, std::stop_token stop = {});
 
