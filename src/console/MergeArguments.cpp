@@ -6,33 +6,11 @@
 namespace orvalen {
 namespace {
 
-// The offsets the window offers.
-constexpr int kLowestOffset = -12;
-constexpr int kHighestOffset = 12;
 // A settle time of more than a day would keep a camera's last run waiting
 // for ever on a nightly schedule.
 constexpr std::chrono::seconds kLongestSettle = std::chrono::hours(24);
 
 bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
-
-// "+9", "-5", "0": a sign and at most two digits, within the window's range.
-bool ReadOffset(std::u16string_view text) {
-    std::size_t at = 0;
-    bool negative = false;
-    if (!text.empty() && (text[0] == u'+' || text[0] == u'-')) {
-        negative = text[0] == u'-';
-        at = 1;
-    }
-    const std::u16string_view digits = text.substr(at);
-    if (digits.empty() || digits.size() > 2) return false;
-    int value = 0;
-    for (char16_t c : digits) {
-        if (!IsDigit(c)) return false;
-        value = value * 10 + (c - u'0');
-    }
-    if (negative) value = -value;
-    return value >= kLowestOffset && value <= kHighestOffset;
-}
 
 std::optional<LongestVideo> ReadLongest(std::u16string_view text) {
     constexpr std::array<std::pair<std::u16string_view, LongestVideo>, 4> kNames{{
@@ -124,8 +102,10 @@ ParsedArguments ParseMergeArguments(std::span<const std::u16string> arguments) {
             value = arguments[++i];
         }
         if (name == u"--gmt") {
-            if (!ReadOffset(value)) return Wrong(u"--gmt takes a whole number of hours from -12 to +12, not " + Quoted(value));
+            const std::optional<GmtOffset> gmt = ReadGmtOffset(value);
+            if (!gmt) return Wrong(u"--gmt takes a whole number of hours from -12 to +12, not " + Quoted(value));
             options.offset = value;
+            options.gmt = *gmt;
         } else if (name == u"--longest") {
             const std::optional<LongestVideo> longest = ReadLongest(value);
             if (!longest) return Wrong(u"--longest takes none, 15m, 1h or 1d, not " + Quoted(value));

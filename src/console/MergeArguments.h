@@ -2,7 +2,9 @@
 // The console program's command line: what it merges, where to, and how,
 // read from its arguments without touching the disk, so that a wrong
 // argument is refused before anything is searched or written.
+#include "GmtOffsets.h"
 #include "LongestVideo.h"
+#include "RunChoices.h"
 
 #include <chrono>
 #include <optional>
@@ -12,16 +14,11 @@
 
 namespace orvalen {
 
-// What happens when the check leaves clips out.
-enum class LeftOutChoice {
-    MergeOthers, // merge the other clips and list those left out
-    Stop,        // list them and merge nothing
-};
-
 struct MergeOptions {
     std::u16string source;
     std::u16string target;
-    std::u16string offset = u"+9"; // the camera's GMT offset in hours, as the window starts
+    std::u16string offset = u"+9"; // the camera's GMT offset in hours as typed, "+9" as the window starts
+    GmtOffset gmt = kGmtOffsets[kDefaultGmtOffset]; // the same offset, one of the table's
     LongestVideo longest = LongestVideo::NoLimit;
     std::u16string ffmpeg; // empty: the ffmpeg.exe beside the program
     LeftOutChoice leftOut = LeftOutChoice::MergeOthers;

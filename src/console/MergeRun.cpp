@@ -4,12 +4,9 @@
 #include "ConsoleHost.h"
 #include "ErrorTexts.h"
 #include "FfmpegProcess.h"
-#include "FileSystemName.h"
 #include "MergeTexts.h"
+#include "PreparedRun.h"
 #include "RunFolder.h"
-#include "RunPipeline.h"
-#include "RunTexts.h"
-#include "Utf.h"
 #include "VideoDecisions.h"
 
 #include <algorithm>
@@ -17,22 +14,26 @@
 #include <memory>
 #include <optional>
 #include <utility>
+#include <variant>
+#include <vector>
 
 namespace orvalen {
 namespace {
 
 void PrintLine(std::u16string_view text) { PrintText(std::u16string(text) + u"\n"); }
 
-std::u16string ParentFolder(const std::u16string& path) {
-    const std::size_t slash = path.find_last_of(u"\\/");
-    return slash == std::u16string::npos ? std::u16string() : path.substr(0, slash);
-}
-
 // A refusal before anything is made: one line, and the status of a wrong
-// argument, since the folder or program named is the fault.
+// argument, since the folder named is the fault.
 int Refuse(std::u16string_view text) {
     PrintLine(text);
     return kExitWrongArgument;
+}
+
+// A Run refused before anything is made: its lines and its status.
+int Refuse(const RunRefusal& refusal) {
+    for (const std::u16string& line : RefusalLines(refusal))
+        PrintLine(line);
+    return RefusalExitStatus(refusal);
 }
 
 // One video joined: ffmpeg into the temporary name, its length checked,
@@ -95,16 +96,64 @@ private:
     MergeCounts& counts_;
 };
 
-void PrintLeftOut(const CheckedRun& run, const VideoDecisions& decisions) {
-    for (std::size_t item : decisions.leftOut)
-        PrintLine(LeftOutLine(run.decision.items[item].path, run.results[item].condition));
-}
+// The videos of a prepared Run, one after the other, each with its line:
+// joined by ffmpeg, skipped as made already, or left for the next time.
+class JoinLoop : public RunExecution {
+public:
+    JoinLoop(const MergeOptions& options, const std::u16string& ffmpeg, const VideoDecisions& decisions,
+             MergeCounts& counts)
+        : options_(options), ffmpeg_(ffmpeg), decisions_(decisions), counts_(counts) {}
+
+    // The lists live in the run folder of this Run's own, removed at the
+    // end with everything in it (the folder is never kept for a script).
+    bool Execute(const PreparedRun& run, const MergePlan& merge, NewRunFolder& folder, std::stop_token stop) override {
+        WritePlan(merge, run.Items());
+        return Join(merge, folder.Path() + u"\\ffmpeg.log", stop);
+    }
+
+    // False when the stop was asked. A dry run joins nothing and needs no
+    // log.
+    bool Join(const MergePlan& merge, const std::u16string& logPath, std::stop_token stop) {
+        VideoJoin join(ffmpeg_, logPath, counts_);
+        const std::size_t count = decisions_.videos.size();
+        for (std::size_t v = 0; v < count; ++v) {
+            const VideoJob& job = decisions_.videos[v];
+            PrintText(VideoHeading(v + 1, count, job));
+            switch (job.action) {
+            case VideoAction::Exists:
+                ++counts_.skipped;
+                PrintLine(kExistsText);
+                break;
+            case VideoAction::Wait:
+                ++counts_.waiting;
+                PrintLine(kWaitText);
+                break;
+            case VideoAction::Join:
+                if (options_.dryRun) {
+                    PrintLine(kDryRunText);
+                    break;
+                }
+                if (!join.Join(merge.lists[job.list], job, stop)) return false;
+                break;
+            }
+            if (stop.stop_requested()) return false;
+        }
+        return true;
+    }
+
+private:
+    const MergeOptions& options_;
+    const std::u16string& ffmpeg_;
+    const VideoDecisions& decisions_;
+    MergeCounts& counts_;
+};
 
 int Merge(const MergeOptions& options, const MergeMachine& machine, std::stop_token stop) {
     const std::u16string ffmpeg = options.ffmpeg.empty() ? machine.programFolder + u"\\ffmpeg.exe" : options.ffmpeg;
     if (!IsFolder(options.source)) return Refuse(u"The source folder \"" + options.source + u"\" does not exist.");
-    if (!IsFolder(options.target)) return Refuse(ErrorText(AppError(ErrorKind::TargetMissing, options.target)));
-    if (!IsFile(ffmpeg)) return Refuse(u"ffmpeg.exe was not found at \"" + ffmpeg + u"\".");
+    // Before the search, which may take long: the Run's own checks, which
+    // it makes again when it is prepared.
+    if (std::optional<RunRefusal> refusal = RefuseCommands(ffmpeg, options.target)) return Refuse(*refusal);
 
     std::optional<FoundClips> found = SearchClips(options.source, [](const std::u16string&, std::size_t) {}, stop);
     if (!found) return kExitStopped;
@@ -115,94 +164,52 @@ int Merge(const MergeOptions& options, const MergeMachine& machine, std::stop_to
         return found->unread.empty() ? kExitDone : kExitFailed;
     }
     auto clips = std::make_shared<const std::vector<CollectedClip>>(std::move(found->clips));
-    std::optional<std::vector<ClipCheckResult>> results = CheckClips(*clips, CheckClip, [](std::size_t) {}, stop);
-    if (!results) return kExitStopped;
-    // Clips that a power cut left without their index, rebuilt from a
-    // neighbouring clip into the run folder before they are joined.
-    std::optional<std::vector<ClipRebuild>> rebuilds =
-        PlanRebuilds(*clips, *results, [](std::size_t, std::size_t) {}, stop);
-    if (!rebuilds) return kExitStopped;
 
-    const RunSettings settings{options.offset,
-                               options.target,
-                               ParentFolder(ffmpeg),
-                               machine.tmp_dir,
-                               machine.now,
-                               machine.consoleCodePage,
-                               machine.dateTimeSeparators,
-                               options.longest,
-                               FileSystemName(options.target)};
-    const std::unique_ptr<CheckedRun> run = DecideAndPlan(clips, std::move(*results), std::move(*rebuilds), settings);
-    const std::span<const PlanItem> items = run->decision.items;
-    if (!run->plan) {
-        PrintLine(u"None of the " + Ascii(std::to_string(items.size())) + u" clips can be merged:");
-        for (const LeftOutClip& clip : run->decision.leftOut)
-            PrintLine(LeftOutLine(clip.path, clip.condition));
-        return kExitFailed;
-    }
-    if (const std::optional<OversizedVideo>& video = run->oversized) {
-        PrintLine(OversizedVideoMessage(video->video, video->size, video->fileSystem, video->largestFile));
-        PrintLine(u"Nothing joined: --longest 1h or 1d makes shorter videos.");
-        return kExitFailed;
-    }
-    for (const RebuiltCutClip& clip : run->decision.rebuilt)
+    const RunRequest request{options.gmt,
+                             options.longest,
+                             ffmpeg,
+                             options.leftOut,
+                             options.target,
+                             machine.tmp_dir,
+                             machine.now,
+                             machine.consoleCodePage,
+                             machine.dateTimeSeparators};
+    // Which videos are joined now: a video made already is skipped, a
+    // camera's last video that may still be recording waits.
+    VideoDecisions decisions;
+    const VideoChooser choose = [&](const MergePlan& plan, std::span<const PlanItem> items,
+                                    std::span<const PreparedVideo> videos) {
+        std::vector<std::chrono::duration<double>> lengths;
+        for (const PreparedVideo& video : videos)
+            lengths.push_back(video.length);
+        decisions = DecideVideos(
+            plan, items, lengths, [](const std::u16string& path) { return IsFile(path); },
+            [&](std::size_t item) { return FileAge(std::u16string(items[item].path)); }, options.settle);
+        std::vector<VideoUse> uses;
+        for (const VideoJob& job : decisions.videos) {
+            uses.push_back(job.action == VideoAction::Join     ? VideoUse::Write
+                           : job.action == VideoAction::Exists ? VideoUse::Skip
+                                                               : VideoUse::Later);
+        }
+        return uses;
+    };
+    RunPreparation prepared = PrepareRun(request, clips, RunReaders{}, choose, {}, stop);
+    if (const RunRefusal* refusal = std::get_if<RunRefusal>(&prepared)) return Refuse(*refusal);
+    if (std::holds_alternative<std::monostate>(prepared)) return kExitStopped;
+    const PreparedRun& run = *std::get<std::unique_ptr<PreparedRun>>(prepared);
+    for (const RebuiltCutClip& clip : run.Decision().rebuilt)
         PrintLine(u"rebuilt after a power cut: " + clip.path + (clip.soundSilent ? u" (sound silent)" : u""));
-    // A rebuilt clip lasts as long as the pictures it keeps; the check gave
-    // the damaged clip no length.
-    std::vector<ClipCheckResult> measured = run->results;
-    for (const ClipRebuild& rebuild : run->rebuilds) {
-        const ClipLength kept = rebuild.Length();
-        measured[rebuild.clip].length = {kept.timeScale, kept.keptTicks, kept.keptTicks};
-    }
-    VideoDecisions decisions = DecideVideos(
-        run->plan->merge, items, measured, [](const std::u16string& path) { return IsFile(path); },
-        [&](std::size_t item) { return FileAge(std::u16string(items[item].path)); }, options.settle);
 
     MergeCounts counts;
     counts.leftOut = decisions.leftOut.size();
-    if (options.leftOut == LeftOutChoice::Stop && !decisions.leftOut.empty()) {
-        PrintLeftOut(*run, decisions);
-        PrintLine(u"Nothing joined: some clips would be left out (--left-out stop).");
-        return kExitFailed;
-    }
-
-    const std::size_t count = decisions.videos.size();
     const bool joins = std::any_of(decisions.videos.begin(), decisions.videos.end(),
                                    [](const VideoJob& job) { return job.action == VideoAction::Join; });
-    // The lists live in a run folder of this Run's own, removed at the end
-    // with everything in it (the folder is never kept for a script).
-    std::optional<RunFolderReady> runFolder;
-    if (joins && !options.dryRun) {
-        runFolder = MakeRunFolder(*run->plan, run->decision, settings, stop);
-        if (!runFolder) return kExitStopped;
-        WritePlan(runFolder->merge, items);
-    }
-    const MergePlan& plan = runFolder ? runFolder->merge : run->plan->merge;
-    const std::u16string logPath = runFolder ? runFolder->folder->Path() + u"\\ffmpeg.log" : std::u16string();
-    VideoJoin join(ffmpeg, logPath, counts);
-    for (std::size_t v = 0; v < count; ++v) {
-        const VideoJob& job = decisions.videos[v];
-        PrintText(VideoHeading(v + 1, count, job));
-        switch (job.action) {
-        case VideoAction::Exists:
-            ++counts.skipped;
-            PrintLine(kExistsText);
-            break;
-        case VideoAction::Wait:
-            ++counts.waiting;
-            PrintLine(kWaitText);
-            break;
-        case VideoAction::Join:
-            if (options.dryRun) {
-                PrintLine(kDryRunText);
-                break;
-            }
-            if (!join.Join(plan.lists[job.list], job, stop)) return kExitStopped;
-            break;
-        }
-        if (stop.stop_requested()) return kExitStopped;
-    }
-    PrintLeftOut(*run, decisions);
+    JoinLoop loop(options, ffmpeg, decisions, counts);
+    const bool finished = joins && !options.dryRun ? CarryOutPreparedRun(run, loop, stop)
+                                                   : loop.Join(run.Plan().merge, std::u16string(), stop);
+    if (!finished) return kExitStopped;
+    for (std::size_t item : decisions.leftOut)
+        PrintLine(LeftOutLine(run.Items()[item].path, run.Results()[item].condition));
     if (options.dryRun) {
         PrintLine(u"Dry run: nothing was written.");
         return kExitDone;

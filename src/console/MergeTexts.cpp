@@ -1,5 +1,7 @@
 #include "MergeTexts.h"
 
+#include "ErrorTexts.h"
+#include "ListedLines.h"
 #include "RunTexts.h"
 #include "Utf.h"
 
@@ -10,8 +12,6 @@
 
 namespace orvalen {
 namespace {
-
-std::u16string Number(std::size_t value) { return Ascii(std::to_string(value)); }
 
 std::u16string Count(std::size_t value, std::u16string_view one, std::u16string_view many) {
     return Number(value) + u" " + std::u16string(value == 1 ? one : many);
@@ -66,5 +66,48 @@ std::u16string SummaryText(const MergeCounts& counts) {
 }
 
 int MergeExitStatus(const MergeCounts& counts) { return counts.failed == 0 ? kExitDone : kExitFailed; }
+
+std::vector<std::u16string> RefusalLines(const RunRefusal& refusal) {
+    std::vector<std::u16string> lines;
+    switch (refusal.kind) {
+    case RefusalKind::FfmpegMissing:
+        lines.push_back(u"ffmpeg.exe was not found at \"" + refusal.path + u"\".");
+        break;
+    case RefusalKind::TargetMissing:
+        lines.push_back(ErrorText(AppError(ErrorKind::TargetMissing, refusal.path)));
+        break;
+    case RefusalKind::InvalidDate:
+        lines.push_back(ErrorText(AppError(ErrorKind::InvalidDate, refusal.path)));
+        break;
+    case RefusalKind::NothingToMerge:
+        lines.push_back(u"None of the " + Number(refusal.leftOut.size()) + u" clips can be merged:");
+        for (const LeftOutClip& clip : refusal.leftOut)
+            lines.push_back(LeftOutLine(clip.path, clip.condition));
+        break;
+    case RefusalKind::LeftOut:
+        for (const LeftOutClip& clip : refusal.leftOut)
+            lines.push_back(LeftOutLine(clip.path, clip.condition));
+        lines.push_back(u"Nothing joined: some clips would be left out (--left-out stop).");
+        break;
+    case RefusalKind::Oversized: {
+        const OversizedVideo& video = *refusal.oversized;
+        lines.push_back(OversizedVideoText(video.video, video.size, video.fileSystem, video.largestFile));
+        lines.push_back(u"Nothing joined: --longest 1h or 1d makes shorter videos; or choose a target folder on a drive "
+                        u"formatted as NTFS or exFAT.");
+        break;
+    }
+    case RefusalKind::NoSpace:
+        lines.push_back(NoSpaceText(refusal.needed, refusal.free, refusal.path));
+        lines.push_back(u"Nothing joined: choose a target folder on a drive with more free space, or a source folder "
+                        u"with fewer clips.");
+        break;
+    }
+    return lines;
+}
+
+int RefusalExitStatus(const RunRefusal& refusal) {
+    const bool named = refusal.kind == RefusalKind::FfmpegMissing || refusal.kind == RefusalKind::TargetMissing;
+    return named ? kExitWrongArgument : kExitFailed;
+}
 
 } // namespace orvalen

@@ -2,12 +2,14 @@
 // What the console program prints: one line per video as it goes, the
 // clips left out, and a summary; and its exit status.
 #include "ClipCheck.h"
+#include "RunChecks.h"
 #include "VideoDecisions.h"
 
 #include <chrono>
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace orvalen {
 
@@ -36,6 +38,11 @@ std::u16string FailedText(std::u16string_view what);
 // "left out: {path} ({reason})", the reason as the window words it.
 std::u16string LeftOutLine(std::u16string_view path, ClipCondition condition);
 
+// The lines printed for a Run that PrepareRun refused, from the refusal's
+// data: the statement both front ends make and the console's own way out,
+// in its options.
+std::vector<std::u16string> RefusalLines(const RunRefusal& refusal);
+
 struct MergeCounts {
     std::size_t made = 0;
     std::size_t skipped = 0;
@@ -54,5 +61,8 @@ inline constexpr int kExitFailed = 1;
 inline constexpr int kExitWrongArgument = 2;
 inline constexpr int kExitStopped = 130; // Ctrl+C, as shells report SIGINT
 int MergeExitStatus(const MergeCounts& counts);
+// kExitWrongArgument when the folder or program named is the fault,
+// kExitFailed otherwise.
+int RefusalExitStatus(const RunRefusal& refusal);
 
 } // namespace orvalen

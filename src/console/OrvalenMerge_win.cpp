@@ -5,6 +5,7 @@
 #include "MergeArguments.h"
 #include "MergeRun.h"
 #include "MergeTexts.h"
+#include "PathSeparators.h"
 #include "ProgramVersion.h"
 #include "RegionalSettings.h"
 #include "RunFolder.h"
@@ -22,11 +23,6 @@ std::u16string VersionText() {
     using namespace orvalen;
     return Ascii(std::to_string(kProgramVersionMajor) + "." + std::to_string(kProgramVersionMinor) + "." +
                  std::to_string(kProgramVersionRelease));
-}
-
-std::u16string FolderOf(const std::u16string& path) {
-    const std::size_t slash = path.find_last_of(u'\\');
-    return slash == std::u16string::npos ? std::u16string(u".") : path.substr(0, slash);
 }
 
 int Main(int argc, wchar_t** argv) {

@@ -9,11 +9,6 @@ namespace {
 
 constexpr std::chrono::duration<double> kShortBy = std::chrono::seconds(2);
 
-// The camera's folder: the path without its hour folder and clip name.
-std::u16string_view CameraFolder(std::u16string_view path) {
-    return path.substr(0, path.size() - std::min(path.size(), kClipTailLength));
-}
-
 std::u16string FileName(const std::u16string& path) {
     const std::size_t slash = path.find_last_of(u"\\/");
     return slash == std::u16string::npos ? path : path.substr(slash + 1);
@@ -35,19 +30,16 @@ bool WrittenWithin(const PlannedList& list, const ClipAge& age, std::chrono::sec
 } // namespace
 
 VideoDecisions DecideVideos(const MergePlan& plan, std::span<const PlanItem> items,
-                            std::span<const ClipCheckResult> results, const FileExists& exists, const ClipAge& age,
-                            std::chrono::seconds settle) {
+                            std::span<const std::chrono::duration<double>> lengths, const FileExists& exists,
+                            const ClipAge& age, std::chrono::seconds settle) {
     VideoDecisions decisions;
     std::vector<bool> waits(items.size(), false);
     for (std::size_t l = 0; l < plan.lists.size(); ++l) {
         const PlannedList& list = plan.lists[l];
         VideoJob job{l, FileName(list.video)};
-        for (std::size_t i = list.first; i < list.end; ++i) {
-            if (items[i].leftOut) continue;
-            ++job.clips;
-            const ClipLength& length = results[i].length;
-            job.length += items[i].cutShort ? length.Kept() : length.Whole();
-        }
+        for (std::size_t i = list.first; i < list.end; ++i)
+            job.clips += items[i].leftOut ? 0 : 1;
+        job.length = lengths[l];
         const std::u16string_view camera = CameraFolder(items[list.first].path);
         const bool lastOfCamera = std::none_of(plan.lists.begin() + static_cast<std::ptrdiff_t>(l) + 1,
                                                plan.lists.end(), [&](const PlannedList& later) {

@@ -28,7 +28,7 @@ struct VideoJob {
     std::u16string name;   // its file name, "Porch_2019_07_18_173900.mp4"
     std::size_t clips = 0; // the clips that are joined
     // How long the joined video should be: the clips' lengths together,
-    // what a clip cut short holds of it.
+    // what a clip cut short holds of it, what a rebuilt clip keeps.
     std::chrono::duration<double> length{};
     VideoAction action = VideoAction::Join;
 };
@@ -44,7 +44,8 @@ struct VideoDecisions {
 using FileExists = std::function<bool(const std::u16string& path)>;
 using ClipAge = std::function<std::optional<std::chrono::seconds>(std::size_t item)>;
 
-// `items` and `results` are those the plan was made from, in list order.
+// `items` are those the plan was made from, in list order; `lengths` how
+// long each list's video should be (ExpectedLengths, PreparedVideo).
 // A video waits when it is the last in the plan of its camera (the folder
 // that holds its hour folders) and one of its clips, left out or not, was
 // written less than `settle` ago: a clip that the camera is writing has no
@@ -53,7 +54,8 @@ using ClipAge = std::function<std::optional<std::chrono::seconds>(std::size_t it
 // The clips left out of a video that waits are not named: they are left for
 // the next time with it.
 VideoDecisions DecideVideos(const MergePlan& plan, std::span<const PlanItem> items,
-                            std::span<const ClipCheckResult> results, const FileExists& exists, const ClipAge& age,
+                            std::span<const std::chrono::duration<double>> lengths, const FileExists& exists,
+                            const ClipAge& age,
                             std::chrono::seconds settle);
 
 // The joined video is more than 2 s shorter than its clips together: ffmpeg

@@ -17,7 +17,7 @@ constexpr Mark kMarks[] = {{4, u'Y'},   {7, u'M'},  {10, u'D'}, {13, u'H'},
 // front of the extension.
 constexpr std::size_t kCheckedLength = 22;
 
-int Number(std::u16string_view tail, std::size_t first, std::size_t count) {
+int FieldValue(std::u16string_view tail, std::size_t first, std::size_t count) {
     int value = 0;
     for (std::size_t i = first; i < first + count; ++i)
         value = value * 10 + (tail[i] - u'0');
@@ -30,6 +30,10 @@ bool IsNum(char16_t a) { return a >= u'0' && a <= u'9'; }
 
 std::u16string_view ClipTail(std::u16string_view path) {
     return path.size() <= kClipTailLength ? path : path.substr(path.size() - kClipTailLength);
+}
+
+std::u16string_view CameraFolder(std::u16string_view path) {
+    return path.substr(0, path.size() - ClipTail(path).size());
 }
 
 bool IsClipPath(std::u16string_view path) {
@@ -46,8 +50,8 @@ bool IsClipPath(std::u16string_view path) {
 
 ClipStamp ReadClipStamp(std::u16string_view path) {
     std::u16string_view tail = ClipTail(path);
-    return {Number(tail, 0, 4),  Number(tail, 5, 2),  Number(tail, 8, 2),
-            Number(tail, 11, 2), Number(tail, 15, 2), Number(tail, 18, 2)};
+    return {FieldValue(tail, 0, 4),  FieldValue(tail, 5, 2),  FieldValue(tail, 8, 2),
+            FieldValue(tail, 11, 2), FieldValue(tail, 15, 2), FieldValue(tail, 18, 2)};
 }
 
 std::u16string GetCameraName(std::u16string_view path) {

@@ -34,6 +34,10 @@ bool IsClipPath(std::u16string_view path);
 // Only for paths that pass IsClipPath.
 ClipStamp ReadClipStamp(std::u16string_view path);
 
+// The camera's folder: the path without its hour folder and clip name (its
+// last 25 characters), ending in the separator before them.
+std::u16string_view CameraFolder(std::u16string_view path);
+
 // The name of the folder that holds the hour folder; possibly empty.
 std::u16string GetCameraName(std::u16string_view path);
 

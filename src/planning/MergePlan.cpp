@@ -216,7 +216,9 @@ std::vector<PlanItem> IntactItems(std::span<const std::u16string> paths) {
     return items;
 }
 
-std::u16string MergeScriptPath(const std::u16string& tmp_dir) { return tmp_dir + u"\\qv_veyo_int.bat"; }
+std::u16string MergeScriptPath(const std::u16string& tmp_dir) {
+    return tmp_dir + u"\\" + std::u16string(kListPrefix) + u"veyo_int.bat";
+}
 
 MergePlan PlanMerge(const MergeInputs& inputs) { return TMergeRun(inputs).Plan(); }
 

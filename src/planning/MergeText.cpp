@@ -81,8 +81,10 @@ std::u16string DoublePercent(std::u16string_view text) {
     return doubled;
 }
 
+std::u16string ConcatListPattern() { return std::u16string(kListPrefix) + u"*.txt"; }
+
 std::u16string ConcatListPath(std::u16string_view tmp_dir, std::u16string_view group) {
-    return std::u16string(tmp_dir) + u"\\qv_" + std::u16string(group) + u".txt";
+    return std::u16string(tmp_dir) + u"\\" + std::u16string(kListPrefix) + std::u16string(group) + u".txt";
 }
 
 std::vector<std::u16string> GroupArguments(std::u16string_view list, GroupSound sound, GroupClips clips) {
@@ -130,7 +132,9 @@ std::u16string GroupCommand(std::u16string_view cur_dir, std::u16string_view tmp
     return GroupCommandLine(cur_dir, GroupArguments(list, sound, clips), list, GroupVideoPath(target_dir, group));
 }
 
-std::u16string CleanupLine(std::u16string_view tmp_dir) { return u"del \"" + DoublePercent(tmp_dir) + u"\\qv_*.txt\""; }
+std::u16string CleanupLine(std::u16string_view tmp_dir) {
+    return u"del \"" + DoublePercent(tmp_dir) + u"\\" + ConcatListPattern() + u"\"";
+}
 
 std::string EncodeConcatList(const std::vector<std::u16string>& lines) { return Utf8Lines(lines); }
 

@@ -16,6 +16,15 @@ std::u16string ConcatEntry(std::u16string_view path);
 std::u16string DoublePercent(std::u16string_view text);
 
 // tmp_dir + "\qv_" + group + ".txt", the name on disk (single percent signs).
+// What the name of every file a plan writes into its folder begins with:
+// the concat lists "qv_{group}.txt" and the script "qv_veyo_int.bat". The
+// script's last line and the clean-up of TEMP find the lists by it
+// (ConcatListPattern).
+inline constexpr std::u16string_view kListPrefix = u"qv_";
+
+// "qv_*.txt": every concat list of a folder.
+std::u16string ConcatListPattern();
+
 std::u16string ConcatListPath(std::u16string_view tmp_dir, std::u16string_view group);
 
 // How a group's sound goes into its video: copied like the pictures, or,

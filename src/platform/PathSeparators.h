@@ -14,4 +14,11 @@ inline std::u16string WithSeparators(std::u16string path, char16_t separator) {
     return path;
 }
 
+// The folder that holds `path`: the text before its last separator, "\\"
+// or "/"; empty when it has none.
+inline std::u16string FolderOf(const std::u16string& path) {
+    const std::size_t slash = path.find_last_of(u"\\/");
+    return slash == std::u16string::npos ? std::u16string() : path.substr(0, slash);
+}
+
 } // namespace orvalen

@@ -2,6 +2,7 @@
 
 #include "AppError.h"
 #include "Environment.h"
+#include "MergeText.h"
 #include "NameText.h"
 
 #include <string>
@@ -40,7 +41,7 @@ void RemoveFinishedRunFolders(const std::u16string& tmp_dir) {
     // An empty TEMP would list the root of the current drive.
     if (tmp_dir.empty()) throw AppError(ErrorKind::NoTemp, {});
     for (const std::u16string& name : SubfolderNames(tmp_dir)) {
-        if (IsRunFolderName(name)) RemoveUnheldFolder(tmp_dir + u"\\" + name, u"qv_*.txt");
+        if (IsRunFolderName(name)) RemoveUnheldFolder(tmp_dir + u"\\" + name, ConcatListPattern());
     }
 }
 

@@ -22,6 +22,7 @@
 #include <optional>
 #include <stop_token>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace orvalen {
@@ -131,8 +132,15 @@ bool CarryOutRun(const RunPlan& plan, const RunDecision& decision, const RunSett
 // A whole Run after its search, as one value that a front end can hand from
 // one step to the next: the clips, their check results, and what they mean.
 // Kept in one place on the heap, since the decision refers into the clips
-// and the results.
+// and the results: not copyable, so that no copy refers into another.
 struct CheckedRun {
+    CheckedRun(RunSettings settings, std::shared_ptr<const std::vector<CollectedClip>> clips,
+               std::vector<ClipCheckResult> results, std::vector<ClipRebuild> rebuilds)
+        : settings(std::move(settings)), clips(std::move(clips)), results(std::move(results)),
+          rebuilds(std::move(rebuilds)) {}
+    CheckedRun(const CheckedRun&) = delete;
+    CheckedRun& operator=(const CheckedRun&) = delete;
+
     RunSettings settings;
     std::shared_ptr<const std::vector<CollectedClip>> clips;
     std::vector<ClipCheckResult> results;

@@ -12,12 +12,6 @@
 namespace orvalen {
 namespace {
 
-// The folder that holds a clip's hour folder: the camera's.
-std::u16string_view CameraFolder(const std::u16string& path) {
-    std::u16string_view view(path);
-    return view.substr(0, view.size() - ClipTail(view).size());
-}
-
 // The reference's bytes of the last plan, kept for the next damaged clip of
 // the same camera, which most often has the same reference.
 struct ReadReference {

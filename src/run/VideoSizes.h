@@ -5,12 +5,16 @@
 // anything is written, so that such a Run is refused whole.
 #include "ClipCheck.h"
 #include "MergePlan.h"
+#include "RunRebuild.h"
+
+#include <chrono>
 
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace orvalen {
 
@@ -28,6 +32,20 @@ struct OversizedVideo {
 
     friend bool operator==(const OversizedVideo&, const OversizedVideo&) = default;
 };
+
+// What each list of the plan, in its order, adds up to: the sizes of its
+// merged clips. `results` are the check results of the plan's items, in the
+// same order.
+std::vector<std::uint64_t> VideoSizes(const MergePlan& plan, std::span<const PlanItem> items,
+                                      std::span<const ClipCheckResult> results);
+
+// How long each list's video should last, in the plan's order: an intact
+// clip whole, a clip cut short with what it holds, a rebuilt clip (by its
+// place among the items, `ClipRebuild::clip`) with the pictures it keeps,
+// since the check gave the damaged clip no length.
+std::vector<std::chrono::duration<double>> ExpectedLengths(const MergePlan& plan, std::span<const PlanItem> items,
+                                                           std::span<const ClipCheckResult> results,
+                                                           std::span<const ClipRebuild> rebuilds = {});
 
 // The first video of the plan, in the order of the script, whose merged
 // clips add up to more than the largest file of `fileSystem`; nothing when

@@ -100,10 +100,6 @@ const std::array<ControlLayout, 18> kMainLayout = {{
     {&TMainFrm::cancelButton, kIdCancelButton, WC_BUTTONW, L"Cancel", kCancelButton, 0, 368, 346, 97, 25, false, false},
 }};
 
-const std::array<const wchar_t*, 25> kTimezoneOffsets = {
-    L"+12", L"+11", L"+10", L"+9", L"+8", L"+7", L"+6", L"+5", L"+4", L"+3",  L"+2",  L"+1",  L"+0",
-    L"-1",  L"-2",  L"-3",  L"-4", L"-5", L"-6", L"-7", L"-8", L"-9", L"-10", L"-11", L"-12",
-};
 
 const std::array<LongestVideoChoice, 4> kLongestVideoChoices = {{
     {L"No limit", LongestVideo::NoLimit},
@@ -111,6 +107,12 @@ const std::array<LongestVideoChoice, 4> kLongestVideoChoices = {{
     {L"1 hour", LongestVideo::Hour},
     {L"1 day", LongestVideo::Day},
 }};
+
+GmtOffset SelectedGmtOffset(HWND combo) {
+    const LRESULT selected = ::SendMessageW(combo, CB_GETCURSEL, 0, 0);
+    if (selected < 0 || static_cast<std::size_t>(selected) >= kGmtOffsets.size()) return kGmtOffsets[kDefaultGmtOffset];
+    return kGmtOffsets[static_cast<std::size_t>(selected)];
+}
 
 LongestVideo SelectedLongestVideo(HWND combo) {
     const LRESULT selected = ::SendMessageW(combo, CB_GETCURSEL, 0, 0);
@@ -132,10 +134,11 @@ void CreateControls(TMainFrm& form, HWND parent) {
         }
         form.*layout.control = control;
     }
-    for (const wchar_t* offset : kTimezoneOffsets) {
-        ::SendMessageW(form.cbTimezone, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(offset));
+    for (const GmtOffset& offset : kGmtOffsets) {
+        const std::u16string text(offset.text);
+        ::SendMessageW(form.cbTimezone, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(AsWide(text)));
     }
-    ::SendMessageW(form.cbTimezone, CB_SETCURSEL, kDefaultOffsetIndex, 0);
+    ::SendMessageW(form.cbTimezone, CB_SETCURSEL, kDefaultGmtOffset, 0);
     for (const LongestVideoChoice& choice : kLongestVideoChoices) {
         ::SendMessageW(form.longestVideo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(choice.text));
     }

@@ -1,6 +1,7 @@
 #pragma once
 // The main window's layout: one table of the controls with their rectangles
 // in pixels at 96 dpi, and the one function that applies it at a given DPI.
+#include "GmtOffsets.h"
 #include "LongestVideo.h"
 #include "MainRtn.h"
 
@@ -36,9 +37,9 @@ inline constexpr wchar_t kFontFace[] = L"Tahoma";
 inline constexpr int kListItemHeight = 13;
 inline constexpr int kDropDownCount = 8; // items shown at most when a drop-down list opens
 
-// The camera's offsets from GMT, index 0 first; "+9" is selected at start.
-extern const std::array<const wchar_t*, 25> kTimezoneOffsets;
-inline constexpr int kDefaultOffsetIndex = 3;
+// The camera's offset from GMT selected in the window's list of them, which
+// shows kGmtOffsets in their order with kDefaultGmtOffset selected at start.
+GmtOffset SelectedGmtOffset(HWND combo);
 
 // The longest videos offered, in the order of the list; the first, no
 // limit, is selected at start, and none is kept between starts.

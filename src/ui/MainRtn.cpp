@@ -19,7 +19,8 @@
 #include "MergePlan.h"
 #include "ProcessFolders_win.h"
 #include "RegionalSettings.h"
-#include "RunChecks.h"
+#include "PreparedRun.h"
+#include "RefusalTexts.h"
 #include "RunExecutor.h"
 #include "RunFolder.h"
 #include "RunTexts.h"
@@ -88,42 +89,47 @@ WorkValue SearchWork(const std::u16string& StartDir, std::stop_token stop, WorkR
     return std::move(*found);
 }
 
-// Run up to its question: the check, then everything that can refuse the
-// Run without the disk.
-WorkValue CheckWork(const std::shared_ptr<const std::vector<CollectedClip>>& clips, const ClipChecker& check,
-                    RunSettings settings,
-                    const std::function<std::u16string(const std::u16string& folder)>& fileSystemOf,
-                    std::stop_token stop, WorkReporter& reporter) {
+// Run up to its question: the prepared Run, or why it is refused.
+WorkValue PrepareWork(const RunRequest& request, const std::shared_ptr<const std::vector<CollectedClip>>& clips,
+                      const RunReaders& readers, std::stop_token stop, WorkReporter& reporter) {
     const std::size_t total = clips->size();
     reporter.Report({CheckProgressText(0, total), 0, total});
-    const auto progress = [&reporter, total](std::size_t done) {
-        reporter.Report({CheckProgressText(done, total), done, total});
-    };
-    std::optional<std::vector<ClipCheckResult>> results = CheckClips(*clips, check, progress, stop);
-    if (!results) return {};
-    const auto rebuildProgress = [&reporter](std::size_t done, std::size_t damaged) {
-        reporter.Report({RebuildProgressText(done, damaged), done, damaged});
-    };
-    std::optional<std::vector<ClipRebuild>> rebuilds = PlanRebuilds(*clips, *results, rebuildProgress, stop);
-    if (!rebuilds) return {};
-    // Read here, away from the window: a share that does not answer may
-    // keep the call waiting.
-    settings.targetFileSystem = fileSystemOf(settings.target_dir);
-    return DecideAndPlan(clips, std::move(*results), std::move(*rebuilds), settings);
+    const PrepareProgress progress{
+        [&reporter, total](std::size_t done) { reporter.Report({CheckProgressText(done, total), done, total}); },
+        [&reporter](std::size_t done, std::size_t damaged) {
+            reporter.Report({RebuildProgressText(done, damaged), done, damaged});
+        }};
+    RunPreparation prepared = PrepareRun(request, clips, readers, nullptr, progress, std::move(stop));
+    if (auto* refusal = std::get_if<RunRefusal>(&prepared)) return std::move(*refusal);
+    if (auto* run = std::get_if<std::unique_ptr<PreparedRun>>(&prepared)) return std::move(*run);
+    return {};
 }
+
+// The window's way to carry a Run out: the lists and the script into the
+// run folder, then the script handed to the shell.
+class ScriptExecution : public RunExecution {
+public:
+    explicit ScriptExecution(OpenScript openScript) : openScript_(std::move(openScript)) {}
+
+    bool Execute(const PreparedRun& run, const MergePlan& merge, NewRunFolder& folder, std::stop_token stop) override {
+        return CarryOut(merge, run.Items(), folder, openScript_, std::move(stop));
+    }
+
+private:
+    OpenScript openScript_;
+};
 
 // Run after its question: the run folder, the lists, the script and its
 // start.
-WorkValue CarryOutWork(const CheckedRun& run, HWND window,
+WorkValue CarryOutWork(const PreparedRun& run, HWND window,
                        const std::function<void(HWND owner, const std::u16string& script)>& startScript,
                        std::stop_token stop, WorkReporter& reporter) {
     reporter.Report({WritingRunText()});
     // The shell may hand the script to an extension that uses COM.
     ComApartment com;
-    const auto openScript = [window, &startScript](const std::u16string& scriptPath) {
-        startScript(window, scriptPath);
-    };
-    if (!CarryOutRun(*run.plan, run.decision, run.settings, openScript, std::move(stop))) return {};
+    ScriptExecution execution(
+        [window, &startScript](const std::u16string& scriptPath) { startScript(window, scriptPath); });
+    if (!CarryOutPreparedRun(run, execution, std::move(stop))) return {};
     return RunCarriedOut{};
 }
 
@@ -415,36 +421,33 @@ void TMainFrm::DoConvert() {
         throw AppError(u"There are no clips to merge. Choose the folder that holds the camera's recordings with "
                        u"Browse.");
     }
-    CheckWhatCommandsNeed(m_CurDir, WindowText(eTargetDirectory));
     // Read here, while the inputs can still change: the work gets them as
-    // values.
-    RunSettings settings{SelectedComboText(cbTimezone),
-                         WindowText(eTargetDirectory),
-                         m_CurDir,
-                         RunTempFolder(),
-                         LocalTimeNow(),
-                         ConsoleCodePage(),
-                         UserDateTimeSeparators(),
-                         SelectedLongestVideo(longestVideo)};
-    StartWork(Work::Check, [clips = clips_, check = checkClip_, fileSystemOf = fileSystemOf_,
-                            settings = std::move(settings)](std::stop_token stop, WorkReporter& reporter) {
-        return CheckWork(clips, check, settings, fileSystemOf, stop, reporter);
+    // values, and asks the disk (ffmpeg, the target) on the worker.
+    RunRequest request{SelectedGmtOffset(cbTimezone),
+                       SelectedLongestVideo(longestVideo),
+                       m_CurDir + u"\\ffmpeg.exe",
+                       LeftOutChoice::Ask,
+                       WindowText(eTargetDirectory),
+                       RunTempFolder(),
+                       LocalTimeNow(),
+                       ConsoleCodePage(),
+                       UserDateTimeSeparators()};
+    StartWork(Work::Check, [clips = clips_, readers = readers_, request = std::move(request)](std::stop_token stop,
+                                                                                           WorkReporter& reporter) {
+        return PrepareWork(request, clips, readers, stop, reporter);
     });
 }
 
-void TMainFrm::MergeCheckedClips(std::unique_ptr<CheckedRun> run) {
-    if (run->decision.NothingToMerge()) throw AppError(NoneMergeableMessage(run->decision.leftOut));
-    // Refused before the question: no answer would make the video fit.
-    if (const std::optional<OversizedVideo>& video = run->oversized) {
-        throw AppError(OversizedVideoMessage(video->video, video->size, video->fileSystem, video->largestFile));
-    }
+void TMainFrm::MergeCheckedClips(std::unique_ptr<PreparedRun> run) {
     // Asked before anything is written: Cancel leaves everything as it was.
-    if (run->decision.NeedsQuestion() &&
-        ::MessageBoxW(hwnd_, AsWide(RunQuestion(run->decision.leftOut, run->decision.cutShort, run->decision.rebuilt, run->clips->size())),
+    const RunDecision& decision = run->Decision();
+    if (run->NeedsQuestion() &&
+        ::MessageBoxW(hwnd_,
+                      AsWide(RunQuestion(decision.leftOut, decision.cutShort, decision.rebuilt, run->Clips().size())),
                       AsWide(ProgramTitle()), MB_ICONWARNING | MB_OKCANCEL) != IDOK) {
         return;
     }
-    StartWork(Work::CarryOut, [run = std::shared_ptr<const CheckedRun>(std::move(run)), window = hwnd_,
+    StartWork(Work::CarryOut, [run = std::shared_ptr<const PreparedRun>(std::move(run)), window = hwnd_,
                                start = startScript_](std::stop_token stop, WorkReporter& reporter) {
         return CarryOutWork(*run, window, start, stop, reporter);
     });
@@ -497,7 +500,9 @@ void TMainFrm::WorkDone(std::unique_ptr<WorkEnd> end) {
     }
     SetBusy(false);
     if (kind == Work::Check) {
-        if (auto* run = std::get_if<std::unique_ptr<CheckedRun>>(&end->value)) MergeCheckedClips(std::move(*run));
+        // A refusal is shown as an error: the same box, before the question.
+        if (auto* refusal = std::get_if<RunRefusal>(&end->value)) throw AppError(RefusalMessage(*refusal));
+        if (auto* run = std::get_if<std::unique_ptr<PreparedRun>>(&end->value)) MergeCheckedClips(std::move(*run));
     } else if (kind == Work::CarryOut) {
         // The main window closing ends the program.
         ::SendMessageW(hwnd_, WM_CLOSE, 0, 0);

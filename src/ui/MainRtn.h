@@ -7,12 +7,14 @@
 #include "ClipCheck.h"
 #include "FileSystemName.h"
 #include "FolderPicker_win.h"
+#include "PreparedRun.h"
 #include "RunPipeline.h"
 #include "ShellOpen_win.h"
 #include "UiHandles_win.h"
 
 #include <windows.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -82,19 +84,25 @@ public:
     // Removes from the clips, and so from listSourceFiles, every item that
     // is not a clip path.
     void ValidateFileStructures();
-    // Checks the listed clips away from the window's thread, and decides and
-    // plans the Run there too; the merge follows in MergeCheckedClips once
-    // that has ended.
+    // Prepares the Run of the listed clips away from the window's thread
+    // (PrepareRun: the checks of ffmpeg and the target, the clips' check,
+    // the decision, the plan and the sizes); the question and the carrying
+    // out follow in MergeCheckedClips once that has ended.
     void DoConvert();
 
     // The check of each clip that Run makes; CheckClip unless a test puts a
     // reader of its own in its place.
-    void UseClipChecker(ClipChecker check) { checkClip_ = std::move(check); }
+    void UseClipChecker(ClipChecker check) { readers_.check = std::move(check); }
     // The name of the target folder's file system, which Run reads before it
     // plans (FileSystemName unless a test names one: Wine's drives report
     // a file system of their own).
     void UseFileSystemReader(std::function<std::u16string(const std::u16string& folder)> read) {
-        fileSystemOf_ = std::move(read);
+        readers_.fileSystemOf = std::move(read);
+    }
+    // The free space of the target folder's drive, which Run reads before
+    // it asks (FreeSpace unless a test gives its own).
+    void UseFreeSpaceReader(std::function<std::optional<std::uint64_t>(const std::u16string& folder)> read) {
+        readers_.freeSpaceOf = std::move(read);
     }
     // What Run hands the written script to: StartScript unless a test keeps
     // the script from running.
@@ -112,10 +120,9 @@ private:
 
     // Puts `clips` in place of the collected clips and shows them.
     void ReplaceClips(std::vector<CollectedClip> clips);
-    // After the check, decision and plan on the worker: refuses when no clip
-    // can be merged, asks about the clips left out, and carries the Run out
-    // on the worker.
-    void MergeCheckedClips(std::unique_ptr<CheckedRun> run);
+    // After the Run was prepared on the worker: asks about the clips left
+    // out, cut short or rebuilt, and carries the Run out on the worker.
+    void MergeCheckedClips(std::unique_ptr<PreparedRun> run);
 
     // Long work: the search of Browse, the check of Run or carrying the Run
     // out. While it runs the inputs are disabled; Cancel and Esc stop a
@@ -140,8 +147,9 @@ private:
     // with the work that reads them, which may outlive the window; never
     // changed in place, only replaced.
     std::shared_ptr<const std::vector<CollectedClip>> clips_ = std::make_shared<const std::vector<CollectedClip>>();
-    ClipChecker checkClip_ = CheckClip;
-    std::function<std::u16string(const std::u16string& folder)> fileSystemOf_ = FileSystemName;
+    // What Run reads from the disk: the clips, the target's file system and
+    // free space.
+    RunReaders readers_;
     std::function<void(HWND owner, const std::u16string& script)> startScript_ = StartScript;
 
     Work work_ = Work::None;

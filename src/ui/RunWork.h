@@ -1,7 +1,8 @@
 #pragma once
 // What the window's long work gives back, one value for each kind of work:
-// the clips a search found, a checked and planned Run, the end of a Run
+// the clips a search found, a prepared Run or its refusal, the end of a Run
 // carried out.
+#include "PreparedRun.h"
 #include "RunPipeline.h"
 
 #include <memory>
@@ -13,6 +14,7 @@ namespace orvalen {
 struct RunCarriedOut {};
 
 // Nothing (std::monostate) when the work stopped before it made anything.
-using WorkValue = std::variant<std::monostate, FoundClips, std::unique_ptr<CheckedRun>, RunCarriedOut>;
+using WorkValue =
+    std::variant<std::monostate, FoundClips, std::unique_ptr<PreparedRun>, RunRefusal, RunCarriedOut>;
 
 } // namespace orvalen

@@ -1,4 +1,5 @@
 #include "VideoDecisions.h"
+#include "VideoSizes.h"
 
 #include "MergePlan.h"
 #include "Utf.h"
@@ -46,7 +47,7 @@ struct Night {
         plan = PlanMerge({items, u"+9", u"D:\\Videos", u"C:\\Temp\\Orvalen_20190718_173900", u"C:\\Tools",
                           kUtf8CodePage, kSeparators});
         return DecideVideos(
-            plan, items, results,
+            plan, items, ExpectedLengths(plan, items, results),
             [this](const std::u16string& path) {
                 return std::find(existing.begin(), existing.end(), path) != existing.end();
             },

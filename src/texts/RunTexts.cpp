@@ -81,9 +81,14 @@ std::u16string_view ReasonWord(ClipCondition condition) {
     return u"";
 }
 
-std::u16string LeftOutMessage(const std::vector<LeftOutClip>& leftOut, std::size_t total) {
+std::u16string LeftOutListText(const std::vector<LeftOutClip>& leftOut, std::size_t total) {
     std::u16string text = LeftOutHeading(leftOut.size(), total);
     AddLeftOutLines(text, leftOut);
+    return text;
+}
+
+std::u16string LeftOutMessage(const std::vector<LeftOutClip>& leftOut, std::size_t total) {
+    std::u16string text = LeftOutListText(leftOut, total);
     AddLine(text, u"");
     AddLine(text, u"Press OK to merge the other clips.");
     return text;
@@ -117,11 +122,27 @@ std::u16string RunQuestion(const std::vector<LeftOutClip>& leftOut, const std::v
     return text;
 }
 
+std::u16string OversizedVideoText(const std::u16string& video, std::uint64_t size, const std::u16string& fileSystem,
+                                  std::uint64_t largestFile) {
+    return u"The video \"" + video + u"\" would take " + SizeText(size, true) + u", but the target folder is on a " +
+           fileSystem + u" drive, where a file must be smaller than " + SizeText(largestFile + 1, false) + u".";
+}
+
+std::u16string NoSpaceText(std::uint64_t needed, std::uint64_t free, const std::u16string& target) {
+    return u"The videos would take " + SizeText(needed, true) + u", but the drive of the target folder \"" + target +
+           u"\" has only " + SizeText(free, false) + u" free.";
+}
+
+std::u16string NoSpaceMessage(std::uint64_t needed, std::uint64_t free, const std::u16string& target) {
+    std::u16string text = NoSpaceText(needed, free, target);
+    AddLine(text, u"");
+    AddLine(text, u"Choose a target folder on a drive with more free space, or a source folder with fewer clips.");
+    return text;
+}
+
 std::u16string OversizedVideoMessage(const std::u16string& video, std::uint64_t size, const std::u16string& fileSystem,
                                      std::uint64_t largestFile) {
-    std::u16string text = u"The video \"" + video + u"\" would take " + SizeText(size, true) +
-                          u", but the target folder is on a " + fileSystem +
-                          u" drive, where a file must be smaller than " + SizeText(largestFile + 1, false) + u".";
+    std::u16string text = OversizedVideoText(video, size, fileSystem, largestFile);
     AddLine(text, u"");
     AddLine(text, u"Choose a shorter Longest video, or a target folder on a drive formatted as NTFS or exFAT.");
     return text;

@@ -1,6 +1,7 @@
 #pragma once
-// What the window says about the clips that Run leaves out or merges cut
-// short.
+// What the front ends say about the clips that a Run leaves out or merges
+// cut short, and why a Run is refused: the statements both say, and the
+// window's whole messages, which add the window's way out.
 #include "ClipCheck.h"
 
 #include <cstddef>
@@ -26,6 +27,9 @@ std::u16string_view ReasonWord(ClipCondition condition);
 //   (empty line)
 //   Press OK to merge the other clips.
 std::u16string LeftOutMessage(const std::vector<LeftOutClip>& leftOut, std::size_t total);
+
+// LeftOutMessage's heading and lines, without its last line.
+std::u16string LeftOutListText(const std::vector<LeftOutClip>& leftOut, std::size_t total);
 
 // The question Run asks when some clips are left out, cut short or
 // rebuilt (a Run of whole clips asks none); OK merges every clip that is
@@ -59,6 +63,23 @@ std::u16string RunQuestion(const std::vector<LeftOutClip>& leftOut, const std::v
 //   {path} ({reason})      one line each for the first 10
 //   and {m} more           when there are more
 std::u16string NoneMergeableMessage(const std::vector<LeftOutClip>& leftOut);
+
+// The statement that a video is too large for the target's file system,
+// the first line of OversizedVideoMessage; each front end adds its own way
+// out.
+std::u16string OversizedVideoText(const std::u16string& video, std::uint64_t size, const std::u16string& fileSystem,
+                                  std::uint64_t largestFile);
+
+// The statement that the videos a Run writes need more room than the
+// target's drive has, sizes as OversizedVideoMessage gives them:
+//   The videos would take {needed}, but the drive of the target folder
+//   "{target}" has only {free} free.                               (one line)
+std::u16string NoSpaceText(std::uint64_t needed, std::uint64_t free, const std::u16string& target);
+
+// The window's error for it: NoSpaceText, an empty line, then
+//   Choose a target folder on a drive with more free space, or a source
+//   folder with fewer clips.                                       (one line)
+std::u16string NoSpaceMessage(std::uint64_t needed, std::uint64_t free, const std::u16string& target);
 
 // The error when a planned video is larger than the largest file of the
 // target's file system (4 GiB - 1 on FAT32), so that ffmpeg would stop

@@ -1,0 +1,126 @@
+#include "PreparedRun.h"
+
+#include "AppError.h"
+#include "PathSeparators.h"
+#include "RunFolderSystem.h"
+#include "VideoSizes.h"
+
+#include <utility>
+
+namespace orvalen {
+namespace {
+
+RunSettings SettingsOf(const RunRequest& request) {
+    return {std::u16string(request.offset.text),
+            request.target_dir,
+            FolderOf(request.ffmpeg),
+            request.tmp_dir,
+            request.now,
+            request.consoleCodePage,
+            request.dateTimeSeparators,
+            request.longest};
+}
+
+std::vector<PreparedVideo> PrepareVideos(const CheckedRun& run) {
+    const MergePlan& merge = run.plan->merge;
+    const std::span<const PlanItem> items = run.decision.items;
+    const std::vector<std::uint64_t> sizes = VideoSizes(merge, items, run.results);
+    const std::vector<std::chrono::duration<double>> lengths =
+        ExpectedLengths(merge, items, run.results, run.rebuilds);
+    std::vector<PreparedVideo> videos(merge.lists.size());
+    for (std::size_t l = 0; l < videos.size(); ++l) {
+        const PlannedList& list = merge.lists[l];
+        for (std::size_t i = list.first; i < list.end; ++i)
+            videos[l].clips += items[i].leftOut ? 0 : 1;
+        videos[l].length = lengths[l];
+        videos[l].size = sizes[l];
+    }
+    return videos;
+}
+
+// The clips left out that this Run names: all of them, but those of the
+// videos left for later, which a later Run names.
+std::vector<LeftOutClip> LeftOutNow(const CheckedRun& run, std::span<const PreparedVideo> videos) {
+    const std::span<const PlanItem> items = run.decision.items;
+    std::vector<bool> later(items.size(), false);
+    const std::vector<PlannedList>& lists = run.plan->merge.lists;
+    for (std::size_t l = 0; l < lists.size(); ++l) {
+        if (videos[l].use != VideoUse::Later) continue;
+        for (std::size_t i = lists[l].first; i < lists[l].end; ++i)
+            later[i] = true;
+    }
+    std::vector<LeftOutClip> leftOut;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (items[i].leftOut && !later[i]) leftOut.push_back({std::u16string(items[i].path), run.results[i].condition});
+    }
+    return leftOut;
+}
+
+} // namespace
+
+PreparedRun::PreparedRun(RunRequest request, std::unique_ptr<CheckedRun> checked, std::vector<PreparedVideo> videos)
+    : request_(std::move(request)), checked_(std::move(checked)), videos_(std::move(videos)) {}
+
+bool PreparedRun::NeedsQuestion() const {
+    return request_.leftOut == LeftOutChoice::Ask && checked_->decision.NeedsQuestion();
+}
+
+RunPreparation PrepareRun(const RunRequest& request, std::shared_ptr<const std::vector<CollectedClip>> clips,
+                          const RunReaders& readers, const VideoChooser& choose, const PrepareProgress& progress,
+                          std::stop_token stop) {
+    // Asked on this thread: a share that does not answer keeps these calls
+    // waiting, and the window's thread must go on answering.
+    if (std::optional<RunRefusal> refusal = RefuseCommands(request.ffmpeg, request.target_dir)) return *refusal;
+    std::optional<std::vector<ClipCheckResult>> results = CheckClips(*clips, readers.check, progress.check, stop);
+    if (!results) return {};
+    std::optional<std::vector<ClipRebuild>> rebuilds = PlanRebuilds(*clips, *results, progress.rebuild, stop);
+    if (!rebuilds) return {};
+    RunSettings settings = SettingsOf(request);
+    settings.targetFileSystem = readers.fileSystemOf(request.target_dir);
+    std::unique_ptr<CheckedRun> checked;
+    try {
+        checked = DecideAndPlan(std::move(clips), std::move(*results), std::move(*rebuilds), settings);
+    } catch (const AppError& error) {
+        if (error.Kind() != ErrorKind::InvalidDate) throw;
+        return RunRefusal{.kind = RefusalKind::InvalidDate, .path = error.Subject()};
+    }
+    const RunDecision& decision = checked->decision;
+    if (!checked->plan) {
+        return RunRefusal{.kind = RefusalKind::NothingToMerge, .leftOut = decision.leftOut, .clips = checked->clips->size()};
+    }
+    // Refused before the question: no answer would make the video fit.
+    if (checked->oversized) {
+        return RunRefusal{.kind = RefusalKind::Oversized, .clips = checked->clips->size(), .oversized = checked->oversized};
+    }
+    std::vector<PreparedVideo> videos = PrepareVideos(*checked);
+    if (choose) {
+        const std::vector<VideoUse> uses = choose(checked->plan->merge, decision.items, videos);
+        for (std::size_t l = 0; l < videos.size() && l < uses.size(); ++l)
+            videos[l].use = uses[l];
+    }
+    if (request.leftOut == LeftOutChoice::Stop) {
+        std::vector<LeftOutClip> leftOut = LeftOutNow(*checked, videos);
+        if (!leftOut.empty()) {
+            return RunRefusal{.kind = RefusalKind::LeftOut, .leftOut = std::move(leftOut), .clips = checked->clips->size()};
+        }
+    }
+    std::uint64_t needed = 0;
+    for (const PreparedVideo& video : videos)
+        needed += video.use == VideoUse::Write ? video.size : 0;
+    // Unknown free space refuses nothing: the Run goes on as it would
+    // without this check.
+    const std::optional<std::uint64_t> free = needed == 0 ? std::nullopt : readers.freeSpaceOf(request.target_dir);
+    if (free && needed > *free) {
+        return RunRefusal{.kind = RefusalKind::NoSpace, .path = request.target_dir, .clips = checked->clips->size(),
+                          .needed = needed, .free = *free};
+    }
+    return std::make_unique<PreparedRun>(request, std::move(checked), std::move(videos));
+}
+
+bool CarryOutPreparedRun(const PreparedRun& run, RunExecution& execution, std::stop_token stop) {
+    std::optional<RunFolderReady> ready = MakeRunFolder(run.Plan(), run.Decision(), run.Settings(), stop);
+    if (!ready) return false;
+    return execution.Execute(run, ready->merge, *ready->folder, std::move(stop));
+}
+
+} // namespace orvalen

@@ -1,0 +1,142 @@
+#pragma once
+// A Run made ready by one step that both front ends call, the window on
+// its worker and the console program in its own thread: from a typed
+// request and the clips it found, PrepareRun makes the checks that a Run
+// needs before it writes (ffmpeg, the target folder), checks the clips,
+// plans the rebuilds, decides, plans, sizes each video against the target's
+// file system and its free space, and says how long each video should be.
+// It gives a prepared Run or a refusal, whose data each front end words in
+// its own way; nothing is written, so a refused Run has touched nothing.
+// A prepared Run is carried out with an executor of the front end's own
+// (CarryOutPreparedRun).
+#include "FileSystemName.h"
+#include "FreeSpace.h"
+#include "GmtOffsets.h"
+#include "RunChecks.h"
+#include "RunChoices.h"
+#include "RunPipeline.h"
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <stop_token>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace orvalen {
+
+// What a front end asks of a Run, as values.
+struct RunRequest {
+    GmtOffset offset = kGmtOffsets[kDefaultGmtOffset];
+    LongestVideo longest = LongestVideo::NoLimit;
+    std::u16string ffmpeg; // the ffmpeg.exe the videos are made with; the script names the one in its folder
+    LeftOutChoice leftOut = LeftOutChoice::Ask;
+    std::u16string target_dir; // where the videos go
+    std::u16string tmp_dir;    // TEMP, where the Run makes a folder of its own
+    LocalTime now;             // names the run folder
+    // The machine's settings that the script and the messages depend on.
+    CodePage consoleCodePage;
+    DateTimeSeparators dateTimeSeparators;
+};
+
+// What the preparation reads from the disk besides the clips' folders; a
+// test puts readers of its own in their place.
+struct RunReaders {
+    ClipChecker check = CheckClip;
+    std::function<std::u16string(const std::u16string& folder)> fileSystemOf = FileSystemName;
+    std::function<std::optional<std::uint64_t>(const std::u16string& folder)> freeSpaceOf = FreeSpace;
+};
+
+// What a front end does with a planned video in this Run.
+enum class VideoUse {
+    Write, // it is made now
+    Skip,  // it is made already
+    Later, // it is left for a later Run, with the clips left out of it
+};
+
+// One planned video, in the order of the plan's lists.
+struct PreparedVideo {
+    std::size_t clips = 0; // the clips merged into it
+    // How long it should last: an intact clip whole, a clip cut short with
+    // what it holds, a rebuilt clip with the pictures it keeps.
+    std::chrono::duration<double> length{};
+    // What its merged clips take on their drive: a stream copy writes about
+    // that, and a video whose sound is converted no more.
+    std::uint64_t size = 0;
+    VideoUse use = VideoUse::Write;
+};
+
+// Says for each planned video what the front end does with it; the window
+// writes them all. Called with the plan, the items it was made from and the
+// videos as prepared, one use per video.
+using VideoChooser = std::function<std::vector<VideoUse>(const MergePlan& plan, std::span<const PlanItem> items,
+                                                         std::span<const PreparedVideo> videos)>;
+
+// A Run ready to be carried out. Not copyable: its decision and plan refer
+// into the clips and results it holds.
+class PreparedRun {
+public:
+    PreparedRun(RunRequest request, std::unique_ptr<CheckedRun> checked, std::vector<PreparedVideo> videos);
+    PreparedRun(const PreparedRun&) = delete;
+    PreparedRun& operator=(const PreparedRun&) = delete;
+
+    const RunRequest& Request() const { return request_; }
+    const RunSettings& Settings() const { return checked_->settings; }
+    const std::vector<CollectedClip>& Clips() const { return *checked_->clips; }
+    const std::vector<ClipCheckResult>& Results() const { return checked_->results; }
+    const RunDecision& Decision() const { return checked_->decision; }
+    const RunPlan& Plan() const { return *checked_->plan; }
+    std::span<const PlanItem> Items() const { return checked_->decision.items; }
+    // One for each of the plan's lists, in their order.
+    std::span<const PreparedVideo> Videos() const { return videos_; }
+    // The user is asked before anything is written: clips are left out,
+    // cut short or rebuilt, and the request says Ask.
+    bool NeedsQuestion() const;
+
+private:
+    RunRequest request_;
+    std::unique_ptr<CheckedRun> checked_;
+    std::vector<PreparedVideo> videos_;
+};
+
+// What PrepareRun gives: nothing when the stop was asked.
+using RunPreparation = std::variant<std::monostate, RunRefusal, std::unique_ptr<PreparedRun>>;
+
+// Told how far the check and the rebuild's reading have come.
+struct PrepareProgress {
+    InFlightProgress check = [](std::size_t) {};
+    RebuildProgress rebuild = [](std::size_t, std::size_t) {};
+};
+
+// Prepares the Run of `clips` (at least one) as `request` asks. `choose`
+// says which videos are written now (all when it is empty): only those
+// count for the free space, and only the clips left out of videos that are
+// not left for later count for LeftOutChoice::Stop. Raises AppError for a
+// failure of the disk that the Run cannot go past.
+RunPreparation PrepareRun(const RunRequest& request, std::shared_ptr<const std::vector<CollectedClip>> clips,
+                          const RunReaders& readers, const VideoChooser& choose, const PrepareProgress& progress,
+                          std::stop_token stop);
+
+// How a front end writes a prepared Run once its folder is made: the
+// window writes the lists and the script and hands the script over; the
+// console program writes the lists and runs ffmpeg for each video.
+class RunExecution {
+public:
+    virtual ~RunExecution() = default;
+    // `merge` is the plan for the folder's name; false when the stop was
+    // asked.
+    virtual bool Execute(const PreparedRun& run, const MergePlan& merge, NewRunFolder& folder,
+                         std::stop_token stop) = 0;
+};
+
+// Makes the run folder with the rebuilt clips in it (MakeRunFolder), then
+// lets `execution` write and run the plan; false when the stop was asked.
+// The folder goes with what is in it at the end unless the execution
+// keeps it.
+bool CarryOutPreparedRun(const PreparedRun& run, RunExecution& execution, std::stop_token stop = {});
+
+} // namespace orvalen

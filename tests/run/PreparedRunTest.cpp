@@ -1,0 +1,290 @@
+// The one step that prepares a Run for both front ends, on real folders
+// with the real check: what it refuses, with the data that the window and
+// the console program each word, the free space of the target, and how
+// long each video should be.
+#include "PreparedRun.h"
+
+#include "ClipFixtures.h"
+#include "ErrorTexts.h"
+#include "MergeTexts.h"
+#include "RefusalTexts.h"
+#include "RunTexts.h"
+#include "ScratchFolder.h"
+#include "Utf.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace orvalen {
+namespace {
+
+using testing_support::ScratchFolder;
+namespace fs = std::filesystem;
+
+std::string Box(const char* type, const std::string& contents) {
+    const std::size_t size = 8 + contents.size();
+    std::string box{static_cast<char>(size >> 24), static_cast<char>(size >> 16), static_cast<char>(size >> 8),
+                    static_cast<char>(size)};
+    return box + type + contents;
+}
+
+// The smallest file the check finds intact.
+std::string IntactClipBytes() {
+    const std::string descriptions = Box("stsd", std::string(7, '\0') + '\1' + Box("avc1", std::string(28, '\0')));
+    const std::string handler = Box("hdlr", std::string(8, '\0') + "vide");
+    return Box("moov", Box("trak", Box("mdia", handler + Box("minf", Box("stbl", descriptions)))));
+}
+
+// A camera folder Porch, a target Videos, a Tools folder with an
+// ffmpeg.exe and a TEMP; the Run's request for them.
+class PreparedRunTest : public testing::Test {
+protected:
+    std::u16string AddClip(const std::u16string& relative, const std::string& bytes = IntactClipBytes()) {
+        const fs::path path = scratch_.HostPath(u"Porch\\" + relative);
+        fs::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary) << bytes;
+        clips_.push_back({scratch_.Path() + u"\\Porch\\" + relative});
+        return clips_.back().path;
+    }
+
+    RunRequest Request() {
+        scratch_.MakeFolder(u"Tools");
+        std::ofstream(scratch_.HostPath(u"Tools\\ffmpeg.exe"), std::ios::binary) << "x";
+        return {kGmtOffsets[kDefaultGmtOffset],
+                LongestVideo::NoLimit,
+                scratch_.Path() + u"\\Tools\\ffmpeg.exe",
+                LeftOutChoice::Ask,
+                scratch_.MakeFolder(u"Videos"),
+                scratch_.MakeFolder(u"Temp"),
+                {2019, 7, 18, 17, 39, 0},
+                kUtf8CodePage,
+                {u"/", u":", u"."}};
+    }
+
+    RunPreparation Prepare(const RunRequest& request, const VideoChooser& choose = nullptr) {
+        return PrepareRun(request, std::make_shared<const std::vector<CollectedClip>>(clips_), readers_, choose, {},
+                          {});
+    }
+
+    ScratchFolder scratch_;
+    std::vector<CollectedClip> clips_;
+    RunReaders readers_;
+};
+
+const RunRefusal* RefusalOf(const RunPreparation& prepared) { return std::get_if<RunRefusal>(&prepared); }
+
+const PreparedRun* RunOf(const RunPreparation& prepared) {
+    const auto* run = std::get_if<std::unique_ptr<PreparedRun>>(&prepared);
+    return run ? run->get() : nullptr;
+}
+
+// A check that finds every clip intact, of the size its name's minute
+// gives in bytes times a million, and a minute long.
+ClipCheckResult SizedByMinute(const std::u16string& path) {
+    const std::size_t minute = std::stoul(ToUtf8(path.substr(path.size() - 10, 2)));
+    return {ClipCondition::Intact, {}, {1000, 60000, 60000}, minute * 1000000};
+}
+
+// Every refusal, made by a real folder or a reader that says so, and how
+// each front end words the same data.
+TEST_F(PreparedRunTest, EachRefusalCarriesItsDataAndBothFrontEndsWordIt) {
+    struct Case {
+        const char* what;
+        std::function<void(RunRequest&)> arrange; // before the Run is prepared
+        RefusalKind kind;
+        std::function<std::u16string()> window;                // the window's message
+        std::function<std::vector<std::u16string>()> console; // the console's lines
+    };
+    const std::u16string root = scratch_.Path();
+    const std::u16string tools = root + u"\\Tools";
+    const std::u16string target = root + u"\\Videos";
+    const std::u16string video = target + u"\\Porch_2019_07_18_173900.mp4";
+    const Case cases[] = {
+        {"no ffmpeg.exe",
+         [&](RunRequest&) { fs::remove(scratch_.HostPath(u"Tools\\ffmpeg.exe")); },
+         RefusalKind::FfmpegMissing,
+         [&] {
+             return u"ffmpeg.exe was not found in \"" + tools +
+                    u"\". Copy ffmpeg.exe into that folder, or start Orvalen from the folder that holds it.";
+         },
+         [&] { return std::vector<std::u16string>{u"ffmpeg.exe was not found at \"" + tools + u"\\ffmpeg.exe\"."}; }},
+        {"no target folder",
+         [&](RunRequest& request) { request.target_dir = root + u"\\Gone"; },
+         RefusalKind::TargetMissing,
+         [&] { return u"The target folder \"" + root + u"\\Gone\" does not exist."; },
+         [&] { return std::vector<std::u16string>{u"The target folder \"" + root + u"\\Gone\" does not exist."}; }},
+        {"every clip left out",
+         [&](RunRequest&) { AddClip(u"2019Y07M18D08H\\39M00S.mp4", ""); },
+         RefusalKind::NothingToMerge,
+         [&] { return u"None of the 1 clips can be merged:\r\n\r\n" + root + u"\\Porch\\2019Y07M18D08H\\39M00S.mp4 (empty)"; },
+         [&] {
+             return std::vector<std::u16string>{u"None of the 1 clips can be merged:",
+                                                u"left out: " + root + u"\\Porch\\2019Y07M18D08H\\39M00S.mp4 (empty)"};
+         }},
+        {"an invalid clip date",
+         [&](RunRequest&) { AddClip(u"2019Y02M30D08H\\39M00S.mp4"); },
+         RefusalKind::InvalidDate,
+         [&] { return std::u16string(u"'2019/2/30 8:39:0.0' is not a valid date and time"); },
+         [&] { return std::vector<std::u16string>{u"'2019/2/30 8:39:0.0' is not a valid date and time"}; }},
+        {"a video too large for FAT32",
+         [&](RunRequest&) {
+             readers_.check = SizedByMinute;
+             readers_.fileSystemOf = [](const std::u16string&) { return std::u16string(u"FAT32"); };
+             AddClip(u"2019Y07M18D08H\\39M00S.mp4"); // 39 MB
+             AddClip(u"2019Y07M18D08H\\40M00S.mp4"); // and 40 MB: 79,000,000 bytes
+             readers_.fileSystemOf = [](const std::u16string&) { return std::u16string(u"FAT32"); };
+             readers_.check = [](const std::u16string& path) {
+                 ClipCheckResult result = SizedByMinute(path);
+                 result.size *= 100; // 3.9 GB and 4.0 GB
+                 return result;
+             };
+         },
+         RefusalKind::Oversized,
+         [&] { return OversizedVideoMessage(video, 7900000000, u"FAT32", 4294967295); },
+         [&] {
+             return std::vector<std::u16string>{
+                 OversizedVideoText(video, 7900000000, u"FAT32", 4294967295),
+                 u"Nothing joined: --longest 1h or 1d makes shorter videos; or choose a target folder on a drive "
+                 u"formatted as NTFS or exFAT."};
+         }},
+        {"clips left out and Stop",
+         [&](RunRequest& request) {
+             request.leftOut = LeftOutChoice::Stop;
+             AddClip(u"2019Y07M18D08H\\39M00S.mp4");
+             AddClip(u"2019Y07M18D08H\\40M00S.mp4", "");
+         },
+         RefusalKind::LeftOut,
+         [&] {
+             return u"1 of 2 clips cannot be merged and will be left out:\r\n\r\n" + root +
+                    u"\\Porch\\2019Y07M18D08H\\40M00S.mp4 (empty)";
+         },
+         [&] {
+             return std::vector<std::u16string>{u"left out: " + root + u"\\Porch\\2019Y07M18D08H\\40M00S.mp4 (empty)",
+                                                u"Nothing joined: some clips would be left out (--left-out stop)."};
+         }},
+        {"too little free space",
+         [&](RunRequest&) {
+             readers_.check = SizedByMinute;
+             readers_.freeSpaceOf = [](const std::u16string&) { return std::optional<std::uint64_t>(78999999); };
+             AddClip(u"2019Y07M18D08H\\39M00S.mp4");
+             AddClip(u"2019Y07M18D08H\\40M00S.mp4");
+         },
+         RefusalKind::NoSpace,
+         [&] {
+             return u"The videos would take 0.1 GB (79,000,000 bytes), but the drive of the target folder \"" + target +
+                    u"\" has only 0.1 GB (78,999,999 bytes) free.\r\n\r\nChoose a target folder on a drive with more "
+                    u"free space, or a source folder with fewer clips.";
+         },
+         [&] {
+             return std::vector<std::u16string>{
+                 u"The videos would take 0.1 GB (79,000,000 bytes), but the drive of the target folder \"" + target +
+                     u"\" has only 0.1 GB (78,999,999 bytes) free.",
+                 u"Nothing joined: choose a target folder on a drive with more free space, or a source folder with "
+                 u"fewer clips."};
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        clips_.clear();
+        readers_ = {};
+        fs::remove_all(scratch_.HostPath(u"Porch"));
+        RunRequest request = Request();
+        c.arrange(request);
+        if (clips_.empty()) AddClip(u"2019Y07M18D08H\\39M00S.mp4");
+        const RunPreparation prepared = Prepare(request);
+        const RunRefusal* refusal = RefusalOf(prepared);
+        ASSERT_TRUE(refusal) << "prepared, not refused";
+        EXPECT_EQ(refusal->kind, c.kind);
+        EXPECT_EQ(ToUtf8(RefusalMessage(*refusal)), ToUtf8(c.window()));
+        EXPECT_EQ(RefusalLines(*refusal), c.console());
+        // Refused before anything is written.
+        EXPECT_TRUE(fs::is_empty(scratch_.HostPath(u"Temp")));
+    }
+}
+
+// The free space counts the videos that are written now, all their
+// clips' bytes, and nothing when the system does not tell it.
+TEST_F(PreparedRunTest, TheVideosWrittenNowMustFitTheTargetsFreeSpace) {
+    readers_.check = SizedByMinute;
+    AddClip(u"2019Y07M18D08H\\39M00S.mp4");                  // 39 MB, video 1
+    AddClip(u"2019Y07M18D08H\\40M00S.mp4");                  // 40 MB, video 1
+    AddClip(u"2019Y07M18D09H\\10M00S.mp4");                  // 10 MB, video 2
+    const auto skipFirst = [](const MergePlan&, std::span<const PlanItem>, std::span<const PreparedVideo> videos) {
+        std::vector<VideoUse> uses(videos.size(), VideoUse::Write);
+        uses[0] = VideoUse::Skip;
+        return uses;
+    };
+    const auto laterSecond = [](const MergePlan&, std::span<const PlanItem>, std::span<const PreparedVideo> videos) {
+        std::vector<VideoUse> uses(videos.size(), VideoUse::Write);
+        uses[1] = VideoUse::Later;
+        return uses;
+    };
+    struct Case {
+        const char* what;
+        std::optional<std::uint64_t> free;
+        VideoChooser choose;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"fits exactly", 89000000, nullptr, false},
+        {"one byte short", 88999999, nullptr, true},
+        {"unknown free space", std::nullopt, nullptr, false},
+        {"a video made already is not counted", 10000000, skipFirst, false},
+        {"nor is one left for later", 79000000, laterSecond, false},
+        {"but the others are", 78999999, laterSecond, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        readers_.freeSpaceOf = [&c](const std::u16string&) { return c.free; };
+        const RunPreparation prepared = Prepare(Request(), c.choose);
+        if (!c.refused) {
+            ASSERT_TRUE(RunOf(prepared));
+            continue;
+        }
+        const RunRefusal* refusal = RefusalOf(prepared);
+        ASSERT_TRUE(refusal);
+        EXPECT_EQ(refusal->kind, RefusalKind::NoSpace);
+        EXPECT_EQ(refusal->needed, *c.free + 1);
+        EXPECT_EQ(refusal->free, *c.free);
+        EXPECT_EQ(refusal->path, scratch_.Path() + u"\\Videos");
+    }
+}
+
+// Each video's expected length: an intact clip whole, a clip rebuilt after
+// a power cut with the frame it keeps, a clip cut short with what it holds.
+TEST_F(PreparedRunTest, EachVideoLastsAsLongAsWhatItsClipsKeep) {
+    const std::string clip = FfmpegClip(); // two frames of a tenth of a second
+    std::string cut = clip.substr(0, 1280); // the first frame only, and no index
+    cut.replace(40, 4, std::string(4, '\0'));
+    const std::string faststart = FixtureClip("h264-aac-faststart.mp4");
+    const std::u16string whole = AddClip(u"2019Y07M18D08H\\39M00S.mp4", clip);
+    AddClip(u"2019Y07M18D08H\\40M00S.mp4", cut);
+    const std::u16string other = AddClip(u"2019Y07M18D09H\\10M00S.mp4", faststart);
+    const std::u16string shortened = AddClip(u"2019Y07M18D09H\\11M00S.mp4", faststart.substr(0, faststart.size() * 3 / 4));
+    readers_.freeSpaceOf = [](const std::u16string&) { return std::nullopt; };
+
+    const RunPreparation prepared = Prepare(Request());
+    const PreparedRun* run = RunOf(prepared);
+    ASSERT_TRUE(run);
+    ASSERT_EQ(run->Decision().rebuilt.size(), 1u);
+    ASSERT_EQ(run->Decision().cutShort.size(), 1u);
+    ASSERT_EQ(run->Videos().size(), 2u);
+    const ClipCheckResult wholeCheck = CheckClip(whole);
+    const ClipCheckResult otherCheck = CheckClip(other);
+    const ClipCheckResult shortCheck = CheckClip(shortened);
+    ASSERT_EQ(shortCheck.condition, ClipCondition::CutShort);
+    EXPECT_EQ(run->Videos()[0].clips, 2u);
+    EXPECT_DOUBLE_EQ(run->Videos()[0].length.count(), wholeCheck.length.Whole().count() + 0.1);
+    EXPECT_EQ(run->Videos()[1].clips, 2u);
+    EXPECT_DOUBLE_EQ(run->Videos()[1].length.count(),
+                     otherCheck.length.Whole().count() + shortCheck.length.Kept().count());
+    EXPECT_LT(shortCheck.length.Kept(), shortCheck.length.Whole());
+    EXPECT_EQ(run->Videos()[1].size, faststart.size() + faststart.size() * 3 / 4);
+}
+
+} // namespace
+} // namespace orvalen
