@@ -36,10 +36,17 @@ std::optional<std::chrono::seconds> ReadSettle(std::u16string_view text) {
     }
     std::chrono::seconds settle;
     switch (text.back()) {
-    case u's': settle = std::chrono::seconds(value); break;
-    case u'm': settle = std::chrono::minutes(value); break;
-    case u'h': settle = std::chrono::hours(value); break;
-    default: return std::nullopt;
+    case u's':
+        settle = std::chrono::seconds(value);
+        break;
+    case u'm':
+        settle = std::chrono::minutes(value);
+        break;
+    case u'h':
+        settle = std::chrono::hours(value);
+        break;
+    default:
+        return std::nullopt;
     }
     if (settle > kLongestSettle) return std::nullopt;
     return settle;
@@ -119,7 +126,8 @@ ParsedArguments ParseMergeArguments(std::span<const std::u16string> arguments) {
             options.leftOut = *choice;
         } else {
             const std::optional<std::chrono::seconds> settle = ReadSettle(value);
-            if (!settle) return Wrong(u"--settle takes 0 or a time such as 90s, 5m or 1h, up to 24h, not " + Quoted(value));
+            if (!settle)
+                return Wrong(u"--settle takes 0 or a time such as 90s, 5m or 1h, up to 24h, not " + Quoted(value));
             options.settle = *settle;
         }
     }
@@ -134,7 +142,9 @@ std::u16string MergeHelpText(std::u16string_view program, std::u16string_view ve
     return name + u" " + std::u16string(version) +
            u" - joins a camera's one-minute clips into long videos with ffmpeg, without a window.\n"
            u"\n"
-           u"Usage: " + name + u" SOURCE TARGET [options]\n"
+           u"Usage: " +
+           name +
+           u" SOURCE TARGET [options]\n"
            u"\n"
            u"  SOURCE               the folder that holds the camera's recordings (hour folders\n"
            u"                       such as 2019Y07M18D08H with clips such as 39M00S.mp4)\n"
@@ -143,7 +153,9 @@ std::u16string MergeHelpText(std::u16string_view program, std::u16string_view ve
            u"                       (default +9); it names the videos\n"
            u"  --longest LENGTH     none, 15m, 1h or 1d: cut videos at the quarter hour, the\n"
            u"                       hour or midnight (default none: one video per run)\n"
-           u"  --ffmpeg PATH        the ffmpeg.exe to run (default: the one beside " + name + u")\n"
+           u"  --ffmpeg PATH        the ffmpeg.exe to run (default: the one beside " +
+           name +
+           u")\n"
            u"  --left-out CHOICE    clips that cannot be merged (missing, empty, unreadable,\n"
            u"                       damaged): merge the others and list them (merge, the\n"
            u"                       default), or list them and merge nothing (stop)\n"

@@ -155,7 +155,8 @@ int Merge(const MergeOptions& options, const MergeMachine& machine, std::stop_to
     // it makes again when it is prepared.
     if (std::optional<RunRefusal> refusal = RefuseCommands(ffmpeg, options.target)) return Refuse(*refusal);
 
-    std::optional<FoundClips> found = SearchClips(options.source, [](const std::u16string&, std::size_t) {}, stop);
+    std::optional<FoundClips> found = SearchClips(
+        options.source, [](const std::u16string&, std::size_t) {}, stop);
     if (!found) return kExitStopped;
     for (const UnreadFolder& unread : found->unread)
         PrintLine(u"could not read the folder " + unread.path);
@@ -165,15 +166,9 @@ int Merge(const MergeOptions& options, const MergeMachine& machine, std::stop_to
     }
     auto clips = std::make_shared<const std::vector<CollectedClip>>(std::move(found->clips));
 
-    const RunRequest request{options.gmt,
-                             options.longest,
-                             ffmpeg,
-                             options.leftOut,
-                             options.target,
-                             machine.tmp_dir,
-                             machine.now,
-                             machine.consoleCodePage,
-                             machine.dateTimeSeparators};
+    const RunRequest request{options.gmt,     options.longest,         ffmpeg,
+                             options.leftOut, options.target,          machine.tmp_dir,
+                             machine.now,     machine.consoleCodePage, machine.dateTimeSeparators};
     // Which videos are joined now: a video made already is skipped, a
     // camera's last video that may still be recording waits.
     VideoDecisions decisions;

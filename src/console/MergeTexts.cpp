@@ -28,8 +28,8 @@ std::u16string LengthText(std::chrono::duration<double> length) {
 }
 
 std::u16string VideoHeading(std::size_t number, std::size_t count, const VideoJob& job) {
-    return u"[" + Number(number) + u"/" + Number(count) + u"] " + job.name + u": " + Count(job.clips, u"clip", u"clips") +
-           u", " + LengthText(job.length) + u" ... ";
+    return u"[" + Number(number) + u"/" + Number(count) + u"] " + job.name + u": " +
+           Count(job.clips, u"clip", u"clips") + u", " + LengthText(job.length) + u" ... ";
 }
 
 std::u16string MadeText(std::chrono::duration<double> took) {
@@ -61,8 +61,8 @@ std::u16string LeftOutLine(std::u16string_view path, ClipCondition condition) {
 
 std::u16string SummaryText(const MergeCounts& counts) {
     return Number(counts.made) + u" made, " + Number(counts.skipped) + u" skipped, " + Number(counts.waiting) +
-           u" left for next time, " + Number(counts.failed) + u" failed; " +
-           Count(counts.leftOut, u"clip", u"clips") + u" left out.";
+           u" left for next time, " + Number(counts.failed) + u" failed; " + Count(counts.leftOut, u"clip", u"clips") +
+           u" left out.";
 }
 
 int MergeExitStatus(const MergeCounts& counts) { return counts.failed == 0 ? kExitDone : kExitFailed; }
@@ -92,8 +92,9 @@ std::vector<std::u16string> RefusalLines(const RunRefusal& refusal) {
     case RefusalKind::Oversized: {
         const OversizedVideo& video = *refusal.oversized;
         lines.push_back(OversizedVideoText(video.video, video.size, video.fileSystem, video.largestFile));
-        lines.push_back(u"Nothing joined: --longest 1h or 1d makes shorter videos; or choose a target folder on a drive "
-                        u"formatted as NTFS or exFAT.");
+        lines.push_back(
+            u"Nothing joined: --longest 1h or 1d makes shorter videos; or choose a target folder on a drive "
+            u"formatted as NTFS or exFAT.");
         break;
     }
     case RefusalKind::NoSpace:

@@ -22,7 +22,7 @@ std::u16string LengthText(std::chrono::duration<double> length);
 std::u16string VideoHeading(std::size_t number, std::size_t count, const VideoJob& job);
 
 // The outcomes that end a video's line.
-std::u16string MadeText(std::chrono::duration<double> took);            // "made in 4.1 s"
+std::u16string MadeText(std::chrono::duration<double> took); // "made in 4.1 s"
 inline constexpr std::u16string_view kExistsText = u"skipped: exists";
 inline constexpr std::u16string_view kWaitText = u"left for next time: still recording";
 inline constexpr std::u16string_view kDryRunText = u"to be made";

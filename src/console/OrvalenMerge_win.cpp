@@ -1,6 +1,7 @@
 // OrvalenMerge.exe: the Run without a window, for the Task Scheduler.
 #include "ConsoleCodePage.h"
 #include "ConsoleHost.h"
+#include "ErrorTexts.h"
 #include "ExecutablePath.h"
 #include "MergeArguments.h"
 #include "MergeRun.h"
@@ -9,7 +10,6 @@
 #include "ProgramVersion.h"
 #include "RegionalSettings.h"
 #include "RunFolder.h"
-#include "ErrorTexts.h"
 #include "Utf.h"
 
 #include <string>

@@ -41,10 +41,9 @@ VideoDecisions DecideVideos(const MergePlan& plan, std::span<const PlanItem> ite
             job.clips += items[i].leftOut ? 0 : 1;
         job.length = lengths[l];
         const std::u16string_view camera = CameraFolder(items[list.first].path);
-        const bool lastOfCamera = std::none_of(plan.lists.begin() + static_cast<std::ptrdiff_t>(l) + 1,
-                                               plan.lists.end(), [&](const PlannedList& later) {
-                                                   return CameraFolder(items[later.first].path) == camera;
-                                               });
+        const bool lastOfCamera =
+            std::none_of(plan.lists.begin() + static_cast<std::ptrdiff_t>(l) + 1, plan.lists.end(),
+                         [&](const PlannedList& later) { return CameraFolder(items[later.first].path) == camera; });
         if (exists(list.video)) {
             job.action = VideoAction::Exists;
         } else if (lastOfCamera && WrittenWithin(list, age, settle)) {

@@ -34,7 +34,7 @@ struct VideoJob {
 };
 
 struct VideoDecisions {
-    std::vector<VideoJob> videos;   // in the plan's order
+    std::vector<VideoJob> videos;     // in the plan's order
     std::vector<std::size_t> leftOut; // the items left out that are named, in list order
 };
 
@@ -55,8 +55,7 @@ using ClipAge = std::function<std::optional<std::chrono::seconds>(std::size_t it
 // the next time with it.
 VideoDecisions DecideVideos(const MergePlan& plan, std::span<const PlanItem> items,
                             std::span<const std::chrono::duration<double>> lengths, const FileExists& exists,
-                            const ClipAge& age,
-                            std::chrono::seconds settle);
+                            const ClipAge& age, std::chrono::seconds settle);
 
 // The joined video is more than 2 s shorter than its clips together: ffmpeg
 // stopped at a clip it could not open, and still exited with 0.

@@ -167,8 +167,7 @@ private:
         std::u16string video = GroupVideoPath(inputs_.target_dir, target_video_group);
         std::vector<std::u16string> arguments = GroupArguments(list, sound, clips);
         myBatch.push_back(GroupCommandLine(inputs_.cur_dir, arguments, list, video));
-        plan_.lists.push_back(
-            {std::move(list), myList.first, myList.end, std::move(video), std::move(arguments)});
+        plan_.lists.push_back({std::move(list), myList.first, myList.end, std::move(video), std::move(arguments)});
     }
 
     // Every group takes the camera name of the first clip, so two groups

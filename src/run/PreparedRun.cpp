@@ -25,8 +25,7 @@ std::vector<PreparedVideo> PrepareVideos(const CheckedRun& run) {
     const MergePlan& merge = run.plan->merge;
     const std::span<const PlanItem> items = run.decision.items;
     const std::vector<std::uint64_t> sizes = VideoSizes(merge, items, run.results);
-    const std::vector<std::chrono::duration<double>> lengths =
-        ExpectedLengths(merge, items, run.results, run.rebuilds);
+    const std::vector<std::chrono::duration<double>> lengths = ExpectedLengths(merge, items, run.results, run.rebuilds);
     std::vector<PreparedVideo> videos(merge.lists.size());
     for (std::size_t l = 0; l < videos.size(); ++l) {
         const PlannedList& list = merge.lists[l];
@@ -86,11 +85,13 @@ RunPreparation PrepareRun(const RunRequest& request, std::shared_ptr<const std::
     }
     const RunDecision& decision = checked->decision;
     if (!checked->plan) {
-        return RunRefusal{.kind = RefusalKind::NothingToMerge, .leftOut = decision.leftOut, .clips = checked->clips->size()};
+        return RunRefusal{
+            .kind = RefusalKind::NothingToMerge, .leftOut = decision.leftOut, .clips = checked->clips->size()};
     }
     // Refused before the question: no answer would make the video fit.
     if (checked->oversized) {
-        return RunRefusal{.kind = RefusalKind::Oversized, .clips = checked->clips->size(), .oversized = checked->oversized};
+        return RunRefusal{
+            .kind = RefusalKind::Oversized, .clips = checked->clips->size(), .oversized = checked->oversized};
     }
     std::vector<PreparedVideo> videos = PrepareVideos(*checked);
     if (choose) {
@@ -101,7 +102,8 @@ RunPreparation PrepareRun(const RunRequest& request, std::shared_ptr<const std::
     if (request.leftOut == LeftOutChoice::Stop) {
         std::vector<LeftOutClip> leftOut = LeftOutNow(*checked, videos);
         if (!leftOut.empty()) {
-            return RunRefusal{.kind = RefusalKind::LeftOut, .leftOut = std::move(leftOut), .clips = checked->clips->size()};
+            return RunRefusal{
+                .kind = RefusalKind::LeftOut, .leftOut = std::move(leftOut), .clips = checked->clips->size()};
         }
     }
     std::uint64_t needed = 0;
@@ -111,8 +113,11 @@ RunPreparation PrepareRun(const RunRequest& request, std::shared_ptr<const std::
     // without this check.
     const std::optional<std::uint64_t> free = needed == 0 ? std::nullopt : readers.freeSpaceOf(request.target_dir);
     if (free && needed > *free) {
-        return RunRefusal{.kind = RefusalKind::NoSpace, .path = request.target_dir, .clips = checked->clips->size(),
-                          .needed = needed, .free = *free};
+        return RunRefusal{.kind = RefusalKind::NoSpace,
+                          .path = request.target_dir,
+                          .clips = checked->clips->size(),
+                          .needed = needed,
+                          .free = *free};
     }
     return std::make_unique<PreparedRun>(request, std::move(checked), std::move(videos));
 }

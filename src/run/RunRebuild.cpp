@@ -73,8 +73,9 @@ std::optional<std::vector<ClipRebuild>> PlanRebuilds(const std::vector<Collected
         for (const auto reference : {before, after}) {
             if (!reference) continue;
             if (auto plan = TryReference(clips, *reference, *cutClip, kept)) {
-                rebuilds.push_back({clip, *reference, clips[clip].path, std::move(*plan),
-                                    u"rebuilt_" + ZeroPadded(static_cast<long long>(rebuilds.size() + 1), 4) + u".mp4"});
+                rebuilds.push_back(
+                    {clip, *reference, clips[clip].path, std::move(*plan),
+                     u"rebuilt_" + ZeroPadded(static_cast<long long>(rebuilds.size() + 1), 4) + u".mp4"});
                 break;
             }
         }

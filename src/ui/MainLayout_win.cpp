@@ -100,7 +100,6 @@ const std::array<ControlLayout, 18> kMainLayout = {{
     {&TMainFrm::cancelButton, kIdCancelButton, WC_BUTTONW, L"Cancel", kCancelButton, 0, 368, 346, 97, 25, false, false},
 }};
 
-
 const std::array<LongestVideoChoice, 4> kLongestVideoChoices = {{
     {L"No limit", LongestVideo::NoLimit},
     {L"15 minutes", LongestVideo::QuarterHour},

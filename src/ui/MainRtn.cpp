@@ -17,10 +17,10 @@
 #include "MainControlIds.h"
 #include "MainLayout_win.h"
 #include "MergePlan.h"
-#include "ProcessFolders_win.h"
-#include "RegionalSettings.h"
 #include "PreparedRun.h"
+#include "ProcessFolders_win.h"
 #include "RefusalTexts.h"
+#include "RegionalSettings.h"
 #include "RunExecutor.h"
 #include "RunFolder.h"
 #include "RunTexts.h"
@@ -94,11 +94,12 @@ WorkValue PrepareWork(const RunRequest& request, const std::shared_ptr<const std
                       const RunReaders& readers, std::stop_token stop, WorkReporter& reporter) {
     const std::size_t total = clips->size();
     reporter.Report({CheckProgressText(0, total), 0, total});
-    const PrepareProgress progress{
-        [&reporter, total](std::size_t done) { reporter.Report({CheckProgressText(done, total), done, total}); },
-        [&reporter](std::size_t done, std::size_t damaged) {
-            reporter.Report({RebuildProgressText(done, damaged), done, damaged});
-        }};
+    const PrepareProgress progress{[&reporter, total](std::size_t done) {
+                                       reporter.Report({CheckProgressText(done, total), done, total});
+                                   },
+                                   [&reporter](std::size_t done, std::size_t damaged) {
+                                       reporter.Report({RebuildProgressText(done, damaged), done, damaged});
+                                   }};
     RunPreparation prepared = PrepareRun(request, clips, readers, nullptr, progress, std::move(stop));
     if (auto* refusal = std::get_if<RunRefusal>(&prepared)) return std::move(*refusal);
     if (auto* run = std::get_if<std::unique_ptr<PreparedRun>>(&prepared)) return std::move(*run);
@@ -433,7 +434,7 @@ void TMainFrm::DoConvert() {
                        ConsoleCodePage(),
                        UserDateTimeSeparators()};
     StartWork(Work::Check, [clips = clips_, readers = readers_, request = std::move(request)](std::stop_token stop,
-                                                                                           WorkReporter& reporter) {
+                                                                                              WorkReporter& reporter) {
         return PrepareWork(request, clips, readers, stop, reporter);
     });
 }

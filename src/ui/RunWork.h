@@ -14,7 +14,6 @@ namespace orvalen {
 struct RunCarriedOut {};
 
 // Nothing (std::monostate) when the work stopped before it made anything.
-using WorkValue =
-    std::variant<std::monostate, FoundClips, std::unique_ptr<PreparedRun>, RunRefusal, RunCarriedOut>;
+using WorkValue = std::variant<std::monostate, FoundClips, std::unique_ptr<PreparedRun>, RunRefusal, RunCarriedOut>;
 
 } // namespace orvalen

@@ -96,7 +96,7 @@ TEST_F(PreparedRunTest, EachRefusalCarriesItsDataAndBothFrontEndsWordIt) {
         const char* what;
         std::function<void(RunRequest&)> arrange; // before the Run is prepared
         RefusalKind kind;
-        std::function<std::u16string()> window;                // the window's message
+        std::function<std::u16string()> window;               // the window's message
         std::function<std::vector<std::u16string>()> console; // the console's lines
     };
     const std::u16string root = scratch_.Path();
@@ -104,30 +104,27 @@ TEST_F(PreparedRunTest, EachRefusalCarriesItsDataAndBothFrontEndsWordIt) {
     const std::u16string target = root + u"\\Videos";
     const std::u16string video = target + u"\\Porch_2019_07_18_173900.mp4";
     const Case cases[] = {
-        {"no ffmpeg.exe",
-         [&](RunRequest&) { fs::remove(scratch_.HostPath(u"Tools\\ffmpeg.exe")); },
+        {"no ffmpeg.exe", [&](RunRequest&) { fs::remove(scratch_.HostPath(u"Tools\\ffmpeg.exe")); },
          RefusalKind::FfmpegMissing,
          [&] {
              return u"ffmpeg.exe was not found in \"" + tools +
                     u"\". Copy ffmpeg.exe into that folder, or start Orvalen from the folder that holds it.";
          },
          [&] { return std::vector<std::u16string>{u"ffmpeg.exe was not found at \"" + tools + u"\\ffmpeg.exe\"."}; }},
-        {"no target folder",
-         [&](RunRequest& request) { request.target_dir = root + u"\\Gone"; },
-         RefusalKind::TargetMissing,
-         [&] { return u"The target folder \"" + root + u"\\Gone\" does not exist."; },
+        {"no target folder", [&](RunRequest& request) { request.target_dir = root + u"\\Gone"; },
+         RefusalKind::TargetMissing, [&] { return u"The target folder \"" + root + u"\\Gone\" does not exist."; },
          [&] { return std::vector<std::u16string>{u"The target folder \"" + root + u"\\Gone\" does not exist."}; }},
-        {"every clip left out",
-         [&](RunRequest&) { AddClip(u"2019Y07M18D08H\\39M00S.mp4", ""); },
+        {"every clip left out", [&](RunRequest&) { AddClip(u"2019Y07M18D08H\\39M00S.mp4", ""); },
          RefusalKind::NothingToMerge,
-         [&] { return u"None of the 1 clips can be merged:\r\n\r\n" + root + u"\\Porch\\2019Y07M18D08H\\39M00S.mp4 (empty)"; },
+         [&] {
+             return u"None of the 1 clips can be merged:\r\n\r\n" + root +
+                    u"\\Porch\\2019Y07M18D08H\\39M00S.mp4 (empty)";
+         },
          [&] {
              return std::vector<std::u16string>{u"None of the 1 clips can be merged:",
                                                 u"left out: " + root + u"\\Porch\\2019Y07M18D08H\\39M00S.mp4 (empty)"};
          }},
-        {"an invalid clip date",
-         [&](RunRequest&) { AddClip(u"2019Y02M30D08H\\39M00S.mp4"); },
-         RefusalKind::InvalidDate,
+        {"an invalid clip date", [&](RunRequest&) { AddClip(u"2019Y02M30D08H\\39M00S.mp4"); }, RefusalKind::InvalidDate,
          [&] { return std::u16string(u"'2019/2/30 8:39:0.0' is not a valid date and time"); },
          [&] { return std::vector<std::u16string>{u"'2019/2/30 8:39:0.0' is not a valid date and time"}; }},
         {"a video too large for FAT32",
@@ -143,8 +140,7 @@ TEST_F(PreparedRunTest, EachRefusalCarriesItsDataAndBothFrontEndsWordIt) {
                  return result;
              };
          },
-         RefusalKind::Oversized,
-         [&] { return OversizedVideoMessage(video, 7900000000, u"FAT32", 4294967295); },
+         RefusalKind::Oversized, [&] { return OversizedVideoMessage(video, 7900000000, u"FAT32", 4294967295); },
          [&] {
              return std::vector<std::u16string>{
                  OversizedVideoText(video, 7900000000, u"FAT32", 4294967295),
@@ -210,9 +206,9 @@ TEST_F(PreparedRunTest, EachRefusalCarriesItsDataAndBothFrontEndsWordIt) {
 // clips' bytes, and nothing when the system does not tell it.
 TEST_F(PreparedRunTest, TheVideosWrittenNowMustFitTheTargetsFreeSpace) {
     readers_.check = SizedByMinute;
-    AddClip(u"2019Y07M18D08H\\39M00S.mp4");                  // 39 MB, video 1
-    AddClip(u"2019Y07M18D08H\\40M00S.mp4");                  // 40 MB, video 1
-    AddClip(u"2019Y07M18D09H\\10M00S.mp4");                  // 10 MB, video 2
+    AddClip(u"2019Y07M18D08H\\39M00S.mp4"); // 39 MB, video 1
+    AddClip(u"2019Y07M18D08H\\40M00S.mp4"); // 40 MB, video 1
+    AddClip(u"2019Y07M18D09H\\10M00S.mp4"); // 10 MB, video 2
     const auto skipFirst = [](const MergePlan&, std::span<const PlanItem>, std::span<const PreparedVideo> videos) {
         std::vector<VideoUse> uses(videos.size(), VideoUse::Write);
         uses[0] = VideoUse::Skip;
@@ -257,14 +253,15 @@ TEST_F(PreparedRunTest, TheVideosWrittenNowMustFitTheTargetsFreeSpace) {
 // Each video's expected length: an intact clip whole, a clip rebuilt after
 // a power cut with the frame it keeps, a clip cut short with what it holds.
 TEST_F(PreparedRunTest, EachVideoLastsAsLongAsWhatItsClipsKeep) {
-    const std::string clip = FfmpegClip(); // two frames of a tenth of a second
+    const std::string clip = FfmpegClip();  // two frames of a tenth of a second
     std::string cut = clip.substr(0, 1280); // the first frame only, and no index
     cut.replace(40, 4, std::string(4, '\0'));
     const std::string faststart = FixtureClip("h264-aac-faststart.mp4");
     const std::u16string whole = AddClip(u"2019Y07M18D08H\\39M00S.mp4", clip);
     AddClip(u"2019Y07M18D08H\\40M00S.mp4", cut);
     const std::u16string other = AddClip(u"2019Y07M18D09H\\10M00S.mp4", faststart);
-    const std::u16string shortened = AddClip(u"2019Y07M18D09H\\11M00S.mp4", faststart.substr(0, faststart.size() * 3 / 4));
+    const std::u16string shortened =
+        AddClip(u"2019Y07M18D09H\\11M00S.mp4", faststart.substr(0, faststart.size() * 3 / 4));
     readers_.freeSpaceOf = [](const std::u16string&) { return std::nullopt; };
 
     const RunPreparation prepared = Prepare(Request());

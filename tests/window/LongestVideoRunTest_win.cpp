@@ -4,6 +4,7 @@
 // stay to be read; the target's file system is named by the test, since
 // Wine's drives report one of their own.
 #include "ErrorDisplay_win.h"
+#include "FreeSpace.h"
 #include "MainControlIds.h"
 #include "MainRtn.h"
 #include "RunTexts.h"
@@ -22,8 +23,10 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -315,6 +318,92 @@ TEST(LongestVideoRun, AVideoTooLargeForFat32IsRefusedAndNothingIsWritten) {
               (std::vector<std::string>{"qv_Porch_2019_07_18_175900.txt", "qv_Porch_2019_07_18_180000.txt",
                                         "qv_veyo_int.bat"}));
     EXPECT_FALSE(fs::exists(scratch.HostPath(u"Temp\\Orvalen_20000101_000000")));
+}
+
+} // namespace orvalen
+
+namespace orvalen {
+namespace {
+
+// Presses Run and gives the text of the error box it shows.
+std::u16string RunAndReadError(LongestVideoWindow& window) {
+    const DWORD uiThread = ::GetCurrentThreadId();
+    std::u16string message;
+    std::atomic<bool> answered{false};
+    std::thread watcher([&] {
+        message = CloseErrorBox(uiThread);
+        answered = true;
+    });
+    PressKey('R', {VK_MENU});
+    const bool shown = window.PumpUntil([&] { return answered.load(); });
+    watcher.join();
+    return shown ? message : u"(the window never showed a message)";
+}
+
+} // namespace
+
+// Three clips of 1 MiB onto a drive with one byte less free: refused before
+// the question and before anything is written, with the space needed and
+// free and the way out; with exactly that much free the Run goes on.
+TEST(FreeSpaceRun, VideosLargerThanTheFreeSpaceAreRefusedAndNothingIsWritten) {
+    constexpr std::uint32_t kClipSize = 1u << 20;
+    ScratchFolder scratch;
+    for (const auto& [hour, minute] : {std::pair{8, 59}, std::pair{9, 0}, std::pair{9, 1}})
+        WriteClip(scratch.HostPath(ClipName(hour, minute)), kClipSize);
+    const ScopedTemp temp(scratch.MakeFolder(u"Temp"));
+    scratch.MakeFolder(u"Temp\\Orvalen_20000101_000000");
+    LongestVideoWindow window(scratch, u"NTFS");
+    std::uint64_t free = 3 * std::uint64_t{kClipSize} - 1;
+    std::vector<std::u16string> asked;
+    window.Form().UseFreeSpaceReader([&](const std::u16string& folder) {
+        asked.push_back(folder);
+        return std::optional<std::uint64_t>(free);
+    });
+    ASSERT_TRUE(window.Listed(3));
+
+    EXPECT_EQ(RunAndReadError(window),
+              ErrorDisplayText(NoSpaceMessage(3 * std::uint64_t{kClipSize}, free, scratch.Path() + u"\\Videos")));
+    ASSERT_TRUE(window.PumpUntil([&] { return ::IsWindowEnabled(window.Form().Button3) != FALSE; }));
+    EXPECT_EQ(asked, std::vector<std::u16string>{scratch.Path() + u"\\Videos"});
+    EXPECT_TRUE(window.Started().empty());
+    EXPECT_EQ(FileNames(scratch.HostPath(u"Temp")), std::vector<std::string>{"Orvalen_20000101_000000"});
+    EXPECT_TRUE(FileNames(scratch.HostPath(u"Videos")).empty());
+
+    free += 1;
+    PressKey('R', {VK_MENU});
+    ASSERT_TRUE(window.PumpUntil([&] { return !window.Started().empty(); })) << "no script was handed over";
+    EXPECT_FALSE(OnlyRunFolder(scratch).empty());
+}
+
+// The same on a real small drive (a tmpfs of 24 MB that the test's fixture
+// gives a drive letter of its own, ORVALEN_SMALL_DRIVE): three clips of
+// 10 MB do not fit, read through the system's own free space.
+TEST(FreeSpaceRun, ARealDriveTooSmallForTheVideosRefusesTheRun) {
+    const char* drive = std::getenv("ORVALEN_SMALL_DRIVE");
+    if (!drive || !*drive) GTEST_SKIP() << "needs the small drive of the window_small_drive fixture (root, tmpfs)";
+    const std::u16string target = Ascii(drive) + u"\\Videos";
+    const std::optional<std::uint64_t> driveFree = FreeSpace(Ascii(drive) + u"\\");
+    if (!driveFree || *driveFree > 30000000) GTEST_SKIP() << "the drive " << drive << " is not the small drive";
+    constexpr std::uint32_t kClipSize = 10000000;
+    ScratchFolder scratch;
+    for (const auto& [hour, minute] : {std::pair{8, 59}, std::pair{9, 0}, std::pair{9, 1}})
+        WriteClip(scratch.HostPath(ClipName(hour, minute)), kClipSize);
+    const ScopedTemp temp(scratch.MakeFolder(u"Temp"));
+    ::CreateDirectoryW(AsWide(target), nullptr);
+    LongestVideoWindow window(scratch, u"NTFS");
+    SetText(window.Form().eTargetDirectory, target);
+    ASSERT_TRUE(window.Listed(3));
+
+    const std::optional<std::uint64_t> free = FreeSpace(target);
+    ASSERT_TRUE(free);
+    EXPECT_EQ(RunAndReadError(window), ErrorDisplayText(NoSpaceMessage(3 * std::uint64_t{kClipSize}, *free, target)));
+    ASSERT_TRUE(window.PumpUntil([&] { return ::IsWindowEnabled(window.Form().Button3) != FALSE; }));
+    EXPECT_TRUE(window.Started().empty());
+    EXPECT_TRUE(FileNames(scratch.HostPath(u"Temp")).empty());
+    WIN32_FIND_DATAW found;
+    const HANDLE search = ::FindFirstFileW(AsWide(target + u"\\*.mp4"), &found);
+    EXPECT_EQ(search, INVALID_HANDLE_VALUE) << "a video was written";
+    if (search != INVALID_HANDLE_VALUE) ::FindClose(search);
 }
 
 } // namespace orvalen
