@@ -9,7 +9,7 @@
 #include "OpenClose.h"
 #include "RegionalSettings.h"
 #include "RunExecutor.h"
-#include "RunTexts.h"
+#include "RunStatements.h"
 #include "SlowDevice.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 
 #include "ErrorTexts.h"
 #include "ListedLines.h"
-#include "RunTexts.h"
+#include "RunStatements.h"
 #include "Utf.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 
 #include "ClipFixtures.h"
 #include "Mp4Boxes.h"
-#include "RunTexts.h"
+#include "RunStatements.h"
 #include "TestTree.h"
 #include "UnreadableClip.h"
 #include "Utf.h"

@@ -1,5 +1,5 @@
 #include "ClipCheck.h"
-#include "RunTexts.h"
+#include "RunStatements.h"
 
 #include "ClipFixtures.h"
 #include "Mp4Boxes.h"

@@ -20,23 +20,6 @@ std::u16string LeftOutHeading(std::size_t leftOut, std::size_t total) {
     return Number(leftOut) + u" of " + Number(total) + u" clips cannot be merged and will be left out:";
 }
 
-// 6442450944 as "6,442,450,944".
-std::u16string GroupedDigits(std::uint64_t value) {
-    std::u16string digits = Ascii(std::to_string(value));
-    for (std::size_t at = digits.size(); at > 3; at -= 3)
-        digits.insert(at - 3, u",");
-    return digits;
-}
-
-// "{gigabytes} GB ({bytes} bytes)", the gigabytes rounded to the nearest
-// tenth or up to the next.
-std::u16string SizeText(std::uint64_t bytes, bool roundUp) {
-    constexpr std::uint64_t kGiB = std::uint64_t{1} << 30;
-    const std::uint64_t tenths = (bytes * 10 + (roundUp ? kGiB - 1 : kGiB / 2)) / kGiB;
-    return Ascii(std::to_string(tenths / 10) + "." + std::to_string(tenths % 10)) + u" GB (" + GroupedDigits(bytes) +
-           u" bytes)";
-}
-
 // "{kept} of {whole} s": the whole length rounded to the second, the part
 // kept rounded down (up to the whole), so that a clip that lacks a moment
 // never reads as whole.
@@ -62,24 +45,6 @@ void StartSection(std::u16string& text) {
 }
 
 } // namespace
-
-std::u16string_view ReasonWord(ClipCondition condition) {
-    switch (condition) {
-    case ClipCondition::Intact:
-        return u"intact";
-    case ClipCondition::CutShort:
-        return u"cut short";
-    case ClipCondition::Missing:
-        return u"missing";
-    case ClipCondition::Empty:
-        return u"empty";
-    case ClipCondition::Unreadable:
-        return u"unreadable";
-    case ClipCondition::Damaged:
-        return u"damaged";
-    }
-    return u"";
-}
 
 std::u16string LeftOutListText(const std::vector<LeftOutClip>& leftOut, std::size_t total) {
     std::u16string text = LeftOutHeading(leftOut.size(), total);
@@ -120,17 +85,6 @@ std::u16string RunQuestion(const std::vector<LeftOutClip>& leftOut, const std::v
     AddLine(text, u"");
     AddLine(text, leftOut.empty() ? u"Press OK to merge the clips." : u"Press OK to merge the other clips.");
     return text;
-}
-
-std::u16string OversizedVideoText(const std::u16string& video, std::uint64_t size, const std::u16string& fileSystem,
-                                  std::uint64_t largestFile) {
-    return u"The video \"" + video + u"\" would take " + SizeText(size, true) + u", but the target folder is on a " +
-           fileSystem + u" drive, where a file must be smaller than " + SizeText(largestFile + 1, false) + u".";
-}
-
-std::u16string NoSpaceText(std::uint64_t needed, std::uint64_t free, const std::u16string& target) {
-    return u"The videos would take " + SizeText(needed, true) + u", but the drive of the target folder \"" + target +
-           u"\" has only " + SizeText(free, false) + u" free.";
 }
 
 std::u16string NoSpaceMessage(std::uint64_t needed, std::uint64_t free, const std::u16string& target) {

@@ -1,8 +1,10 @@
 #pragma once
-// What the front ends say about the clips that a Run leaves out or merges
-// cut short, and why a Run is refused: the statements both say, and the
-// window's whole messages, which add the window's way out.
+// What the window says about the clips that Run leaves out, merges cut
+// short or rebuilt, and why it refuses a Run: its messages, built on the
+// statements both front ends make (RunStatements) with the window's way
+// out.
 #include "ClipCheck.h"
+#include "RunStatements.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -11,11 +13,6 @@
 #include <vector>
 
 namespace orvalen {
-
-// The word the message gives for a condition: "missing", "empty",
-// "unreadable", "damaged", "cut short" ("intact" for an intact clip, which
-// is never listed).
-std::u16string_view ReasonWord(ClipCondition condition);
 
 // The text of the question Run asks before it merges without the clips that
 // are not intact, listed in list order; `total` counts every clip of the
@@ -64,19 +61,8 @@ std::u16string RunQuestion(const std::vector<LeftOutClip>& leftOut, const std::v
 //   and {m} more           when there are more
 std::u16string NoneMergeableMessage(const std::vector<LeftOutClip>& leftOut);
 
-// The statement that a video is too large for the target's file system,
-// the first line of OversizedVideoMessage; each front end adds its own way
-// out.
-std::u16string OversizedVideoText(const std::u16string& video, std::uint64_t size, const std::u16string& fileSystem,
-                                  std::uint64_t largestFile);
-
-// The statement that the videos a Run writes need more room than the
-// target's drive has, sizes as OversizedVideoMessage gives them:
-//   The videos would take {needed}, but the drive of the target folder
-//   "{target}" has only {free} free.                               (one line)
-std::u16string NoSpaceText(std::uint64_t needed, std::uint64_t free, const std::u16string& target);
-
-// The window's error for it: NoSpaceText, an empty line, then
+// The window's error when the videos need more room than the target's
+// drive has: NoSpaceText, an empty line, then
 //   Choose a target folder on a drive with more free space, or a source
 //   folder with fewer clips.                                       (one line)
 std::u16string NoSpaceMessage(std::uint64_t needed, std::uint64_t free, const std::u16string& target);
