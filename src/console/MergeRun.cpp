@@ -193,7 +193,7 @@ int Merge(const MergeOptions& options, const MergeMachine& machine, std::stop_to
     if (std::holds_alternative<std::monostate>(prepared)) return kExitStopped;
     const PreparedRun& run = *std::get<std::unique_ptr<PreparedRun>>(prepared);
     for (const RebuiltCutClip& clip : run.Decision().rebuilt)
-        PrintLine(u"rebuilt after a power cut: " + clip.path + (clip.soundSilent ? u" (sound silent)" : u""));
+        PrintLine(RebuiltLine(clip));
 
     MergeCounts counts;
     counts.leftOut = decisions.leftOut.size();

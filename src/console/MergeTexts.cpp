@@ -55,6 +55,10 @@ std::u16string ShortText(std::chrono::duration<double> joined, std::chrono::dura
 
 std::u16string FailedText(std::u16string_view what) { return u"failed: " + std::u16string(what); }
 
+std::u16string RebuiltLine(const RebuiltCutClip& clip) {
+    return u"rebuilt after a power cut: " + clip.path + (clip.soundSilent ? u" (sound silent)" : u"");
+}
+
 std::u16string LeftOutLine(std::u16string_view path, ClipCondition condition) {
     return u"left out: " + std::u16string(path) + u" (" + std::u16string(ReasonWord(condition)) + u")";
 }
@@ -85,6 +89,8 @@ std::vector<std::u16string> RefusalLines(const RunRefusal& refusal) {
             lines.push_back(LeftOutLine(clip.path, clip.condition));
         break;
     case RefusalKind::LeftOut:
+        for (const RebuiltCutClip& clip : refusal.rebuilt)
+            lines.push_back(RebuiltLine(clip));
         for (const LeftOutClip& clip : refusal.leftOut)
             lines.push_back(LeftOutLine(clip.path, clip.condition));
         lines.push_back(u"Nothing joined: some clips would be left out (--left-out stop).");

@@ -35,6 +35,9 @@ std::u16string ShortText(std::chrono::duration<double> joined, std::chrono::dura
 // rename.
 std::u16string FailedText(std::u16string_view what);
 
+// "rebuilt after a power cut: {path}", and " (sound silent)" when it is.
+std::u16string RebuiltLine(const RebuiltCutClip& clip);
+
 // "left out: {path} ({reason})", the reason as the window words it.
 std::u16string LeftOutLine(std::u16string_view path, ClipCondition condition);
 

@@ -103,7 +103,11 @@ RunPreparation PrepareRun(const RunRequest& request, std::shared_ptr<const std::
         std::vector<LeftOutClip> leftOut = LeftOutNow(*checked, videos);
         if (!leftOut.empty()) {
             return RunRefusal{
-                .kind = RefusalKind::LeftOut, .leftOut = std::move(leftOut), .clips = checked->clips->size()};
+                .kind = RefusalKind::LeftOut,
+                .leftOut = std::move(leftOut),
+                .clips = checked->clips->size(),
+                .rebuilt = decision.rebuilt,
+            };
         }
     }
     std::uint64_t needed = 0;

@@ -31,6 +31,9 @@ struct RunRefusal {
     std::vector<LeftOutClip> leftOut{};
     std::size_t clips = 0; // every clip of the Run
     std::optional<OversizedVideo> oversized{};
+    // LeftOut: the clips rebuilt, which the console names before those
+    // left out, as when it joins.
+    std::vector<RebuiltCutClip> rebuilt{};
     std::uint64_t needed = 0;
     std::uint64_t free = 0;
 };
