@@ -208,9 +208,11 @@ std::vector<std::string> FileNames(const fs::path& folder) {
 }
 
 // A message box of this thread, seen from a second thread: its text, and
-// OK pressed. The limit only keeps a broken program from hanging the test.
-std::u16string CloseErrorBox(DWORD uiThread) {
+// OK pressed. The limit only keeps a broken program from hanging the test;
+// once `enough` holds, no box is waited for any more (empty text).
+std::u16string CloseErrorBox(DWORD uiThread, const std::atomic<bool>* enough = nullptr) {
     for (int polls = 0; polls < 3000; ++polls, ::Sleep(20)) {
+        if (enough && enough->load()) return {};
         HWND box = nullptr;
         ::EnumThreadWindows(
             uiThread,
@@ -353,6 +355,7 @@ TEST(FreeSpaceRun, VideosLargerThanTheFreeSpaceAreRefusedAndNothingIsWritten) {
     const ScopedTemp temp(scratch.MakeFolder(u"Temp"));
     scratch.MakeFolder(u"Temp\\Orvalen_20000101_000000");
     LongestVideoWindow window(scratch, u"NTFS");
+    const DWORD uiThread = ::GetCurrentThreadId();
     std::uint64_t free = 3 * std::uint64_t{kClipSize} - 1;
     std::vector<std::u16string> asked;
     window.Form().UseFreeSpaceReader([&](const std::u16string& folder) {
@@ -369,9 +372,17 @@ TEST(FreeSpaceRun, VideosLargerThanTheFreeSpaceAreRefusedAndNothingIsWritten) {
     EXPECT_EQ(FileNames(scratch.HostPath(u"Temp")), std::vector<std::string>{"Orvalen_20000101_000000"});
     EXPECT_TRUE(FileNames(scratch.HostPath(u"Videos")).empty());
 
+    // Exactly as much free as needed: no message, the script is handed over.
     free += 1;
+    std::atomic<bool> started{false};
+    std::u16string unexpected;
+    std::thread watcher([&] { unexpected = CloseErrorBox(uiThread, &started); });
     PressKey('R', {VK_MENU});
-    ASSERT_TRUE(window.PumpUntil([&] { return !window.Started().empty(); })) << "no script was handed over";
+    const bool handedOver = window.PumpUntil([&] { return !window.Started().empty(); });
+    started = true;
+    watcher.join();
+    EXPECT_TRUE(handedOver) << "no script was handed over";
+    EXPECT_EQ(unexpected, u"");
     EXPECT_FALSE(OnlyRunFolder(scratch).empty());
 }
 
