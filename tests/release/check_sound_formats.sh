@@ -30,11 +30,11 @@ declare -A recipe=(
   [lpcm]="-c:a pcm_s24le -ar 96000" [in24]="-c:a pcm_s24be" [in32]="-c:a pcm_s32be" [fl32]="-c:a pcm_f32be"
   [fl64]="-c:a pcm_f64be" ["raw "]="-c:a pcm_u8"
 )
-# The clips' sound is mono at 16 kHz: 48 kbit/s; "lpcm" is written in a
-# QuickTime version 2 entry, which states no rate where the planner reads
-# it: 32 kbit/s.
-declare -A kbps=([lpcm]=32)
-convert() { echo "-c:v copy -c:a aac -aac_coder fast -b:a ${kbps[$1]:-48}k -af aresample=async=1:min_hard_comp=0.01"; }
+# The clips' sound is mono at 8 kHz, as G.711 cameras record it, where the
+# encoder can give no more than 48 kbit/s; "lpcm", at 96 kHz, is written in
+# a QuickTime version 2 entry, which states no rate where the planner reads
+# it. For both the planner asks for 32 kbit/s.
+convert=(-c:v copy -c:a aac -aac_coder fast -b:a 32k -af aresample=async=1:min_hard_comp=0.01)
 
 sound_entry() {
   python3 - "$1" <<'EOF'
@@ -54,7 +54,7 @@ for entry in "${entries[@]}"; do
     continue
   fi
   # shellcheck disable=SC2086 # the codec options are words
-  ffmpeg -nostdin -v error -f lavfi -i testsrc=duration=1:size=160x120:rate=25 -f lavfi -i sine=duration=1:sample_rate=16000 \
+  ffmpeg -nostdin -v error -f lavfi -i testsrc=duration=1:size=160x120:rate=25 -f lavfi -i sine=duration=1:sample_rate=8000 \
     -c:v libx264 -pix_fmt yuv420p ${recipe[$entry]} -shortest -f mov -brand mp42 "$name.mp4"
   written=$(sound_entry "$name.mp4")
   [[ $written == "$entry" ]] || fail "Debian's ffmpeg wrote \"$written\", not \"$entry\""
@@ -65,8 +65,7 @@ for entry in "${entries[@]}"; do
     grep -q "Could not find tag for codec" "copied-$name.log" ||
       fail "\"$entry\": the stream copy failed otherwise: $(head -c 300 "copied-$name.log")"
   fi
-  # shellcheck disable=SC2046 # the codec options are words
-  if join $(convert "$entry") "converted-$name.mp4" 2>"converted-$name.log"; then
+  if join "${convert[@]}" "converted-$name.mp4" 2>"converted-$name.log"; then
     streams=$(ffprobe -v error -show_entries stream=codec_name -of csv=p=0 "converted-$name.mp4" | tr '\n' ' ')
     [[ $streams == "h264 aac " ]] || fail "\"$entry\": converted into $streams, expected h264 and aac"
     ! grep -q "clamping" "converted-$name.log" || fail "\"$entry\": $(grep -m1 clamping "converted-$name.log")"
