@@ -58,12 +58,18 @@ check_video() {
   : >"$errors"
   want=$(for clip in "$@"; do picture_hashes "$clip" "$errors"; done)
   got=$(picture_hashes "$video" "$errors")
-  local pictures differing
-  pictures=$(wc -l <<<"$want")
-  differing=$(diff <(echo "$want") <(echo "$got") | grep -c '^>' || true)
-  [[ $got == "$want" ]] || fail "$video: $differing of its pictures differ from the clips' $pictures"
-  [[ ! -s $errors ]] || fail "$video: the decoder complained: $(head -c 300 "$errors")"
-  echo "$video: $pictures pictures as the clips'"
+  local wanted got_count differing
+  wanted=$(wc -l <<<"$want")
+  got_count=$(wc -l <<<"$got")
+  # Picture by picture in order, and each one more or less as differing.
+  differing=$(paste -d' ' <(echo "$want") <(echo "$got") | awk '$1 != $2' | wc -l)
+  if [[ $got != "$want" ]]; then
+    fail "$video: $differing of its $got_count pictures differ from its $wanted clips' pictures"
+  elif [[ -s $errors ]]; then
+    fail "$video: the decoder complained: $(head -c 300 "$errors")"
+  else
+    echo "$video: its $got_count pictures decode as the clips' $wanted"
+  fi
 }
 check_video "$dir/Out/Cam_2019_07_18_210000.mp4" "$hour/00M00S.mp4" "$hour/01M00S.mp4"
 check_video "$dir/Out/Cam_2019_07_18_210200.mp4" "$hour/02M00S.mp4" "$hour/03M00S.mp4"
