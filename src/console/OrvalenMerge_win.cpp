@@ -45,7 +45,7 @@ int Main(int argc, wchar_t** argv) {
     }
     const InterruptStop interrupt;
     try {
-        const MergeMachine machine{FolderOf(ExecutablePath()), RunTempFolder(), LocalTimeNow(), ConsoleCodePage(),
+        const MergeMachine machine{FolderOf(ExecutablePath()) + u"\\ffmpeg.exe", RunTempFolder(), LocalTimeNow(), ConsoleCodePage(),
                                    UserDateTimeSeparators()};
         return RunMerge(*parsed.options, machine, interrupt.Token());
     } catch (const AppError& error) {
