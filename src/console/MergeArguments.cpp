@@ -152,9 +152,9 @@ ParsedArguments ParseMergeArguments(std::span<const std::u16string> arguments) {
 std::u16string MergeHelpText(std::u16string_view program, std::u16string_view version, MergeHost host) {
     const std::u16string name(program);
     const bool posix = host == MergeHost::Posix;
-    const std::u16string ffmpegLine = posix ? u"  --ffmpeg PATH        the ffmpeg to run (default: ffmpeg found on PATH)\n"
-                                            : u"  --ffmpeg PATH        the ffmpeg.exe to run (default: the one beside " +
-                                                  name + u")\n";
+    const std::u16string ffmpegLine =
+        posix ? u"  --ffmpeg PATH        the ffmpeg to run (default: ffmpeg found on PATH)\n"
+              : u"  --ffmpeg PATH        the ffmpeg.exe to run (default: the one beside " + name + u")\n";
     const std::u16string_view stopped =
         posix ? u"planned, 2 a wrong argument, 130 stopped with Ctrl+C or SIGHUP, 143 stopped with\n"
                 u"SIGTERM.\n"

@@ -23,8 +23,7 @@ using OpenScript = std::function<void(const std::u16string& scriptPath)>;
 // or "Stream write error"; the files written before stay. The lists name
 // the clips in the form that the ffmpeg which reads them opens (the
 // window's script runs Windows' ffmpeg).
-void WritePlan(const MergePlan& plan, std::span<const PlanItem> items,
-               ListPathForm listPaths = ListPathForm::Windows);
+void WritePlan(const MergePlan& plan, std::span<const PlanItem> items, ListPathForm listPaths = ListPathForm::Windows);
 
 // Writes the plan, gives the folder to the script (NewRunFolder::Keep) and
 // opens it, and gives true. After an error in the writing the folder goes
