@@ -2,7 +2,8 @@
 // between the check and the join: deletes the file that
 // ORVALEN_DELETE_FIRST names (a clip going missing), then runs the real
 // ffmpeg (ORVALEN_REAL_FFMPEG) with its own arguments, as they are, and
-// exits with its status.
+// exits with its status. With ORVALEN_SLOW_JOIN set, ffmpeg reads its
+// input at the clips' own speed, so that a join lasts as long as its video.
 #include <windows.h>
 
 #include <cwchar>
@@ -31,7 +32,9 @@ const wchar_t* Arguments(const wchar_t* line) {
 int wmain() {
     const std::wstring victim = Variable(L"ORVALEN_DELETE_FIRST");
     if (!victim.empty()) ::DeleteFileW(victim.c_str());
-    std::wstring line = L"\"" + Variable(L"ORVALEN_REAL_FFMPEG") + L"\"" + Arguments(::GetCommandLineW());
+    std::wstring line = L"\"" + Variable(L"ORVALEN_REAL_FFMPEG") + L"\"";
+    if (!Variable(L"ORVALEN_SLOW_JOIN").empty()) line += L" -re";
+    line += Arguments(::GetCommandLineW());
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION started{};
