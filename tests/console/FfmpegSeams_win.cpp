@@ -3,7 +3,8 @@
 // ORVALEN_DELETE_FIRST names (a clip going missing), then runs the real
 // ffmpeg (ORVALEN_REAL_FFMPEG) with its own arguments, as they are, and
 // exits with its status. With ORVALEN_SLOW_JOIN set, ffmpeg reads its
-// input at the clips' own speed, so that a join lasts as long as its video.
+// input at a twentieth of the clips' own speed, so that a join lasts far
+// longer than anything the test does meanwhile.
 #include <windows.h>
 
 #include <cwchar>
@@ -33,7 +34,7 @@ int wmain() {
     const std::wstring victim = Variable(L"ORVALEN_DELETE_FIRST");
     if (!victim.empty()) ::DeleteFileW(victim.c_str());
     std::wstring line = L"\"" + Variable(L"ORVALEN_REAL_FFMPEG") + L"\"";
-    if (!Variable(L"ORVALEN_SLOW_JOIN").empty()) line += L" -re";
+    if (!Variable(L"ORVALEN_SLOW_JOIN").empty()) line += L" -readrate 0.05";
     line += Arguments(::GetCommandLineW());
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;

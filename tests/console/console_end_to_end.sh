@@ -302,10 +302,11 @@ expect_no_ffmpeg() {
     sleep 0.1
   done
   fail "ffmpeg left running: $(ffmpeg_left | tr '\n' ' ')"
+  kill -KILL $(ffmpeg_left) 2>/dev/null || true
 }
 
-# Starts the program in the background on a join that takes as long as its
-# video (the stand-in reads the clips at their own speed) and waits until
+# Starts the program in the background on a join that takes minutes (the
+# stand-in reads the clips at a twentieth of their speed) and waits until
 # the partial video exists; the program's pid in $slow_pid.
 start_slow_join() {
   local source=$1 target=$2 i
