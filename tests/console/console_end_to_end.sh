@@ -288,6 +288,27 @@ made=$(ls "$work/out-stopped" | grep -c '^Cam_.*[0-9]\.mp4$' || true)
 ! compgen -G "$work/out-stopped/*.joining.mp4" >/dev/null || fail "a partial video is left"
 expect_temp_empty
 
+if [[ $host == native ]]; then
+  case="names that are not UTF-8"
+  # A Latin-1 folder name, and one with an apostrophe and a backslash,
+  # which Windows' names never hold: the clips are found, joined and named
+  # by their own bytes; the lines show the byte that is no UTF-8 as \xE9.
+  latin=$'Caf\xe9' odd=$'It\'s a\\b'
+  mkdir -p "$work/names/$latin/2019Y07M18D08H" "$work/names/$odd/2019Y07M18D09H" "$work/out-names"
+  for name in "$latin/2019Y07M18D08H/00M00S" "$latin/2019Y07M18D08H/01M00S" "$odd/2019Y07M18D09H/00M00S" \
+              "$odd/2019Y07M18D09H/01M00S"; do
+    cp "$clip" "$work/names/$name.mp4"
+  done
+  find "$work/names" -name '*.mp4' -exec touch -d '2 hours ago' {} +
+  merge "$work/names" "$work/out-names"
+  expect_code 0
+  expect_line 'Caf\xE9_2019_07_18_170000.mp4: 2 clips, 6 s ... made in'
+  expect_line 'Caf\xE9_2019_07_18_180000.mp4: 2 clips, 6 s ... made in'
+  check_video "$work/out-names/${latin}_2019_07_18_170000.mp4" 2
+  check_video "$work/out-names/${latin}_2019_07_18_180000.mp4" 2
+  expect_temp_empty
+fi
+
 # This test's own ffmpeg among the machine's processes: the list it reads
 # lies in the run folder inside the test's TEMP, whichever separator its
 # command line spells (the stand-in, and under Wine the ffmpeg.exe it
