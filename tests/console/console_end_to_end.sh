@@ -6,6 +6,8 @@
 # - native: orvalen-merge, joined by the system's ffmpeg found on PATH.
 #   console_end_to_end.sh wine <wine-run.sh> <OrvalenMerge.exe> <ffmpeg.exe> <ffmpeg-seams.exe> <work dir>
 #   console_end_to_end.sh native <orvalen-merge> <ffmpeg> <ffmpeg-seams.sh> <work dir>
+# A native program built for another architecture runs under the emulator
+# that ORVALEN_EMULATOR names (qemu-aarch64-static).
 set -euo pipefail
 host=$1
 shift
@@ -49,7 +51,8 @@ else
   export PATH=$work/program:$PATH
   hostpath() { echo "$1"; }
   export TMPDIR=$work/temp
-  run_program() { "$program" "$@"; }
+  emulator=${ORVALEN_EMULATOR:-}
+  run_program() { $emulator "$program" "$@"; }
 fi
 # Clips of 3 s, so that a join that lacks one clip is more than 2 s short.
 clip=$work/clip.mp4
@@ -277,7 +280,7 @@ if [[ $host == wine ]]; then
   out=$("$(dirname "$0")/send_ctrl_c.py" "made in" "$wine_run" "$program" \
     "$(hostpath "$work/stopped")" "$(hostpath "$work/out-stopped")" 2>&1 | tr -d '\r')
 else
-  out=$("$(dirname "$0")/send_ctrl_c.py" "made in" "$program" "$work/stopped" "$work/out-stopped" 2>&1)
+  out=$("$(dirname "$0")/send_ctrl_c.py" "made in" $emulator "$program" "$work/stopped" "$work/out-stopped" 2>&1)
 fi
 code=$?
 set -e
@@ -336,7 +339,7 @@ start_slow_join() {
     "$wine_run" "$program" "$(hostpath "$source")" "$(hostpath "$target")" --ffmpeg "$(hostpath "$seams")" \
       >"$work/slow.out" 2>&1 &
   else
-    "$program" "$source" "$target" --ffmpeg "$seams" >"$work/slow.out" 2>&1 &
+    $emulator "$program" "$source" "$target" --ffmpeg "$seams" >"$work/slow.out" 2>&1 &
   fi
   slow_pid=$!
   unset ORVALEN_SLOW_JOIN ORVALEN_REAL_FFMPEG
