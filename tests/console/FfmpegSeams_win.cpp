@@ -5,7 +5,11 @@
 // exits with its status. With ORVALEN_SLOW_JOIN set, ffmpeg reads its
 // input at a twentieth of the clips' own speed, so that a join lasts far
 // longer than anything the test does meanwhile.
+// With ORVALEN_KEEP_LISTS set to a folder, the concat list it was given
+// (the argument after "-i") is copied there first, under its own name.
 #include <windows.h>
+
+#include <shellapi.h>
 
 #include <cwchar>
 #include <string>
@@ -30,9 +34,24 @@ const wchar_t* Arguments(const wchar_t* line) {
 
 } // namespace
 
+void KeepList(const std::wstring& folder) {
+    int count = 0;
+    wchar_t** arguments = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+    if (arguments == nullptr) return;
+    for (int i = 1; i + 1 < count; ++i) {
+        if (std::wstring(arguments[i]) != L"-i") continue;
+        const std::wstring list = arguments[i + 1];
+        const std::wstring name = list.substr(list.find_last_of(L'\\') + 1);
+        ::CopyFileW(list.c_str(), (folder + L"\\" + name).c_str(), FALSE);
+    }
+    ::LocalFree(arguments);
+}
+
 int wmain() {
     const std::wstring victim = Variable(L"ORVALEN_DELETE_FIRST");
     if (!victim.empty()) ::DeleteFileW(victim.c_str());
+    const std::wstring keep = Variable(L"ORVALEN_KEEP_LISTS");
+    if (!keep.empty()) KeepList(keep);
     std::wstring line = L"\"" + Variable(L"ORVALEN_REAL_FFMPEG") + L"\"";
     if (!Variable(L"ORVALEN_SLOW_JOIN").empty()) line += L" -readrate 0.05";
     line += Arguments(::GetCommandLineW());
