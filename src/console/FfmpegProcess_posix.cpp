@@ -104,6 +104,13 @@ FfmpegExit RunFfmpeg(const std::u16string& program, const std::vector<std::u16st
         }
         std::this_thread::sleep_for(kStopPoll);
     }
+    // systemd's stop sends SIGTERM to ffmpeg too, which may end it before
+    // the program has seen its own: a join that ended while the stop was
+    // asked is a stopped one.
+    if (stop.stop_requested()) {
+        exit.stopped = true;
+        return exit;
+    }
     // A signal's death reads as a shell reports it: 128 + the signal.
     exit.status = WIFEXITED(status) ? static_cast<std::uint32_t>(WEXITSTATUS(status))
                                     : 128u + static_cast<std::uint32_t>(WTERMSIG(status));
