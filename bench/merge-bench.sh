@@ -16,11 +16,12 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
-build=${NATIVE_BUILD:-build/merge-bench}
+# The release's own program: the static build of the linux-x86_64 preset.
+build=${NATIVE_BUILD:-build/linux-x86_64}
 runs=${RUNS:-5}
 days=${DAYS:-70}
 
-cmake --preset native-bench -B "$build" >/dev/null
+cmake --preset linux-x86_64 -B "$build" -DORVALEN_BUILD_BENCHMARKS=ON >/dev/null
 cmake --build "$build" -j2 --target orvalen-merge moov_floor >/dev/null
 merge=$root/$build/src/console/orvalen-merge
 floor=$root/$build/bench/moov_floor
