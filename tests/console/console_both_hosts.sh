@@ -71,8 +71,9 @@ printf '%s\n' "$linux_out" | sed 's/^/  [linux] /'
 
 # The lines, with the tree's path spelled as Linux spells it and the times
 # the joins took left out.
-same_lines() { sed -e "s#$(win "$tree" | sed 's/\\/\\\\/g')#$tree#g" -e 's#\\#/#g' -e 's/made in [0-9.]* s/made/'; }
-[[ $(same_lines <<<"$wine_out") == $(same_lines <<<"$linux_out") ]] ||
+# Wine's own notes to the terminal are no line of the program.
+same_lines() { grep -v '^wine: ' | sed -e "s#$(win "$tree" | sed 's/\\/\\\\/g')#$tree#g" -e 's#\\#/#g' -e 's/made in [0-9.]* s/made/'; }
+[[ $(same_lines <<<"$wine_out") == "$(same_lines <<<"$linux_out")" ]] ||
   fail "the lines differ: $(diff <(same_lines <<<"$wine_out") <(same_lines <<<"$linux_out") || true)"
 grep -q "left out: $tree/Porch/2019Y07M18D09H/12M00S.mp4 (empty)" <<<"$linux_out" || fail "no line for the empty clip"
 
@@ -85,10 +86,15 @@ wine_videos=$(ls "$work/out-wine") linux_videos=$(ls "$work/out-linux")
 # name in its own run.
 wine_lists=$(ls "$work/lists-wine") linux_lists=$(ls "$work/lists-linux")
 [[ -n $linux_lists && $wine_lists == "$linux_lists" ]] || fail "other lists: Wine $wine_lists, Linux $linux_lists"
-for list in $linux_lists; do
-  wine_entries=$(tr -d '\r' <"$work/lists-wine/$list" | sed -e "s#$(win "$tree" | sed 's/\\/\\\\/g')#$tree#" -e 's#\\#/#g')
-  [[ $wine_entries == "$(cat "$work/lists-linux/$list")" ]] || fail "$list differs"
-done
+# A Windows list with the tree's path and the separators as Linux spells
+# them; the quoted apostrophes ('\'') stay as they are.
+linux_spelling() {
+  tr -d '\r' | sed -e "s#$(win "$tree" | sed 's/\\/\\\\/g')#$tree#g" -e "s/'\\\\''/\x01/g" -e 's#\\#/#g' \
+    -e "s/\x01/'\\\\''/g"
+}
+while IFS= read -r list; do
+  [[ $(linux_spelling <"$work/lists-wine/$list") == "$(cat "$work/lists-linux/$list")" ]] || fail "$list differs"
+done <<<"$linux_lists"
 
 # Frame counts.
 frames() { ffprobe -v error -count_packets -select_streams v:0 -show_entries stream=nb_read_packets -of csv=p=0 "$1"; }

@@ -30,7 +30,6 @@ if [[ $host == wine ]]; then
   cp "$seams_exe" "$seams"
   # A path as the program takes it.
   hostpath() { local path=$1; echo "Z:${path//\//\\}"; }
-  export TEMP=$(hostpath "$work/temp") TMP=$(hostpath "$work/temp")
   # The copy runs in the prefix of the build that made the program.
   if [[ -z ${ORVALEN_BUILD_DIR:-} ]]; then
     ORVALEN_BUILD_DIR=$(dirname "$(readlink -f "$merge_exe")")
@@ -39,6 +38,12 @@ if [[ $host == wine ]]; then
     done
   fi
   export ORVALEN_BUILD_DIR
+  # Wine gives its programs the TEMP of the prefix's user profile, whatever
+  # the environment says: the run folders go there.
+  temp=${WINEPREFIX:-$ORVALEN_BUILD_DIR/wineprefix}/drive_c/users/$(id -un)/Temp
+  # Run folders of earlier runs that were killed would stay there.
+  mkdir -p "$temp"
+  rm -rf "$temp"/Orvalen_*
   run_program() { "$wine_run" "$program" "$@"; }
 else
   program=$work/program/orvalen-merge
@@ -50,7 +55,8 @@ else
   ffmpeg_exe=$work/program/ffmpeg
   export PATH=$work/program:$PATH
   hostpath() { echo "$1"; }
-  export TMPDIR=$work/temp
+  temp=$work/temp
+  export TMPDIR=$temp
   emulator=${ORVALEN_EMULATOR:-}
   run_program() { $emulator "$program" "$@"; }
 fi
@@ -105,9 +111,11 @@ check_video() {
     fail "$video lasts $seconds s, expected $clips x $clip_seconds s"
 }
 
-# Nothing of the Run is left in TEMP.
+# Nothing of the Run is left in TEMP (which, under Wine, other programs of
+# the prefix use too).
+run_folders() { ls -A "$temp" | grep '^Orvalen_' || true; }
 expect_temp_empty() {
-  [[ -z $(ls -A "$work/temp") ]] || fail "left in TEMP: $(ls -A "$work/temp")"
+  [[ -z $(run_folders) ]] || fail "left in TEMP: $(run_folders)"
 }
 
 # The target's files with their sizes and times, to see that nothing changed.
@@ -312,11 +320,10 @@ if [[ $host == native ]]; then
   expect_temp_empty
 fi
 
-# This test's own ffmpeg among the machine's processes: the list it reads
-# lies in the run folder inside the test's TEMP, whichever separator its
-# command line spells (the stand-in, and under Wine the ffmpeg.exe it
-# starts, have the same arguments).
-ffmpeg_pattern="${work//\//.}.temp.Orvalen_"
+# This test's own ffmpeg among the machine's processes: the stand-in and
+# the ffmpeg it runs are in the test's program folder, whichever separator
+# their command lines spell.
+ffmpeg_pattern="${work//\//.}.program.ffmpeg"
 ffmpeg_left() { pgrep -f -- "$ffmpeg_pattern" || true; }
 # Waits up to 10 s for the last of them to end.
 expect_no_ffmpeg() {
@@ -392,7 +399,7 @@ check_video "$work/out-killed/$first_video" 3
 ! compgen -G "$work/out-killed/*.joining.mp4" >/dev/null || fail "a partial video is left"
 # The killed run's folder holds its lists, as a script's that still runs
 # does, and stays.
-rm -rf "$work/temp"/*
+for folder in $(run_folders); do rm -rf "${temp:?}/$folder"; done
 
 case="wrong argument"
 merge "$(hostpath "$work/night")" "$(hostpath "$work/out")" --longest 2h
