@@ -15,6 +15,7 @@ packages=(
   wine wine64 xvfb x11-utils imagemagick ffmpeg hyperfine locales python3
   clang libclang-rt-14-dev
   dpkg-dev patch xz-utils nasm
+  g++-aarch64-linux-gnu qemu-user-static
 )
 missing=()
 for p in "${packages[@]}"; do

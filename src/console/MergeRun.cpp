@@ -101,10 +101,10 @@ void PrintLeftOut(const CheckedRun& run, const VideoDecisions& decisions) {
 }
 
 int Merge(const MergeOptions& options, const MergeMachine& machine, std::stop_token stop) {
-    const std::u16string ffmpeg = options.ffmpeg.empty() ? machine.programFolder + u"\\ffmpeg.exe" : options.ffmpeg;
+    const std::u16string ffmpeg = options.ffmpeg.empty() ? machine.defaultFfmpeg : options.ffmpeg;
     if (!IsFolder(options.source)) return Refuse(u"The source folder \"" + options.source + u"\" does not exist.");
     if (!IsFolder(options.target)) return Refuse(ErrorText(AppError(ErrorKind::TargetMissing, options.target)));
-    if (!IsFile(ffmpeg)) return Refuse(u"ffmpeg.exe was not found at \"" + ffmpeg + u"\".");
+    if (!IsFile(ffmpeg)) return Refuse(std::u16string(machine.ffmpegName) + u" was not found at \"" + ffmpeg + u"\".");
 
     std::optional<FoundClips> found = SearchClips(options.source, [](const std::u16string&, std::size_t) {}, stop);
     if (!found) return kExitStopped;
@@ -175,7 +175,7 @@ int Merge(const MergeOptions& options, const MergeMachine& machine, std::stop_to
     if (joins && !options.dryRun) {
         runFolder = MakeRunFolder(*run->plan, run->decision, settings, stop);
         if (!runFolder) return kExitStopped;
-        WritePlan(runFolder->merge, items);
+        WritePlan(runFolder->merge, items, machine.listPaths);
     }
     const MergePlan& plan = runFolder ? runFolder->merge : run->plan->merge;
     const std::u16string logPath = runFolder ? runFolder->folder->Path() + u"\\ffmpeg.log" : std::u16string();

@@ -1,5 +1,6 @@
 #include "MergeText.h"
 
+#include "PosixNames.h"
 #include "Utf.h"
 
 #include <algorithm>
@@ -137,7 +138,19 @@ std::u16string CleanupLine(std::u16string_view tmp_dir) { return u"del \"" + Dou
 
 std::string EncodeConcatList(const std::vector<std::u16string>& lines) { return Utf8Lines(lines); }
 
+void ConcatList::AddPosix(std::u16string_view path) {
+    bytes_ += "file '";
+    for (char byte : ToPosixName(path)) {
+        if (byte == '\'')
+            bytes_ += "'\\''";
+        else
+            bytes_ += byte;
+    }
+    bytes_ += "'\n";
+}
+
 void ConcatList::Add(std::u16string_view path) {
+    if (form_ == ListPathForm::Posix) return AddPosix(path);
     // Nearly every path is ASCII and has no apostrophe. It is copied in one
     // pass without branches, which the compiler turns into vector
     // instructions, and checked afterwards; any other path is made again

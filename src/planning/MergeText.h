@@ -72,18 +72,28 @@ std::u16string CleanupLine(std::u16string_view tmp_dir);
 // neither is written any other way.
 std::string EncodeConcatList(const std::vector<std::u16string>& lines);
 
+// Which ffmpeg reads a list: Windows' (UTF-8 names, CR LF), or a POSIX one,
+// which opens each name as the bytes the list spells: the host's own bytes
+// (ToPosixName, "/" separators), one entry a line ending in LF.
+enum class ListPathForm { Windows, Posix };
+
 // A group's concat list kept as the bytes that are saved, each entry encoded
-// as it is added: the same bytes as EncodeConcatList of the ConcatEntry of
-// every path, without a text of its own for every clip. clear() keeps the
-// room, so that one list serves every group in turn.
+// as it is added: for Windows the same bytes as EncodeConcatList of the
+// ConcatEntry of every path, without a text of its own for every clip.
+// clear() keeps the room, so that one list serves every group in turn.
 class ConcatList {
 public:
+    explicit ConcatList(ListPathForm form = ListPathForm::Windows) : form_(form) {}
+
     void Add(std::u16string_view path);
     void clear() { bytes_.clear(); }
     bool empty() const { return bytes_.empty(); }
     const std::string& Bytes() const { return bytes_; }
 
 private:
+    void AddPosix(std::u16string_view path);
+
+    ListPathForm form_;
     std::string bytes_;
 };
 
