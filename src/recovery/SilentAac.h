@@ -13,6 +13,8 @@ namespace orvalen {
 struct AacConfig {
     int objectType = 0; // 2: AAC-LC
     int channelConfiguration = 0;
+    int samplingIndex = 0;    // 15: the frequency given whole
+    bool shortFrames = false; // frameLengthFlag: 960 samples a frame
 };
 
 // The configuration of the first sample entry of a sound track's "stsd"
