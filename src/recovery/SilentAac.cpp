@@ -110,6 +110,10 @@ std::optional<AacConfig> ReadAacConfig(std::string_view soundDescriptions) {
     return config;
 }
 
+AacFrameFormat FrameFormatOf(const AacConfig& config) {
+    return {config.objectType, config.samplingIndex, config.channelConfiguration, config.shortFrames};
+}
+
 std::optional<std::string> SilentAacFrame(const AacConfig& config) {
     if (config.objectType != 2 || (config.channelConfiguration != 1 && config.channelConfiguration != 2))
         return std::nullopt;

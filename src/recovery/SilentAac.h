@@ -2,6 +2,8 @@
 // Silence for a rebuilt clip whose AAC sound could not be kept: the
 // configuration a reference's "esds" box gives, and one raw AAC frame of
 // silence in it.
+#include "AacFrameReader.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -21,6 +23,9 @@ struct AacConfig {
 // box, or none when it is no "mp4a" entry with an "esds" box whose
 // descriptors hold an AudioSpecificConfig.
 std::optional<AacConfig> ReadAacConfig(std::string_view soundDescriptions);
+
+// What the frames' syntax depends on, for the frame reader.
+AacFrameFormat FrameFormatOf(const AacConfig& config);
 
 // One raw AAC-LC frame (1024 samples) of silence for one channel (a single
 // channel element) or two (a channel pair element), or none for other
