@@ -87,10 +87,21 @@ std::vector<std::string> PictureTimes(const std::filesystem::path& clip) {
 // differs too).
 std::vector<std::string> PictureMd5s(const std::filesystem::path& clip) { return FrameMd5s(clip, "-map 0:v"); }
 
-// The md5 of each sound packet as the clip holds it, in order, with its
-// time and size.
+// The size and md5 of each sound packet as the clip holds it, in order.
+// Their times are not compared: the finished clip's edit list starts its
+// sound at the encoder's priming frame, which a rebuilt clip has no list
+// for.
 std::vector<std::string> SoundPacketMd5s(const std::filesystem::path& clip) {
-    return FrameMd5s(clip, "-map 0:a -c copy");
+    std::vector<std::string> packets;
+    for (const auto& line : FrameMd5s(clip, "-map 0:a -c copy")) {
+        // stream, dts, pts, duration, size, md5[, side data]
+        std::istringstream fields(line);
+        std::string field, packet;
+        for (int i = 0; i < 6 && std::getline(fields, field, ','); ++i)
+            if (i >= 4) packet += field;
+        packets.push_back(packet);
+    }
+    return packets;
 }
 
 struct Tally {
