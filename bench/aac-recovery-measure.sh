@@ -151,7 +151,7 @@ for encoder in ffmpeg voaacenc; do
           at=$(stat -c %s "$stem-cut.mp4")
           # The killed writer's data is the finished clip's up to the kill.
           cmp -s -n "$at" "$stem-cut.mp4" <(head -c "$at" "$stem.mp4" | python3 -c "
-import sys; d = bytearray(sys.stdin.buffer.read()); d[$data_at:$data_at + 4] = b'\0\0\0\0'; sys.stdout.buffer.write(d)") ||
+import sys; d = bytearray(sys.stdin.buffer.read()); d[$data_at:$data_at + 4] = b'\0\0\0\0'; sys.stdout.buffer.write(d)" 2>/dev/null) ||
             { echo "$stem: the killed writer's data is not the finished clip's" >&2; continue; }
         fi
         n_cuts=$((n_cuts + 1))
