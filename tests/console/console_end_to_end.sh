@@ -218,7 +218,7 @@ expect_code 0
 cut_size=$(stat -c %s "$work/cut/Porch/2019Y07M18D08H/02M00S.mp4")
 whole_before_cut() {
   ffprobe -v error -select_streams "$1" -show_entries packet=pos,size -of csv=p=0 "$whole" |
-    awk -F, -v end="$cut_size" '$2 + $1 <= end { n++ } END { print n + 0 }'
+    awk -F, -v end="$cut_size" 'NF >= 2 && $2 + $1 <= end { n++ } END { print n + 0 }'
 }
 pictures=$(whole_before_cut v) frames=$(whole_before_cut a)
 rebuilt_line="rebuilt after a power cut: $(win "$work/cut/Porch/2019Y07M18D08H/02M00S.mp4")"

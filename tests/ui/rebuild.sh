@@ -52,16 +52,16 @@ before=$(cd "$dir/Porch" && find . -type f -exec sha256sum {} + | sort)
 # pictures (25 a second), else after how many seconds of them it is silent.
 sizes_before_cut() { # stream
   ffprobe -v error -select_streams "$1" -show_entries packet=pos,size -of csv=p=0 "$dir/finished/02M00S.mp4" |
-    awk -F, -v end="$(stat -c %s "$cut")" '$2 + $1 <= end { n++ } END { print n + 0 }'
+    awk -F, -v end="$(stat -c %s "$cut")" 'NF >= 2 && $2 + $1 <= end { n++ } END { print n + 0 }'
 }
-whole_pictures=$(sizes_before_cut v)
-whole_frames=$(sizes_before_cut a)
-if (((whole_pictures * 640 + 1023) / 1024 <= whole_frames)); then
+written_pictures=$(sizes_before_cut v)
+written_sound=$(sizes_before_cut a)
+if (((written_pictures * 640 + 1023) / 1024 <= written_sound)); then
   sound_said=" s)"
-elif ((whole_frames * 1024 / 16000 == 0)); then
+elif ((written_sound * 1024 / 16000 == 0)); then
   sound_said=" s, sound silent)"
 else
-  sound_said=" s, sound silent after $((whole_frames * 1024 / 16000)) s)"
+  sound_said=" s, sound silent after $((written_sound * 1024 / 16000)) s)"
 fi
 export ORVALEN_REBUILD_SOUND=$sound_said
 
@@ -104,10 +104,10 @@ streams=$(ffprobe -v error -show_entries stream=codec_type,codec_name -of csv=p=
 # frames, byte for byte (size and md5 of each packet).
 sound_packets() { ffmpeg -nostdin -v error -i "$1" -map 0:a -c copy -f framemd5 - | grep -v '^#' | awk -F', *' '{ print $5, $6 }'; }
 before_sound=$({ sound_packets "$hour/00M00S.mp4"; sound_packets "$hour/01M00S.mp4"; } | wc -l)
-got_sound=$(sound_packets "$video" | tail -n +"$((before_sound + 1))" | head -n "$whole_frames")
-want_sound=$(sound_packets "$dir/finished/02M00S.mp4" | head -n "$whole_frames")
-echo "rebuilt: $(grep -c . <<<"$got_sound") sound packets after the whole clips', $whole_frames AAC frames written whole"
-[[ $got_sound == "$want_sound" ]] || fail "$video: the rebuilt part's sound packets are not the finished clip's first $whole_frames"
+got_sound=$(sound_packets "$video" | tail -n +"$((before_sound + 1))" | head -n "$written_sound")
+want_sound=$(sound_packets "$dir/finished/02M00S.mp4" | head -n "$written_sound")
+echo "rebuilt: $(grep -c . <<<"$got_sound") sound packets after the whole clips', $written_sound AAC frames written whole"
+[[ $got_sound == "$want_sound" ]] || fail "$video: the rebuilt part's sound packets are not the finished clip's first $written_sound"
 errors=$(ffmpeg -nostdin -v error -i "$video" -f null - 2>&1)
 [[ -z $errors ]] || fail "$video does not decode cleanly: $errors"
 ls -l "$dir/Out"
