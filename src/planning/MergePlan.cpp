@@ -160,15 +160,15 @@ private:
 
     void save_the_previous_list() {
         if (!myList.merged) return;
+        const StreamFormat* format = groupFormat_.value_or(nullptr);
         const GroupSound sound =
-            NeedsSoundConversion(groupFormat_.value_or(nullptr)) ? GroupSound::ConvertToAac : GroupSound::Copy;
+            NeedsSoundConversion(format) ? GroupSound::ConvertToAac(ConvertedSoundKbps(format)) : GroupSound::Copy();
         const GroupClips clips = myList.cutShort ? GroupClips::SomeCutShort : GroupClips::Whole;
         std::u16string list = ConcatListPath(tmp_dir, target_video_group);
         std::u16string video = GroupVideoPath(inputs_.target_dir, target_video_group);
         std::vector<std::u16string> arguments = GroupArguments(list, sound, clips);
         myBatch.push_back(GroupCommandLine(inputs_.cur_dir, arguments, list, video));
-        plan_.lists.push_back(
-            {std::move(list), myList.first, myList.end, std::move(video), std::move(arguments)});
+        plan_.lists.push_back({std::move(list), myList.first, myList.end, std::move(video), std::move(arguments)});
     }
 
     // Every group takes the camera name of the first clip, so two groups

@@ -3,6 +3,7 @@
 // bytes that are written for them.
 #include "CodePage.h"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,8 +21,14 @@ std::u16string ConcatListPath(std::u16string_view tmp_dir, std::u16string_view g
 
 // How a group's sound goes into its video: copied like the pictures, or,
 // for sound that the MP4 writer refuses to copy (Mp4SoundCopy.h), converted
-// to AAC.
-enum class GroupSound { Copy, ConvertToAac };
+// to AAC at a bit rate that suits the sound (ConvertedSoundKbps).
+struct GroupSound {
+    std::uint32_t aacKbps = 0; // 0: copied
+
+    static constexpr GroupSound Copy() { return {}; }
+    static constexpr GroupSound ConvertToAac(std::uint32_t kbps) { return {kbps}; }
+    bool Converted() const { return aacKbps != 0; }
+};
 
 // Whether a group's clips are all whole, or some are cut short: their data
 // ends inside a picture, which ffmpeg hands on to the concat demuxer's
@@ -32,12 +39,12 @@ enum class GroupClips { Whole, SomeCutShort };
 
 // ffmpeg's arguments for joining a group, up to its output file, each as the
 // program receives it: -f concat -safe 0 -i {list} -c copy. With
-// GroupSound::ConvertToAac, "-c copy" is
-// "-c:v copy -c:a aac -b:a 64k -af aresample=async=1:min_hard_comp=0.01".
+// GroupSound::ConvertToAac(32), "-c copy" is "-c:v copy -c:a aac
+// -aac_coder fast -b:a 32k -af aresample=async=1:min_hard_comp=0.01".
 // With GroupClips::SomeCutShort, "-fflags +discardcorrupt" comes before
 // "-f concat". The script's command and the console's launch are both made
 // from these, so that the two can never differ.
-std::vector<std::u16string> GroupArguments(std::u16string_view list, GroupSound sound = GroupSound::Copy,
+std::vector<std::u16string> GroupArguments(std::u16string_view list, GroupSound sound = GroupSound::Copy(),
                                            GroupClips clips = GroupClips::Whole);
 
 // target_dir + "\{group}.mp4", the name on disk (single percent signs).
@@ -55,7 +62,7 @@ std::u16string GroupCommandLine(std::u16string_view cur_dir, const std::vector<s
 // GroupCommandLine of the group's list in tmp_dir and its video in
 // target_dir.
 std::u16string GroupCommand(std::u16string_view cur_dir, std::u16string_view tmp_dir, std::u16string_view group,
-                            std::u16string_view target_dir, GroupSound sound = GroupSound::Copy,
+                            std::u16string_view target_dir, GroupSound sound = GroupSound::Copy(),
                             GroupClips clips = GroupClips::Whole);
 
 // del "{tmp_dir}\qv_*.txt"
