@@ -106,7 +106,8 @@ int Merge(const MergeOptions& options, const MergeMachine& machine, std::stop_to
     if (!IsFolder(options.target)) return Refuse(ErrorText(AppError(ErrorKind::TargetMissing, options.target)));
     if (!IsFile(ffmpeg)) return Refuse(std::u16string(machine.ffmpegName) + u" was not found at \"" + ffmpeg + u"\".");
 
-    std::optional<FoundClips> found = SearchClips(options.source, [](const std::u16string&, std::size_t) {}, stop);
+    std::optional<FoundClips> found = SearchClips(
+        options.source, [](const std::u16string&, std::size_t) {}, stop);
     if (!found) return kExitStopped;
     for (const UnreadFolder& unread : found->unread)
         PrintLine(u"could not read the folder " + unread.path);
@@ -115,12 +116,13 @@ int Merge(const MergeOptions& options, const MergeMachine& machine, std::stop_to
         return found->unread.empty() ? kExitDone : kExitFailed;
     }
     auto clips = std::make_shared<const std::vector<CollectedClip>>(std::move(found->clips));
-    std::optional<std::vector<ClipCheckResult>> results = CheckClips(*clips, CheckClip, [](std::size_t) {}, stop);
+    std::optional<std::vector<ClipCheckResult>> results = CheckClips(
+        *clips, CheckClip, [](std::size_t) {}, stop);
     if (!results) return kExitStopped;
     // Clips that a power cut left without their index, rebuilt from a
     // neighbouring clip into the run folder before they are joined.
-    std::optional<std::vector<ClipRebuild>> rebuilds =
-        PlanRebuilds(*clips, *results, [](std::size_t, std::size_t) {}, stop);
+    std::optional<std::vector<ClipRebuild>> rebuilds = PlanRebuilds(
+        *clips, *results, [](std::size_t, std::size_t) {}, stop);
     if (!rebuilds) return kExitStopped;
 
     const RunSettings settings{options.offset,
@@ -146,7 +148,8 @@ int Merge(const MergeOptions& options, const MergeMachine& machine, std::stop_to
         return kExitFailed;
     }
     for (const RebuiltCutClip& clip : run->decision.rebuilt)
-        PrintLine(u"rebuilt after a power cut: " + clip.path + (clip.soundSilent ? u" (sound silent)" : u""));
+        PrintLine(u"rebuilt after a power cut: " + clip.path +
+                  (clip.soundSilent ? u" (" + SoundSilentText(clip) + u")" : u""));
     // A rebuilt clip lasts as long as the pictures it keeps; the check gave
     // the damaged clip no length.
     std::vector<ClipCheckResult> measured = run->results;

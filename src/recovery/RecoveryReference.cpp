@@ -226,8 +226,6 @@ std::optional<RecoveryReference> ReadRecoveryReference(std::string_view referenc
         reference.soundSampleDuration = sound->firstDuration;
         reference.soundDescriptions = std::string(sound->descriptions);
         reference.soundBoxes = sound->boxes;
-        reference.soundSampleSizeMin = sound->sampleSizeMin;
-        reference.soundSampleSizeMax = sound->sampleSizeMax;
         const bool fixed = IsFixedSizeSound(sound->entryType) && sound->sampleSize != 0;
         reference.sound = fixed ? ReferenceSound::FixedSize : ReferenceSound::VariableSize;
         // Sound of other sizes is followed by the pictures that end its

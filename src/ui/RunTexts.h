@@ -25,6 +25,11 @@ std::u16string_view ReasonWord(ClipCondition condition);
 //   and {m} more           when there are more
 //   (empty line)
 //   Press OK to merge the other clips.
+// What a rebuilt clip says of its sound when some of it is silence:
+// "sound silent" when none of its own is kept, else "sound silent after
+// {s} s", the seconds of its own sound kept before the silence.
+std::u16string SoundSilentText(const RebuiltCutClip& clip);
+
 std::u16string LeftOutMessage(const std::vector<LeftOutClip>& leftOut, std::size_t total);
 
 // The question Run asks when some clips are left out, cut short or
@@ -41,7 +46,8 @@ std::u16string LeftOutMessage(const std::vector<LeftOutClip>& leftOut, std::size
 //   {r} of {total} clips lost their index when the camera's power went and will be merged as rebuilt from a
 //   neighbouring clip of the same camera:
 //   (empty line)
-//   {path} (rebuilt: {kept} of {whole} s)          ", sound silent" before the ")" when it is
+//   {path} (rebuilt: {kept} of {whole} s)          ", " and SoundSilentText before the ")" when some
+//                                                  of its sound is silence
 //   and {m} more
 // and last
 //   (empty line)

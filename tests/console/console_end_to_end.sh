@@ -253,7 +253,23 @@ find "$work/cut" -name '*.mp4' -exec touch -d '2 hours ago' {} +
 before=$(cd "$work/cut" && sha256sum Porch/2019Y07M18D08H/*.mp4)
 merge "$(hostpath "$work/cut")" "$(hostpath "$work/out-cut")"
 expect_code 0
-expect_line "rebuilt after a power cut: $(hostpath "$work/cut/Porch/2019Y07M18D08H/02M00S.mp4") (sound silent)"
+# Its whole AAC frames (1024 samples at 44.1 kHz) kept; silent after them
+# when they end before its whole pictures (10 a second) do.
+cut_size=$(stat -c %s "$work/cut/Porch/2019Y07M18D08H/02M00S.mp4")
+whole_before_cut() {
+  ffprobe -v error -select_streams "$1" -show_entries packet=pos,size -of csv=p=0 "$whole" |
+    awk -F, -v end="$cut_size" 'NF >= 2 && $2 + $1 <= end { n++ } END { print n + 0 }'
+}
+pictures=$(whole_before_cut v) frames=$(whole_before_cut a)
+rebuilt_line="rebuilt after a power cut: $(hostpath "$work/cut/Porch/2019Y07M18D08H/02M00S.mp4")"
+if (((pictures * 4410 + 1023) / 1024 <= frames)); then
+  expect_line "$rebuilt_line"
+  grep -qF -- "$rebuilt_line (sound silent" <<<"$out" && fail "its whole sound said to be silent"
+elif ((frames * 1024 / 44100 == 0)); then
+  expect_line "$rebuilt_line (sound silent)"
+else
+  expect_line "$rebuilt_line (sound silent after $((frames * 1024 / 44100)) s)"
+fi
 expect_line "[1/1] Porch_2019_07_18_170000.mp4: 3 clips, "
 expect_line "1 made, 0 skipped, 0 left for next time, 0 failed; 0 clips left out."
 seconds=$(ffprobe -v error -show_entries format=duration -of csv=p=0 "$work/out-cut/Porch_2019_07_18_170000.mp4")
