@@ -2,11 +2,15 @@
 # A camera with G.711 sound, as the merge script joins it: 60 one-minute
 # clips whose A-law sound the MP4 writer refuses to copy, joined by the
 # release's ffmpeg.exe under Wine with the pictures copied and the sound
-# converted to AAC (the command GroupCommand writes), against the stream copy
-# of the same clips into a .mov video, which takes the A-law sound as it is.
-# One run of each, timed with hyperfine; then where the converted video's
-# last picture and last sound end, against the clips' summed duration, and
-# the same join without the resampler, which lets the sound slip.
+# converted to AAC (the command GroupCommand writes for 8 kHz mono: the
+# fast coder at 32 kbit/s), against the stream copy of the same clips into
+# a .mov video, which takes the A-law sound as it is, and against the same
+# conversion with the encoder's default coder (twoloop), side by side in
+# one run of hyperfine: wall time and CPU time (user and system, of the
+# process and its children), and the ratios to the copy, with the
+# machine's load before and after. Then where the converted video's last
+# picture and last sound end, against the clips' summed duration, and the
+# same join without the resampler, which lets the sound slip.
 #   bench/sound-conversion-bench.sh [build folder (build/win64)]
 # Needs a win64 build with its ffmpeg.exe (cmake --build --preset win64
 # --target ffmpeg) and Debian's ffmpeg, which makes the clips.
@@ -51,21 +55,28 @@ done
 
 source "$root/scripts/wine-env.sh" "$build"
 cd "$work"
-converted="wine '$built' -nostdin -y -v error -f concat -safe 0 -i list.txt -c:v copy -c:a aac -b:a 64k"
-converted+=" -af aresample=async=1:min_hard_comp=0.01 converted.mp4"
+codecs="-c:v copy -c:a aac -aac_coder fast -b:a 32k -af aresample=async=1:min_hard_comp=0.01"
+converted="wine '$built' -nostdin -y -v error -f concat -safe 0 -i list.txt $codecs converted.mp4"
+twoloop="wine '$built' -nostdin -y -v error -f concat -safe 0 -i list.txt ${codecs/-aac_coder fast/} twoloop.mp4"
 copied="wine '$built' -nostdin -y -v error -f concat -safe 0 -i list.txt -c copy copied.mov"
 sync
+echo "load before: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
 hyperfine -N --runs 1 --prepare sync --export-json "$work/hyperfine.json" \
-  -n "converted into .mp4" "$converted" -n "copied into .mov" "$copied"
+  -n "converted into .mp4" "$converted" -n "copied into .mov" "$copied" -n "twoloop coder" "$twoloop"
+echo "load after: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
 python3 - "$work/hyperfine.json" <<'EOF'
 import json, sys
-r = {x["command"]: x["mean"] for x in json.load(open(sys.argv[1]))["results"]}
-conv, copy = r["converted into .mp4"], r["copied into .mov"]
-print(f"join of 60 one-minute G.711 clips: converted {conv:.1f} s, copied {copy:.1f} s, "
-      f"ratio converted/copied = {conv / copy:.1f}")
+r = {x["command"]: x for x in json.load(open(sys.argv[1]))["results"]}
+copy = r["copied into .mov"]
+for name in ("converted into .mp4", "twoloop coder"):
+    x = r[name]
+    wall, cpu = x["mean"], x["user"] + x["system"]
+    copy_cpu = copy["user"] + copy["system"]
+    print(f"{name}: {wall:.1f} s wall, {cpu:.1f} s CPU; copied into .mov: {copy['mean']:.1f} s wall, "
+          f"{copy_cpu:.1f} s CPU; ratio wall {wall / copy['mean']:.2f}, CPU {cpu / copy_cpu:.2f}")
 EOF
 # The same conversion without the resampler, for the slip it prevents.
-wine "$built" -nostdin -y -v error -f concat -safe 0 -i list.txt -c:v copy -c:a aac -b:a 64k plain.mp4
+wine "$built" -nostdin -y -v error -f concat -safe 0 -i list.txt ${codecs%% -af *} plain.mp4
 
 # Where a video's last picture and last sound end. A player plays the AAC
 # frames one after the other, 1024 samples each but the last, so the sound
@@ -81,10 +92,12 @@ ends() {
   read -r played stamped <<<"$sound"
   awk -v v="$video" -v p="$picture" -v s="$played" -v t="$stamped" -v sum="$summed" 'BEGIN {
     printf "%s: picture ends at %.3f s, sound as played at %.3f s (by its timestamps %.3f s); " \
-           "sound - picture %+.0f ms, picture - clips %+.0f ms, sound - clips %+.0f ms\n",
-      v, p, s, t, (s - p) * 1000, (p - sum) * 1000, (s - sum) * 1000 }'
+           "sound - picture %+.0f ms, picture - clips %+.0f ms, sound - clips %+.0f ms (%s)\n",
+      v, p, s, t, (s - p) * 1000, (p - sum) * 1000, (s - sum) * 1000,
+      (s - p) * 1000 <= 40 && (p - s) * 1000 <= 40 ? "in step: at most 40 ms apart" : "more than 40 ms apart" }'
 }
 echo "the clips last $summed s together"
 ends converted.mp4
+ends twoloop.mp4
 ends plain.mp4
 echo "converted.mp4: $(stat -c %s converted.mp4) bytes, copied.mov: $(stat -c %s copied.mov) bytes"

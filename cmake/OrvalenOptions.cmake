@@ -2,6 +2,7 @@ option(ORVALEN_BUILD_TESTS "Build the tests" ON)
 option(ORVALEN_BUILD_BENCHMARKS "Build the benchmarks (native only)" OFF)
 option(ORVALEN_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
 option(ORVALEN_FUZZ "Build the property checks as libFuzzer fuzzers (clang only)" OFF)
+option(ORVALEN_STATIC_CONSOLE "Link orvalen-merge statically, as the Linux release carries it" OFF)
 
 if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
   add_compile_options(-Wall -Wextra -Wpedantic)

@@ -10,6 +10,22 @@
 # packs <build>/Orvalen-<version>-win64.zip (Orvalen.exe, OrvalenMerge.exe, ffmpeg.exe, the
 # README, both licences and ffmpeg's notice) and, beside it, the exact ffmpeg
 # source as Orvalen-<version>-win64-ffmpeg-source.tar.
+#
+# On Linux, the linux-x86_64 and linux-aarch64 presets build orvalen-merge
+# statically and
+#   cmake --build --preset linux-aarch64 --target release-tarball
+# packs <build>/orvalen-merge-<version>-linux-<arch>.tar.gz (the program, the
+# README and the licence).
+if(NOT WIN32 AND ORVALEN_STATIC_CONSOLE)
+  set(tarball ${CMAKE_BINARY_DIR}/orvalen-merge-${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH}-linux-${CMAKE_SYSTEM_PROCESSOR}.tar.gz)
+  add_custom_target(release-tarball
+    COMMAND ${PROJECT_SOURCE_DIR}/scripts/pack-linux-release.sh $<TARGET_FILE:orvalen-merge> ${CMAKE_STRIP} ${tarball}
+    BYPRODUCTS ${tarball}
+    COMMENT "Packing ${tarball}"
+    VERBATIM)
+  add_dependencies(release-tarball orvalen-merge)
+  return()
+endif()
 if(NOT WIN32 OR NOT TARGET Orvalen)
   return()
 endif()

@@ -69,17 +69,22 @@ flock -u "$lock"
 # those formats, the resampler that fills the gaps between clips and the
 # filters ffmpeg puts around it, and the native AAC encoder.
 # No GPL or nonfree parts, no external library, no network, nothing found on
-# the build machine by itself. No assembler: the speech that is converted is
-# a few kilobytes a second, which plain C encodes many times faster than it
-# plays.
+# the build machine by itself. The 64-bit build has the x86 assembler
+# (NASM): the vector routines of the AAC encoder and of the resampler cut
+# the CPU time of a conversion, and link into the static exe without any
+# DLL. The 32-bit build stays plain C: 32-bit programs cannot run on the
+# machines that build and test Orvalen, so its assembler could be neither
+# measured nor tested.
 # Windows' headers as of Vista, as for Orvalen: nothing newer is declared, so
 # nothing newer is linked. Every program is static and runs with ASLR
 # (high-entropy on 64-bit) and DEP, whatever the linker's defaults.
 ldflags="-static -Wl,--dynamicbase -Wl,--nxcompat"
 [[ $arch == x86_64 ]] && ldflags+=" -Wl,--high-entropy-va"
+x86asm=--disable-x86asm
+[[ $arch == x86_64 ]] && x86asm=--x86asmexe=nasm
 configure=(
   --target-os=mingw32 --arch="$arch" --cross-prefix="$triple-" --cc="$triple-gcc-posix"
-  --pkg-config=false --disable-autodetect --disable-everything --disable-network --disable-x86asm
+  --pkg-config=false --disable-autodetect --disable-everything --disable-network "$x86asm"
   --disable-doc --disable-ffplay --disable-ffprobe --disable-debug
   --disable-avdevice --disable-swscale
   --extra-cflags=-D_WIN32_WINNT=0x0600

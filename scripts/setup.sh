@@ -4,7 +4,7 @@
 # The ffmpeg.exe of the release is built from source by the Windows builds
 # (scripts/build-ffmpeg.sh): dpkg-dev unpacks Debian's source package, and
 # ffmpeg's configure, with everything external turned off, needs nothing but
-# the mingw-w64 compilers, make and a shell.
+# the mingw-w64 compilers, NASM for its x86 assembler, make and a shell.
 # Does nothing that is already done.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -14,7 +14,8 @@ packages=(
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix binutils-mingw-w64-x86-64
   wine wine64 xvfb x11-utils imagemagick ffmpeg hyperfine locales python3
   clang libclang-rt-14-dev
-  dpkg-dev patch xz-utils
+  dpkg-dev patch xz-utils nasm
+  g++-aarch64-linux-gnu qemu-user-static
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds every configuration and runs every test: the portable core natively
-# (plain and with ASan+UBSan), the Windows build under Wine, and the 32-bit
-# Windows build, which is only compiled and linked. Ends with the list of
+# (plain and with ASan+UBSan), the Linux console program for aarch64 under
+# qemu-user, the Windows build under Wine, and the 32-bit Windows build, which
+# is only compiled and linked. Ends with the list of
 # skipped tests and their reasons.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -9,7 +10,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 jobs=$(nproc)
 
-for preset in native native-asan win64 win32; do
+for preset in native native-asan linux-aarch64 win64 win32; do
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
 done
@@ -20,6 +21,7 @@ export ORVALEN_SKIP_LOG=$root/build/skipped-tests.txt
 failed=()
 ctest --preset native -j "$jobs" || failed+=(native)
 ctest --preset native-asan -j "$jobs" || failed+=(native-asan)
+ctest --preset linux-aarch64 || failed+=(linux-aarch64)
 
 # Wine spells Windows names in the host's locale: non-ASCII names need a
 # UTF-8 one. Each Windows test sets the locale it expects for itself.

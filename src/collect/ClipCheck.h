@@ -97,7 +97,8 @@ struct CutShortClip {
 struct RebuiltCutClip {
     std::u16string path;
     ClipLength length;
-    bool soundSilent = false; // its sound could not be recovered and is silence
+    bool soundSilent = false;            // some of its sound could not be recovered and is silence
+    std::uint32_t soundWholeSeconds = 0; // when it is: the seconds of sound kept before the silence
 };
 
 } // namespace orvalen

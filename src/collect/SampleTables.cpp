@@ -1,5 +1,8 @@
 #include "SampleTables.h"
 
+#include "BoxFields.h"
+#include "SampleTableReader.h"
+
 #include <algorithm>
 #include <limits>
 #include <vector>
@@ -19,70 +22,17 @@ constexpr FourCC kChunkOffsets{'s', 't', 'c', 'o'};
 constexpr FourCC kLargeChunkOffsets{'c', 'o', '6', '4'};
 constexpr FourCC kVideo{'v', 'i', 'd', 'e'};
 
-// A table is read this many bytes at a time: the sizes of a minute of
-// video and sound take some twenty kilobytes.
-constexpr std::uint64_t kTableStep = 4096;
-
-// The fields of a box read one after the other. The tables of a track are
-// read side by side, so each has bytes of its own, kept between its reads.
-// A field that is not in the box, or cannot be read, reads as 0 and leaves
-// its condition for the end, so that a walk over several tables checks
-// once.
-class BoxFields {
-public:
-    BoxFields(const ReadAt& readAt, std::uint64_t fileSize, const Box& box)
-        : bytes_(fileSize, readAt), at_(box.ContentOffset()), end_(box.End()) {}
-
-    std::uint64_t Next(std::size_t count) {
-        if (condition_ != ClipCondition::Intact) return 0;
-        if (end_ - at_ < count) {
-            condition_ = ClipCondition::Damaged;
-            return 0;
-        }
-        const unsigned char* field =
-            bytes_.Bytes(at_, count, static_cast<std::size_t>(std::min(kTableStep, end_ - at_)));
-        if (!field) {
-            condition_ = ClipCondition::Unreadable;
-            return 0;
-        }
-        at_ += count;
-        return ReadBigEndian(field, static_cast<int>(count));
-    }
-
-    // Whether the rest of the box holds `count` entries of `size` bytes:
-    // a count read from a box is checked so before a walk runs through it.
-    bool Holds(std::uint64_t count, std::size_t size) {
-        if (condition_ == ClipCondition::Intact && count > (end_ - at_) / size) condition_ = ClipCondition::Damaged;
-        return condition_ == ClipCondition::Intact;
-    }
-
-    ClipCondition Condition() const { return condition_; }
-
-private:
-    ClipBytes bytes_;
-    std::uint64_t at_;
-    std::uint64_t end_;
-    ClipCondition condition_ = ClipCondition::Intact;
-};
-
 // The durations of a track's samples, in order, from the runs of "stts".
 class SampleDurations {
 public:
-    explicit SampleDurations(BoxFields& table) : table_(table) {
-        table_.Next(4); // version and flags
-        runsLeft_ = table_.Next(4);
-        table_.Holds(runsLeft_, 8);
-    }
+    explicit SampleDurations(const std::vector<TimeRun>& runs) : runs_(runs) {}
 
     // Adds the durations of the next `count` samples to `ticks`; false
     // when the runs end first or the sum overflows.
     bool Take(std::uint64_t count, std::uint64_t& ticks) {
         while (count > 0) {
             if (inRun_ == 0) {
-                if (runsLeft_ == 0 || table_.Condition() != ClipCondition::Intact) return false;
-                --runsLeft_;
-                inRun_ = table_.Next(4);
-                delta_ = table_.Next(4);
+                if (!NextRun()) return false;
                 continue;
             }
             const std::uint64_t taken = std::min(count, inRun_);
@@ -98,72 +48,62 @@ public:
 
     // Whether the runs list no sample after those taken.
     bool AllTaken() {
-        while (inRun_ == 0 && runsLeft_ > 0 && table_.Condition() == ClipCondition::Intact) {
-            --runsLeft_;
-            inRun_ = table_.Next(4);
-            delta_ = table_.Next(4);
+        while (inRun_ == 0 && NextRun()) {
         }
-        return inRun_ == 0 && runsLeft_ == 0;
+        return inRun_ == 0;
     }
 
 private:
-    BoxFields& table_;
-    std::uint64_t runsLeft_ = 0;
+    bool NextRun() {
+        if (next_ == runs_.size()) return false;
+        inRun_ = runs_[next_].count;
+        delta_ = runs_[next_].delta;
+        ++next_;
+        return true;
+    }
+
+    const std::vector<TimeRun>& runs_;
+    std::size_t next_ = 0;
     std::uint64_t inRun_ = 0;
     std::uint64_t delta_ = 0;
 };
 
 // The samples each chunk holds, from the runs of "stsc": an entry holds
 // from the chunk it names (counting from 1) to the chunk before the next
-// entry's, so the first must name chunk 1 and the others must rise.
+// entry's, so the first must name chunk 1 and the others must rise. An
+// entry is looked at once the one before it is in use, so entries past
+// the chunks a walk asks for are never judged.
 class ChunkRuns {
 public:
-    explicit ChunkRuns(BoxFields& table) : table_(table) {
-        table_.Next(4); // version and flags
-        left_ = table_.Next(4);
-        table_.Holds(left_, 12);
-        ReadNext();
-    }
+    explicit ChunkRuns(const std::vector<ChunkRun>& runs) : runs_(runs) { LookAhead(); }
 
     // The samples of chunk `chunk`, asked for one chunk after the other
     // from 1; 0 when the runs do not say.
     std::uint64_t SamplesOf(std::uint64_t chunk) {
-        if (hasNext_ && nextFirst_ == chunk) {
-            current_ = nextFirst_;
-            perChunk_ = nextPerChunk_;
-            ReadNext();
+        if (next_ < runs_.size() && runs_[next_].firstChunk == chunk) {
+            current_ = runs_[next_].firstChunk;
+            perChunk_ = runs_[next_].samplesPerChunk;
+            ++next_;
+            LookAhead();
         }
         return broken_ ? 0 : perChunk_;
     }
 
 private:
-    void ReadNext() {
-        hasNext_ = left_ > 0 && table_.Condition() == ClipCondition::Intact;
-        if (!hasNext_) return;
-        --left_;
-        nextFirst_ = table_.Next(4);
-        nextPerChunk_ = table_.Next(4);
-        table_.Next(4); // sample description index
-        if (nextFirst_ <= current_) broken_ = true;
+    void LookAhead() {
+        if (next_ < runs_.size() && runs_[next_].firstChunk <= current_) broken_ = true;
     }
 
-    BoxFields& table_;
-    std::uint64_t left_ = 0;
+    const std::vector<ChunkRun>& runs_;
+    std::size_t next_ = 0;
     std::uint64_t current_ = 0;
     std::uint64_t perChunk_ = 0;
-    bool hasNext_ = false;
-    std::uint64_t nextFirst_ = 0;
-    std::uint64_t nextPerChunk_ = 0;
     bool broken_ = false;
 };
 
 struct TrackBoxes {
     Box mediaHeader;
-    Box times;
-    Box sizes;
-    Box chunks;
-    Box offsets;
-    bool largeOffsets = false;
+    SampleTableBoxes tables;
 };
 
 ClipCondition FindTrackBoxes(ClipBytes& bytes, const Box& track, std::uint64_t movieEnd, TrackBoxes& found) {
@@ -176,8 +116,9 @@ ClipCondition FindTrackBoxes(ClipBytes& bytes, const Box& track, std::uint64_t m
     if (info.condition != ClipCondition::Intact) return info.condition;
     const BoxHeaderRead table = FindChild(bytes, info.box, kSampleTable, movieEnd);
     if (table.condition != ClipCondition::Intact) return table.condition;
-    for (const auto& [type, box] : {std::pair{kTimeToSample, &found.times}, std::pair{kSampleSizes, &found.sizes},
-                                    std::pair{kSampleToChunk, &found.chunks}}) {
+    for (const auto& [type, box] :
+         {std::pair{kTimeToSample, &found.tables.times}, std::pair{kSampleSizes, &found.tables.sizes},
+          std::pair{kSampleToChunk, &found.tables.chunks}}) {
         const BoxHeaderRead read = FindChild(bytes, table.box, type, movieEnd);
         if (read.condition != ClipCondition::Intact) return read.condition;
         *box = read.box;
@@ -185,10 +126,10 @@ ClipCondition FindTrackBoxes(ClipBytes& bytes, const Box& track, std::uint64_t m
     BoxHeaderRead offsets = FindChild(bytes, table.box, kChunkOffsets, movieEnd);
     if (offsets.condition == ClipCondition::Damaged) {
         offsets = FindChild(bytes, table.box, kLargeChunkOffsets, movieEnd);
-        found.largeOffsets = true;
+        found.tables.largeOffsets = true;
     }
     if (offsets.condition != ClipCondition::Intact) return offsets.condition;
-    found.offsets = offsets.box;
+    found.tables.offsets = offsets.box;
     return ClipCondition::Intact;
 }
 
@@ -204,21 +145,16 @@ std::uint32_t ReadTimeScale(BoxFields& header) {
 
 // The samples of one chunk whose bytes lie wholly inside the file: those
 // before the first that does not, since a chunk's samples follow one
-// another.
-std::uint64_t SamplesInside(std::uint64_t start, std::uint64_t count, std::uint64_t sampleSize, BoxFields& sizes,
-                            std::uint64_t fileSize) {
-    if (sampleSize != 0) {
-        return start > fileSize ? 0 : std::min(count, (fileSize - start) / sampleSize);
+// another. `first` is the chunk's first sample in the track.
+std::uint64_t SamplesInside(std::uint64_t start, std::uint64_t first, std::uint64_t count,
+                            const SampleTableEntries& tables, std::uint64_t fileSize) {
+    if (tables.sampleSize != 0) {
+        return start > fileSize ? 0 : std::min(count, (fileSize - start) / tables.sampleSize);
     }
     std::uint64_t inside = 0;
-    std::uint64_t at = start;
-    bool whole = true;
-    // Every size is read, so that the next chunk starts at its own.
-    for (std::uint64_t i = 0; i < count; ++i) {
-        const std::uint64_t size = sizes.Next(4);
-        whole = whole && at <= fileSize && size <= fileSize - at;
-        if (!whole) continue;
-        ++inside;
+    for (std::uint64_t at = start; inside < count; ++inside) {
+        const std::uint64_t size = tables.sampleSizes[first + inside];
+        if (at > fileSize || size > fileSize - at) break;
         at += size;
     }
     return inside;
@@ -232,54 +168,33 @@ ClipCondition ReadTrackLength(ClipBytes& bytes, const ReadAt& readAt, const Box&
     }
     const std::uint64_t fileSize = bytes.FileSize();
     BoxFields header(readAt, fileSize, boxes.mediaHeader);
-    BoxFields times(readAt, fileSize, boxes.times);
-    BoxFields sizes(readAt, fileSize, boxes.sizes);
-    BoxFields chunks(readAt, fileSize, boxes.chunks);
-    BoxFields offsets(readAt, fileSize, boxes.offsets);
-    const auto failed = [&]() -> ClipCondition {
-        for (const BoxFields* fields : {&header, &times, &sizes, &chunks, &offsets}) {
-            if (fields->Condition() != ClipCondition::Intact) return fields->Condition();
-        }
-        return ClipCondition::Intact;
-    };
-
     length.timeScale = ReadTimeScale(header);
-    SampleDurations durations(times);
-    sizes.Next(4); // version and flags
-    const std::uint64_t sampleSize = sizes.Next(4);
-    const std::uint64_t sampleCount = sizes.Next(4);
-    if (sampleSize == 0) sizes.Holds(sampleCount, 4);
-    ChunkRuns runs(chunks);
-    offsets.Next(4); // version and flags
-    const std::size_t offsetSize = boxes.largeOffsets ? 8 : 4;
-    const std::uint64_t chunkCount = offsets.Next(4);
-    offsets.Holds(chunkCount, offsetSize);
-    // A field that could not be read also reads as 0, which may look like
-    // damage: the read's failure is what the clip is told.
-    const auto damaged = [&] {
-        const ClipCondition condition = failed();
-        return condition != ClipCondition::Intact ? condition : ClipCondition::Damaged;
-    };
-    if (failed() != ClipCondition::Intact || length.timeScale == 0) return damaged();
+    if (header.Condition() != ClipCondition::Intact) return header.Condition();
+    const SampleTablesRead read = ReadSampleTables(readAt, fileSize, boxes.tables);
+    if (read.condition != ClipCondition::Intact) return read.condition;
+    if (length.timeScale == 0) return ClipCondition::Damaged;
+    const SampleTableEntries& tables = read.entries;
 
+    SampleDurations durations(tables.times);
+    ChunkRuns runs(tables.chunkRuns);
+    const std::uint64_t sampleCount = tables.sampleCount;
     std::uint64_t done = 0;
     std::uint64_t lostTicks = 0;
-    for (std::uint64_t chunk = 1; chunk <= chunkCount && done < sampleCount; ++chunk) {
+    for (std::uint64_t chunk = 1; chunk <= tables.chunkOffsets.size() && done < sampleCount; ++chunk) {
         const std::uint64_t perChunk = runs.SamplesOf(chunk);
-        if (perChunk == 0) return damaged();
-        const std::uint64_t start = offsets.Next(offsetSize);
+        if (perChunk == 0) return ClipCondition::Damaged;
+        const std::uint64_t start = tables.chunkOffsets[chunk - 1];
         const std::uint64_t count = std::min(perChunk, sampleCount - done);
-        const std::uint64_t inside = SamplesInside(start, count, sampleSize, sizes, fileSize);
+        const std::uint64_t inside = SamplesInside(start, done, count, tables, fileSize);
         if (!durations.Take(inside, length.keptTicks) || !durations.Take(count - inside, lostTicks)) {
-            return damaged();
+            return ClipCondition::Damaged;
         }
         done += count;
-        if (failed() != ClipCondition::Intact) return failed();
     }
-    if (done < sampleCount || !durations.AllTaken()) return damaged();
+    if (done < sampleCount || !durations.AllTaken()) return ClipCondition::Damaged;
     if (lostTicks > std::numeric_limits<std::uint64_t>::max() - length.keptTicks) return ClipCondition::Damaged;
     length.wholeTicks = length.keptTicks + lostTicks;
-    return failed();
+    return ClipCondition::Intact;
 }
 
 } // namespace

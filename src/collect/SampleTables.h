@@ -18,9 +18,10 @@ struct ClipLengthRead {
 // the reader of the stream format found there): the time scale of its
 // "mdhd" box, and in its "stbl" box the durations of its samples ("stts"),
 // their sizes ("stsz"), how many samples each chunk holds ("stsc") and
-// where each chunk starts ("stco", or "co64"). A sample is kept when its
-// bytes lie wholly inside the file. The length is that of the first "vide"
-// track, or of the longest track when there is none. Damaged when a box is
+// where each chunk starts ("stco", or "co64"), as ReadSampleTables
+// (SampleTableReader, which the recovery shares) reads them. A sample is
+// kept when its bytes lie wholly inside the file. The length is that of
+// the first "vide" track, or of the longest track when there is none. Damaged when a box is
 // missing or too short for the entries it counts, the tables disagree on
 // the number of samples, the chunks hold fewer samples than the sizes
 // list, the chunks of "stsc" do not start at 1 and rise, a chunk holds no

@@ -34,6 +34,32 @@ constexpr FourCC kSampleTable{'s', 't', 'b', 'l'};
 constexpr FourCC kSampleDescriptions{'s', 't', 's', 'd'};
 constexpr FourCC kVideo{'v', 'i', 'd', 'e'};
 constexpr FourCC kSound{'s', 'o', 'u', 'n'};
+constexpr FourCC kHevcTagged{'h', 'v', 'c', '1'};
+constexpr FourCC kHevcInBand{'h', 'e', 'v', '1'};
+constexpr FourCC kHevcConfiguration{'h', 'v', 'c', 'C'};
+
+// A visual sample entry's fields take this many bytes of its contents; its
+// boxes ("hvcC", "pasp", ...) follow them.
+constexpr std::size_t kVisualEntryFieldsSize = 78;
+// An "hvcC" box's contents: 22 bytes of profile, level and sizes, the count
+// of NAL unit arrays, then each array: a byte whose low 6 bits are the NAL
+// unit type, a 16-bit count of units, each unit with a 16-bit length.
+constexpr std::size_t kArrayCountAt = 22;
+constexpr unsigned kVpsType = 32;
+constexpr unsigned kSpsType = 33;
+constexpr unsigned kPpsType = 34;
+// Cameras write a few hundred bytes; a configuration of more is not read.
+constexpr std::uint64_t kLargestConfiguration = 64 * 1024;
+
+constexpr std::uint64_t kFnvOffsetBasis = 14695981039346656037ULL;
+constexpr std::uint64_t kFnvPrime = 1099511628211ULL;
+
+void HashBytes(std::uint64_t& hash, const unsigned char* bytes, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+        hash ^= bytes[i];
+        hash *= kFnvPrime;
+    }
+}
 
 // An "mdhd" box's contents: version and flags, then creation and
 // modification times, the time scale and the duration, the times and the
@@ -82,6 +108,59 @@ ClipCondition Descend(MovieWalk& walk, Box& box, std::initializer_list<FourCC> p
         const BoxHeaderRead read = walk.Child(box, type);
         if (read.condition != ClipCondition::Intact) return read.condition;
         box = read.box;
+    }
+    return ClipCondition::Intact;
+}
+
+// The hash of the VPS, SPS and PPS units of an "hvcC" box's arrays, each
+// with its length, in the order of the box. A configuration whose arrays do
+// not parse cannot be told apart by its units: its hash is that of all its
+// bytes, so that only a clip with the very same box is joined to it.
+std::uint64_t HashParameterSets(const unsigned char* contents, std::size_t size) {
+    std::uint64_t whole = kFnvOffsetBasis;
+    HashBytes(whole, contents, size);
+    if (size <= kArrayCountAt) return whole;
+    std::uint64_t hash = kFnvOffsetBasis;
+    std::size_t at = kArrayCountAt + 1;
+    for (unsigned arrays = contents[kArrayCountAt]; arrays > 0; --arrays) {
+        if (size - at < 3) return whole;
+        const unsigned type = contents[at] & 0x3F;
+        const auto units = static_cast<std::size_t>(ReadBigEndian(contents + at + 1, 2));
+        at += 3;
+        const bool parameterSet = type == kVpsType || type == kSpsType || type == kPpsType;
+        for (std::size_t unit = 0; unit < units; ++unit) {
+            if (size - at < 2) return whole;
+            const auto length = static_cast<std::size_t>(ReadBigEndian(contents + at, 2));
+            if (size - at - 2 < length) return whole;
+            if (parameterSet) HashBytes(hash, contents + at, 2 + length);
+            at += 2 + length;
+        }
+    }
+    return hash;
+}
+
+// The parameter sets of an H.265 sample entry, from its "hvcC" box among
+// the boxes after the entry's fields; without one they are left at 0, and
+// so they are when the boxes there stop fitting before it (QuickTime may
+// end an entry with a few zero bytes): the clip was joined before they were
+// read, and still is. Damaged only for a configuration too large for a
+// camera's.
+ClipCondition ReadParameterSets(MovieWalk& walk, const Box& entry, std::uint64_t& parameterSets) {
+    if (entry.size - entry.headerSize < kVisualEntryFieldsSize) return ClipCondition::Intact;
+    for (std::uint64_t offset = entry.ContentOffset() + kVisualEntryFieldsSize; offset < entry.End();) {
+        const BoxHeaderRead read = walk.Header(offset, entry.End());
+        if (read.condition == ClipCondition::Unreadable) return read.condition;
+        if (read.condition != ClipCondition::Intact) return ClipCondition::Intact;
+        if (read.box.type == kHevcConfiguration) {
+            const std::uint64_t size = read.box.size - read.box.headerSize;
+            if (size > kLargestConfiguration) return ClipCondition::Damaged;
+            ClipCondition condition = ClipCondition::Intact;
+            const unsigned char* contents = walk.Contents(read.box, static_cast<std::size_t>(size), condition);
+            if (!contents) return condition;
+            parameterSets = HashParameterSets(contents, static_cast<std::size_t>(size));
+            return ClipCondition::Intact;
+        }
+        offset = read.box.End();
     }
     return ClipCondition::Intact;
 }
@@ -139,6 +218,8 @@ ClipCondition ReadTrack(MovieWalk& walk, const Box& track, TrackFormat& format, 
     if (format.handler == kVideo) {
         format.width = static_cast<std::uint16_t>(ReadBigEndian(fields + kWidthAt, 2));
         format.height = static_cast<std::uint16_t>(ReadBigEndian(fields + kHeightAt, 2));
+        if (format.codec == kHevcTagged || format.codec == kHevcInBand)
+            return ReadParameterSets(walk, entry.box, format.parameterSets);
     } else {
         format.channels = static_cast<std::uint16_t>(ReadBigEndian(fields + kChannelsAt, 2));
         format.sampleRate = static_cast<std::uint32_t>(ReadBigEndian(fields + kSampleRateAt, 4) >> 16);

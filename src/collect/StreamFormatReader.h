@@ -11,8 +11,9 @@ namespace orvalen {
 // For each "trak" box of `movie`, in order: the handler type of its "hdlr"
 // box (trak/mdia/hdlr) and the first entry of its "stsd" box
 // (trak/mdia/minf/stbl/stsd): its type, and for a "vide" track the width
-// and height, for a "soun" track the channel count and sample rate that the
-// entry states; and the time scale and duration of its "mdhd" box
+// and height (and of H.265, "hvc1" or "hev1", the hash of the parameter
+// sets of its "hvcC" box), for a "soun" track the channel count and sample
+// rate that the entry states; and the time scale and duration of its "mdhd" box
 // (trak/mdia/mdhd), of which the result's length is that of the first
 // "vide" track, or of the longest track when there is none. Intact with that
 // format and length; Damaged when a box on the way is

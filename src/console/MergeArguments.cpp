@@ -137,8 +137,16 @@ ParsedArguments ParseMergeArguments(std::span<const std::u16string> arguments) {
     return {std::move(options), {}};
 }
 
-std::u16string MergeHelpText(std::u16string_view program, std::u16string_view version) {
+std::u16string MergeHelpText(std::u16string_view program, std::u16string_view version, MergeHost host) {
     const std::u16string name(program);
+    const bool posix = host == MergeHost::Posix;
+    const std::u16string ffmpegLine =
+        posix ? u"  --ffmpeg PATH        the ffmpeg to run (default: ffmpeg found on PATH)\n"
+              : u"  --ffmpeg PATH        the ffmpeg.exe to run (default: the one beside " + name + u")\n";
+    const std::u16string_view stopped =
+        posix ? u"planned, 2 a wrong argument, 130 stopped with Ctrl+C or SIGHUP, 143 stopped with\n"
+                u"SIGTERM.\n"
+              : u"planned, 2 a wrong argument, 130 stopped with Ctrl+C.\n";
     return name + u" " + std::u16string(version) +
            u" - joins a camera's one-minute clips into long videos with ffmpeg, without a window.\n"
            u"\n"
@@ -152,10 +160,8 @@ std::u16string MergeHelpText(std::u16string_view program, std::u16string_view ve
            u"  --gmt OFFSET         the camera's offset from GMT in whole hours, -12 to +12\n"
            u"                       (default +9); it names the videos\n"
            u"  --longest LENGTH     none, 15m, 1h or 1d: cut videos at the quarter hour, the\n"
-           u"                       hour or midnight (default none: one video per run)\n"
-           u"  --ffmpeg PATH        the ffmpeg.exe to run (default: the one beside " +
-           name +
-           u")\n"
+           u"                       hour or midnight (default none: one video per run)\n" +
+           ffmpegLine +
            u"  --left-out CHOICE    clips that cannot be merged (missing, empty, unreadable,\n"
            u"                       damaged): merge the others and list them (merge, the\n"
            u"                       default), or list them and merge nothing (stop)\n"
@@ -170,8 +176,8 @@ std::u16string MergeHelpText(std::u16string_view program, std::u16string_view ve
            u"only when ffmpeg has joined all of it; ffmpeg's output is kept in a .log file\n"
            u"beside a video that failed.\n"
            u"\n"
-           u"Exit status: 0 every video was made or skipped, 1 a video failed or could not be\n"
-           u"planned, 2 a wrong argument, 130 stopped with Ctrl+C.\n";
+           u"Exit status: 0 every video was made or skipped, 1 a video failed or could not be\n" +
+           std::u16string(stopped);
 }
 
 } // namespace orvalen

@@ -39,7 +39,12 @@ struct ParsedArguments {
 // arguments that are not options.
 ParsedArguments ParseMergeArguments(std::span<const std::u16string> arguments);
 
+// Where the program runs: Windows, with ffmpeg.exe beside it, or a POSIX
+// system, with ffmpeg on PATH and SIGTERM as systemd's and a timer's stop.
+enum class MergeHost { Windows, Posix };
+
 // The text of --help, with the program's name and version text.
-std::u16string MergeHelpText(std::u16string_view program, std::u16string_view version);
+std::u16string MergeHelpText(std::u16string_view program, std::u16string_view version,
+                             MergeHost host = MergeHost::Windows);
 
 } // namespace orvalen

@@ -30,8 +30,8 @@ int Refuse(std::u16string_view text) {
 }
 
 // A Run refused before anything is made: its lines and its status.
-int Refuse(const RunRefusal& refusal) {
-    for (const std::u16string& line : RefusalLines(refusal))
+int Refuse(const RunRefusal& refusal, std::u16string_view ffmpegName) {
+    for (const std::u16string& line : RefusalLines(refusal, ffmpegName))
         PrintLine(line);
     return RefusalExitStatus(refusal);
 }
@@ -100,14 +100,14 @@ private:
 // joined by ffmpeg, skipped as made already, or left for the next time.
 class JoinLoop : public RunExecution {
 public:
-    JoinLoop(const MergeOptions& options, const std::u16string& ffmpeg, const VideoDecisions& decisions,
-             MergeCounts& counts)
-        : options_(options), ffmpeg_(ffmpeg), decisions_(decisions), counts_(counts) {}
+    JoinLoop(const MergeOptions& options, ListPathForm listPaths, const std::u16string& ffmpeg,
+             const VideoDecisions& decisions, MergeCounts& counts)
+        : options_(options), listPaths_(listPaths), ffmpeg_(ffmpeg), decisions_(decisions), counts_(counts) {}
 
     // The lists live in the run folder of this Run's own, removed at the
     // end with everything in it (the folder is never kept for a script).
     bool Execute(const PreparedRun& run, const MergePlan& merge, NewRunFolder& folder, std::stop_token stop) override {
-        WritePlan(merge, run.Items());
+        WritePlan(merge, run.Items(), listPaths_);
         return Join(merge, folder.Path() + u"\\ffmpeg.log", stop);
     }
 
@@ -143,17 +143,19 @@ public:
 
 private:
     const MergeOptions& options_;
+    ListPathForm listPaths_;
     const std::u16string& ffmpeg_;
     const VideoDecisions& decisions_;
     MergeCounts& counts_;
 };
 
 int Merge(const MergeOptions& options, const MergeMachine& machine, std::stop_token stop) {
-    const std::u16string ffmpeg = options.ffmpeg.empty() ? machine.programFolder + u"\\ffmpeg.exe" : options.ffmpeg;
+    const std::u16string ffmpeg = options.ffmpeg.empty() ? machine.defaultFfmpeg : options.ffmpeg;
     if (!IsFolder(options.source)) return Refuse(u"The source folder \"" + options.source + u"\" does not exist.");
     // Before the search, which may take long: the Run's own checks, which
     // it makes again when it is prepared.
-    if (std::optional<RunRefusal> refusal = RefuseCommands(ffmpeg, options.target)) return Refuse(*refusal);
+    if (std::optional<RunRefusal> refusal = RefuseCommands(ffmpeg, options.target))
+        return Refuse(*refusal, machine.ffmpegName);
 
     std::optional<FoundClips> found = SearchClips(
         options.source, [](const std::u16string&, std::size_t) {}, stop);
@@ -189,7 +191,7 @@ int Merge(const MergeOptions& options, const MergeMachine& machine, std::stop_to
         return uses;
     };
     RunPreparation prepared = PrepareRun(request, clips, RunReaders{}, choose, {}, stop);
-    if (const RunRefusal* refusal = std::get_if<RunRefusal>(&prepared)) return Refuse(*refusal);
+    if (const RunRefusal* refusal = std::get_if<RunRefusal>(&prepared)) return Refuse(*refusal, machine.ffmpegName);
     if (std::holds_alternative<std::monostate>(prepared)) return kExitStopped;
     const PreparedRun& run = *std::get<std::unique_ptr<PreparedRun>>(prepared);
     for (const RebuiltCutClip& clip : run.Decision().rebuilt)
@@ -199,7 +201,7 @@ int Merge(const MergeOptions& options, const MergeMachine& machine, std::stop_to
     counts.leftOut = decisions.leftOut.size();
     const bool joins = std::any_of(decisions.videos.begin(), decisions.videos.end(),
                                    [](const VideoJob& job) { return job.action == VideoAction::Join; });
-    JoinLoop loop(options, ffmpeg, decisions, counts);
+    JoinLoop loop(options, machine.listPaths, ffmpeg, decisions, counts);
     const bool finished = joins && !options.dryRun ? CarryOutPreparedRun(run, loop, stop)
                                                    : loop.Join(run.Plan().merge, std::u16string(), stop);
     if (!finished) return kExitStopped;

@@ -5,6 +5,7 @@
 #include "CodePage.h"
 #include "DateTimeSeparators.h"
 #include "MergeArguments.h"
+#include "MergeText.h"
 #include "RunFolderSystem.h"
 
 #include <stop_token>
@@ -14,11 +15,13 @@ namespace orvalen {
 
 // What the Run needs from the machine, read by the program's entry.
 struct MergeMachine {
-    std::u16string programFolder; // where the default ffmpeg.exe is
+    std::u16string defaultFfmpeg; // run when no --ffmpeg is given
     std::u16string tmp_dir;       // TEMP, where the run folder is made
     LocalTime now;
     CodePage consoleCodePage;
     DateTimeSeparators dateTimeSeparators;
+    std::u16string_view ffmpegName = u"ffmpeg.exe"; // as the lines name the program
+    ListPathForm listPaths = ListPathForm::Windows; // how the ffmpeg run reads its lists
 };
 
 // Runs the merge that `options` ask for, printing as it goes (PrintText),

@@ -56,7 +56,7 @@ std::u16string ShortText(std::chrono::duration<double> joined, std::chrono::dura
 std::u16string FailedText(std::u16string_view what) { return u"failed: " + std::u16string(what); }
 
 std::u16string RebuiltLine(const RebuiltCutClip& clip) {
-    return u"rebuilt after a power cut: " + clip.path + (clip.soundSilent ? u" (sound silent)" : u"");
+    return u"rebuilt after a power cut: " + clip.path + (clip.soundSilent ? u" (" + SoundSilentText(clip) + u")" : u"");
 }
 
 std::u16string LeftOutLine(std::u16string_view path, ClipCondition condition) {
@@ -71,11 +71,11 @@ std::u16string SummaryText(const MergeCounts& counts) {
 
 int MergeExitStatus(const MergeCounts& counts) { return counts.failed == 0 ? kExitDone : kExitFailed; }
 
-std::vector<std::u16string> RefusalLines(const RunRefusal& refusal) {
+std::vector<std::u16string> RefusalLines(const RunRefusal& refusal, std::u16string_view ffmpegName) {
     std::vector<std::u16string> lines;
     switch (refusal.kind) {
     case RefusalKind::FfmpegMissing:
-        lines.push_back(u"ffmpeg.exe was not found at \"" + refusal.path + u"\".");
+        lines.push_back(std::u16string(ffmpegName) + u" was not found at \"" + refusal.path + u"\".");
         break;
     case RefusalKind::TargetMissing:
         lines.push_back(ErrorText(AppError(ErrorKind::TargetMissing, refusal.path)));

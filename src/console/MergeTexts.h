@@ -35,7 +35,8 @@ std::u16string ShortText(std::chrono::duration<double> joined, std::chrono::dura
 // rename.
 std::u16string FailedText(std::u16string_view what);
 
-// "rebuilt after a power cut: {path}", and " (sound silent)" when it is.
+// "rebuilt after a power cut: {path}", and " ({SoundSilentText})" when its
+// sound is silent.
 std::u16string RebuiltLine(const RebuiltCutClip& clip);
 
 // "left out: {path} ({reason})", the reason as the window words it.
@@ -44,7 +45,8 @@ std::u16string LeftOutLine(std::u16string_view path, ClipCondition condition);
 // The lines printed for a Run that PrepareRun refused, from the refusal's
 // data: the statement both front ends make and the console's own way out,
 // in its options.
-std::vector<std::u16string> RefusalLines(const RunRefusal& refusal);
+// `ffmpegName` is the program as the lines name it ("ffmpeg.exe").
+std::vector<std::u16string> RefusalLines(const RunRefusal& refusal, std::u16string_view ffmpegName = u"ffmpeg.exe");
 
 struct MergeCounts {
     std::size_t made = 0;

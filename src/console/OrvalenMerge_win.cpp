@@ -41,8 +41,8 @@ int Main(int argc, wchar_t** argv) {
     }
     const InterruptStop interrupt;
     try {
-        const MergeMachine machine{FolderOf(ExecutablePath()), RunTempFolder(), LocalTimeNow(), ConsoleCodePage(),
-                                   UserDateTimeSeparators()};
+        const MergeMachine machine{FolderOf(ExecutablePath()) + u"\\ffmpeg.exe", RunTempFolder(), LocalTimeNow(),
+                                   ConsoleCodePage(), UserDateTimeSeparators()};
         return RunMerge(*parsed.options, machine, interrupt.Token());
     } catch (const AppError& error) {
         PrintText(ErrorText(error) + u"\n");

@@ -160,8 +160,9 @@ private:
 
     void save_the_previous_list() {
         if (!myList.merged) return;
+        const StreamFormat* format = groupFormat_.value_or(nullptr);
         const GroupSound sound =
-            NeedsSoundConversion(groupFormat_.value_or(nullptr)) ? GroupSound::ConvertToAac : GroupSound::Copy;
+            NeedsSoundConversion(format) ? GroupSound::ConvertToAac(ConvertedSoundKbps(format)) : GroupSound::Copy();
         const GroupClips clips = myList.cutShort ? GroupClips::SomeCutShort : GroupClips::Whole;
         std::u16string list = ConcatListPath(tmp_dir, target_video_group);
         std::u16string video = GroupVideoPath(inputs_.target_dir, target_video_group);

@@ -1,5 +1,6 @@
 #include "MergeText.h"
 
+#include "PosixNames.h"
 #include "Utf.h"
 
 #include <algorithm>
@@ -96,13 +97,16 @@ std::vector<std::u16string> GroupArguments(std::u16string_view list, GroupSound 
     // against them a little more at every clip. The resampler follows the
     // timestamps instead: it fills each gap with silence and cuts each
     // overlap as soon as it exceeds 10 ms (the default waits for 100 ms).
-    // 64 kbit/s is plenty for a camera's microphone; for 8 kHz mono the
-    // encoder takes its highest rate there, 48 kbit/s, instead.
-    if (sound == GroupSound::Copy)
+    // The AAC encoder's fast coder costs a fraction of its default search
+    // (twoloop) for a camera's microphone at these rates.
+    if (!sound.Converted()) {
         arguments.insert(arguments.end(), {u"-c", u"copy"});
-    else
-        arguments.insert(arguments.end(), {u"-c:v", u"copy", u"-c:a", u"aac", u"-b:a", u"64k", u"-af",
-                                           u"aresample=async=1:min_hard_comp=0.01"});
+    } else {
+        const std::string kbps = std::to_string(sound.aacKbps) + "k";
+        arguments.insert(arguments.end(),
+                         {u"-c:v", u"copy", u"-c:a", u"aac", u"-aac_coder", u"fast", u"-b:a",
+                          std::u16string(kbps.begin(), kbps.end()), u"-af", u"aresample=async=1:min_hard_comp=0.01"});
+    }
     return arguments;
 }
 
@@ -138,7 +142,19 @@ std::u16string CleanupLine(std::u16string_view tmp_dir) {
 
 std::string EncodeConcatList(const std::vector<std::u16string>& lines) { return Utf8Lines(lines); }
 
+void ConcatList::AddPosix(std::u16string_view path) {
+    bytes_ += "file '";
+    for (char byte : ToPosixName(path)) {
+        if (byte == '\'')
+            bytes_ += "'\\''";
+        else
+            bytes_ += byte;
+    }
+    bytes_ += "'\n";
+}
+
 void ConcatList::Add(std::u16string_view path) {
+    if (form_ == ListPathForm::Posix) return AddPosix(path);
     // Nearly every path is ASCII and has no apostrophe. It is copied in one
     // pass without branches, which the compiler turns into vector
     // instructions, and checked afterwards; any other path is made again

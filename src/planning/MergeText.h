@@ -3,6 +3,7 @@
 // bytes that are written for them.
 #include "CodePage.h"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,8 +30,14 @@ std::u16string ConcatListPath(std::u16string_view tmp_dir, std::u16string_view g
 
 // How a group's sound goes into its video: copied like the pictures, or,
 // for sound that the MP4 writer refuses to copy (Mp4SoundCopy.h), converted
-// to AAC.
-enum class GroupSound { Copy, ConvertToAac };
+// to AAC at a bit rate that suits the sound (ConvertedSoundKbps).
+struct GroupSound {
+    std::uint32_t aacKbps = 0; // 0: copied
+
+    static constexpr GroupSound Copy() { return {}; }
+    static constexpr GroupSound ConvertToAac(std::uint32_t kbps) { return {kbps}; }
+    bool Converted() const { return aacKbps != 0; }
+};
 
 // Whether a group's clips are all whole, or some are cut short: their data
 // ends inside a picture, which ffmpeg hands on to the concat demuxer's
@@ -41,12 +48,12 @@ enum class GroupClips { Whole, SomeCutShort };
 
 // ffmpeg's arguments for joining a group, up to its output file, each as the
 // program receives it: -f concat -safe 0 -i {list} -c copy. With
-// GroupSound::ConvertToAac, "-c copy" is
-// "-c:v copy -c:a aac -b:a 64k -af aresample=async=1:min_hard_comp=0.01".
+// GroupSound::ConvertToAac(32), "-c copy" is "-c:v copy -c:a aac
+// -aac_coder fast -b:a 32k -af aresample=async=1:min_hard_comp=0.01".
 // With GroupClips::SomeCutShort, "-fflags +discardcorrupt" comes before
 // "-f concat". The script's command and the console's launch are both made
 // from these, so that the two can never differ.
-std::vector<std::u16string> GroupArguments(std::u16string_view list, GroupSound sound = GroupSound::Copy,
+std::vector<std::u16string> GroupArguments(std::u16string_view list, GroupSound sound = GroupSound::Copy(),
                                            GroupClips clips = GroupClips::Whole);
 
 // target_dir + "\{group}.mp4", the name on disk (single percent signs).
@@ -64,7 +71,7 @@ std::u16string GroupCommandLine(std::u16string_view cur_dir, const std::vector<s
 // GroupCommandLine of the group's list in tmp_dir and its video in
 // target_dir.
 std::u16string GroupCommand(std::u16string_view cur_dir, std::u16string_view tmp_dir, std::u16string_view group,
-                            std::u16string_view target_dir, GroupSound sound = GroupSound::Copy,
+                            std::u16string_view target_dir, GroupSound sound = GroupSound::Copy(),
                             GroupClips clips = GroupClips::Whole);
 
 // del "{tmp_dir}\qv_*.txt"
@@ -74,18 +81,28 @@ std::u16string CleanupLine(std::u16string_view tmp_dir);
 // neither is written any other way.
 std::string EncodeConcatList(const std::vector<std::u16string>& lines);
 
+// Which ffmpeg reads a list: Windows' (UTF-8 names, CR LF), or a POSIX one,
+// which opens each name as the bytes the list spells: the host's own bytes
+// (ToPosixName, "/" separators), one entry a line ending in LF.
+enum class ListPathForm { Windows, Posix };
+
 // A group's concat list kept as the bytes that are saved, each entry encoded
-// as it is added: the same bytes as EncodeConcatList of the ConcatEntry of
-// every path, without a text of its own for every clip. clear() keeps the
-// room, so that one list serves every group in turn.
+// as it is added: for Windows the same bytes as EncodeConcatList of the
+// ConcatEntry of every path, without a text of its own for every clip.
+// clear() keeps the room, so that one list serves every group in turn.
 class ConcatList {
 public:
+    explicit ConcatList(ListPathForm form = ListPathForm::Windows) : form_(form) {}
+
     void Add(std::u16string_view path);
     void clear() { bytes_.clear(); }
     bool empty() const { return bytes_.empty(); }
     const std::string& Bytes() const { return bytes_; }
 
 private:
+    void AddPosix(std::u16string_view path);
+
+    ListPathForm form_;
     std::string bytes_;
 };
 

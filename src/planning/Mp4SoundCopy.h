@@ -7,6 +7,8 @@
 // for them the sound is converted to AAC while the pictures are still copied.
 #include "StreamFormat.h"
 
+#include <cstdint>
+
 namespace orvalen {
 
 // The sound sample entries (the codec of a "soun" track) that the release's
@@ -18,5 +20,10 @@ bool Mp4RefusesSoundCopy(const FourCC& codec);
 // tracks is one that the MP4 writer refuses to copy. A video without a
 // format (nullptr) is copied, as every video was before formats were read.
 bool NeedsSoundConversion(const StreamFormat* format);
+
+// The AAC bit rate, in kbit/s, of a video of this format whose sound is
+// converted, from the sampling rate and channel count of its first sound
+// track that is refused.
+std::uint32_t ConvertedSoundKbps(const StreamFormat* format);
 
 } // namespace orvalen

@@ -21,6 +21,16 @@ struct TrackFormat {
     // others.
     std::uint16_t channels = 0;
     std::uint32_t sampleRate = 0;
+    // Of an H.265 track ("hvc1", "hev1"): a 64-bit hash (FNV-1a) of the
+    // parameter sets (VPS, SPS, PPS NAL units) of its decoder configuration
+    // ("hvcC"); 0 for every other track and for an H.265 entry without one.
+    // The concat demuxer keeps the first clip's configuration for the whole
+    // video, and such clips carry their parameter sets there alone, so a
+    // clip whose sets differ decodes wrong after the first. A hash keeps the
+    // format small and quick to compare at a hundred thousand clips; two
+    // different configurations share one with a chance of 2^-64. H.264
+    // needs none: the concat demuxer puts each clip's SPS and PPS in band.
+    std::uint64_t parameterSets = 0;
 
     friend bool operator==(const TrackFormat&, const TrackFormat&) = default;
 };

@@ -39,15 +39,16 @@ struct Listing {
 
     void Add(const char* name, bool isFolder, bool isLink) {
         const std::size_t first = names.size();
-        // Most names are ASCII, which widens without decoding.
+        // Most names are ASCII without a backslash, which widen without
+        // decoding; any other name is mapped as every host path is.
         const char* end = name;
-        bool ascii = true;
+        bool plain = true;
         for (; *end; ++end)
-            ascii = ascii && static_cast<unsigned char>(*end) < 0x80;
-        if (ascii) {
+            plain = plain && static_cast<unsigned char>(*end) < 0x80 && *end != '\\';
+        if (plain) {
             names.append(name, end);
         } else {
-            names += FromUtf8(std::string_view(name, static_cast<std::size_t>(end - name)));
+            names += FromHostPath(std::string_view(name, static_cast<std::size_t>(end - name)));
         }
         entries.push_back({first, names.size() - first, isFolder, isLink});
     }

@@ -1,10 +1,11 @@
 #include "HostPath_posix.h"
 
-#include "PathSeparators.h"
-#include "Utf.h"
+#include "PosixNames.h"
 
 namespace orvalen {
 
-std::string ToHostPath(std::u16string_view path) { return ToUtf8(WithSeparators(std::u16string(path), u'/')); }
+std::string ToHostPath(std::u16string_view path) { return ToPosixName(path); }
+
+std::u16string FromHostPath(std::string_view path) { return FromPosixName(path); }
 
 } // namespace orvalen

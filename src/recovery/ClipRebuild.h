@@ -20,23 +20,25 @@ struct RebuildPlan {
     // The reference's video duration, in the reference's video time scale:
     // how long the cut clip would have been.
     std::uint64_t referenceTicks = 0;
-    // The reference's sound carries no lengths (AAC): the rebuilt clip's
-    // sound is silence of the reference's configuration, as long as its
-    // picture.
-    bool soundSilent = false;
+    // AAC sound is kept frame by frame; where the pictures last longer than
+    // the whole frames kept (the last chunk, cut), silent frames of the
+    // reference's configuration follow them, as many as cover the pictures.
+    std::uint64_t silentFrames = 0;
+    bool soundSilent = false;            // some of the sound is such silence
+    std::uint32_t soundWholeSeconds = 0; // the seconds of sound kept before it, rounded down
 };
 
 // The plan for `cutClip` with `referenceClip` as its reference, or none:
 // when the cut clip is no clip whose "mdat" box runs to its end without a
 // "moov" box, when the reference gives no usable reference (among them one
 // whose pictures have composition offsets, "ctts", and one whose AAC sound
-// is not AAC-LC in one or two channels, whose silence is not made), or
-// when no whole frame is found.
+// is not AAC-LC of 1024 samples a frame in one or two channels, whose
+// frames are not read nor silence made), or when no whole frame is found.
 std::optional<RebuildPlan> PlanRebuild(std::string_view referenceClip, std::string_view cutClip);
 
 // The whole rebuilt clip: "ftyp", an "mdat" box with the frames and sound
-// the plan keeps (the frames and fixed-size sound chunks byte for byte in
-// their order, silent AAC frames as one chunk after them), then a new
+// the plan keeps (the frames, fixed-size sound chunks and AAC frames byte
+// for byte in their order, silent AAC frames as one chunk after them), then a new
 // "moov" box with the reference's sample descriptions and track boxes and
 // new sample tables for those frames and that sound.
 // `cutClip` is the same bytes the plan was made from.

@@ -1,7 +1,5 @@
 #include "MemoryBoxes.h"
 
-#include "Mp4Boxes.h"
-
 namespace orvalen {
 namespace {
 
@@ -49,6 +47,14 @@ std::optional<MemoryBox> Descend(std::string_view bytes, std::initializer_list<s
         if (!box) return std::nullopt;
     }
     return box;
+}
+
+Box PlacedBox(std::string_view file, const MemoryBox& box) {
+    const auto offset = static_cast<std::uint64_t>(box.whole.data() - file.data());
+    return {{box.type[0], box.type[1], box.type[2], box.type[3]},
+            offset,
+            box.whole.size() - box.content.size(),
+            box.whole.size()};
 }
 
 } // namespace orvalen

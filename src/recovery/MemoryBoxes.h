@@ -3,6 +3,8 @@
 // reference clip and a cut clip whole: the new clip needs the reference's
 // "moov" box whole anyway, and a cut clip's data is copied from memory.
 // Box headers are read as src/collect's Mp4Boxes defines them.
+#include "Mp4Boxes.h"
+
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
@@ -29,5 +31,9 @@ std::optional<MemoryBox> Child(std::string_view bytes, std::string_view type);
 
 // The box at the end of a path of types, each inside the one before.
 std::optional<MemoryBox> Descend(std::string_view bytes, std::initializer_list<std::string_view> path);
+
+// The box as the walks over a reader see it, by its place in `file`, whose
+// bytes hold it.
+Box PlacedBox(std::string_view file, const MemoryBox& box);
 
 } // namespace orvalen

@@ -160,17 +160,13 @@ std::uint64_t InMovieTicks(std::uint64_t ticks, std::uint32_t from, std::uint32_
 std::string WriteRebuiltClip(const RebuildPlan& plan, std::string_view cutClip) {
     const auto& reference = plan.reference;
     const auto& recovery = plan.recovery;
-    std::string silentFrame;
-    std::uint64_t silentFrames = 0;
     const std::uint64_t videoDuration = recovery.frames.size() * static_cast<std::uint64_t>(reference.frameDuration);
-    if (plan.soundSilent) {
+    const bool aac = reference.sound == ReferenceSound::VariableSize;
+    std::string silentFrame;
+    const std::uint64_t silentFrames = plan.silentFrames;
+    if (silentFrames != 0) {
         if (const auto config = ReadAacConfig(reference.soundDescriptions))
             silentFrame = SilentAacFrame(*config).value_or(std::string());
-        // As many frames as cover the pictures' time, the last one maybe
-        // running a little past it.
-        const auto perFrame = static_cast<std::uint64_t>(reference.videoTimeScale) * reference.soundSampleDuration;
-        if (!silentFrame.empty() && perFrame != 0)
-            silentFrames = (videoDuration * reference.soundTimeScale + perFrame - 1) / perFrame;
     }
 
     std::uint64_t dataSize = silentFrames * silentFrame.size();
@@ -202,6 +198,7 @@ std::string WriteRebuiltClip(const RebuildPlan& plan, std::string_view cutClip) 
     const auto copySound = [&](const RecoveredSound& chunk) {
         sound.chunks.push_back({clip.size(), chunk.samples});
         sound.sampleCount += chunk.samples;
+        sound.sizes.insert(sound.sizes.end(), chunk.frameSizes.begin(), chunk.frameSizes.end());
         clip += cutClip.substr(chunk.offset, chunk.size);
         lastWasVideo = false;
     };
@@ -220,11 +217,13 @@ std::string WriteRebuiltClip(const RebuildPlan& plan, std::string_view cutClip) 
     }
     while (nextSound < recovery.sound.size())
         copySound(recovery.sound[nextSound++]);
-    sound.fixedSize = reference.soundSampleSize;
-    if (silentFrames != 0) {
+    // AAC frames each have their size: the kept ones theirs, the silent
+    // ones after them one size.
+    sound.fixedSize = aac ? 0 : reference.soundSampleSize;
+    if (silentFrames != 0 && !silentFrame.empty()) {
         sound.chunks.push_back({clip.size(), static_cast<std::uint32_t>(silentFrames)});
-        sound.sampleCount = silentFrames;
-        sound.fixedSize = static_cast<std::uint32_t>(silentFrame.size());
+        sound.sampleCount += silentFrames;
+        sound.sizes.insert(sound.sizes.end(), silentFrames, static_cast<std::uint32_t>(silentFrame.size()));
         for (std::uint64_t i = 0; i < silentFrames; ++i)
             clip += silentFrame;
     }

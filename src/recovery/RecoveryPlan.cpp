@@ -1,6 +1,8 @@
 #include "RecoveryPlan.h"
 
+#include "AacFrameReader.h"
 #include "Mp4Boxes.h"
+#include "SilentAac.h"
 
 #include <algorithm>
 
@@ -45,7 +47,7 @@ std::optional<CutData> FindCutData(std::string_view clip) {
 enum class ChunkFit {
     None,  // no picture, or one that does not end where the next begins
     Whole, // every picture of the chunk, each but the last ending where the next begins
-    Cut,   // the first pictures so, then a unit that the data's end cuts
+    Cut,   // the first pictures so (maybe none), then a unit that the data's end cuts
 };
 
 // A unit that runs past the data's end is a cut only when its length is
@@ -65,7 +67,7 @@ ChunkFit FitPictures(const RecoveryReference& reference, std::string_view data, 
     for (std::uint32_t found = 0; found < pictures; ++found) {
         const auto picture = scanner.NextPicture();
         if (!picture) {
-            if (found == 0) return ChunkFit::None;
+            // The first picture too may be cut: the data may end anywhere.
             const bool atEnd =
                 scanner.Stop() == ScanStop::EndOfData ||
                 (scanner.Stop() == ScanStop::PartFrame && CutUnitAt(reference, data, scanner.Position()));
@@ -81,31 +83,79 @@ ChunkFit FitPictures(const RecoveryReference& reference, std::string_view data, 
     return ChunkFit::Whole;
 }
 
-// Where the picture chunk after a sound chunk of `samples` samples of
-// unknown sizes starts: the first place, among those that the reference's
-// smallest and largest samples allow (with a margin, for sound louder or
-// quieter than the reference's), at which the chunk's pictures are whole;
-// when there is none, the first at which its first pictures are and the
-// data ends in the next, as a cut inside the chunk leaves it. Whole
-// pictures come first, so that sound bytes that happen to read as the
-// start of a cut picture never win over the real chunk. `reachedEnd` tells
-// whether the places searched ran into the data's end, so that the
-// picture chunk may lie past it.
-std::optional<std::uint64_t> FindPictureChunk(const RecoveryReference& reference, std::string_view data,
-                                              std::uint64_t soundStart, std::uint32_t samples, std::uint32_t pictures,
-                                              bool& reachedEnd) {
-    const std::uint64_t least = samples * static_cast<std::uint64_t>(reference.soundSampleSizeMin) / 2;
-    const std::uint64_t most = samples * static_cast<std::uint64_t>(reference.soundSampleSizeMax) * 2 + 64;
+// An AAC chunk read frame by frame from its start: the whole frames it
+// keeps and where the picture chunk after it starts, or, when the data's
+// end cuts the chunk, no picture chunk.
+struct AacChunk {
+    std::vector<std::uint32_t> frameSizes;
+    std::uint64_t end = 0;
+    bool cut = false; // the data ends inside the chunk, after its whole frames
+};
+
+// The AAC chunk at `start`, which the reference says holds `samples`
+// frames and is followed by a chunk of `pictures` pictures (0: by none).
+// Its frames must end exactly where the pictures begin: first where the
+// reference's number of frames ends, when the pictures are whole there or
+// the data's end cuts them; else at the first frame's end after which
+// they are whole, for a camera whose chunks vary. A chunk whose frames
+// run into the data's end, with no picture chunk after any of them, is
+// the cut chunk, its whole frames kept. Bytes that are no frame before a
+// picture chunk is found give none.
+std::optional<AacChunk> ReadAacChunk(const RecoveryReference& reference, const AacFrameFormat& format,
+                                     std::string_view data, std::uint64_t start, std::uint32_t samples,
+                                     std::uint32_t pictures) {
     const std::uint64_t end = data.size();
-    reachedEnd = soundStart + most >= end;
-    const auto last = std::min(soundStart + most, end);
-    std::optional<std::uint64_t> firstCut;
-    for (auto candidate = soundStart + least; candidate < last; ++candidate) {
-        const auto fit = FitPictures(reference, data, candidate, pictures);
-        if (fit == ChunkFit::Whole) return candidate;
-        if (fit == ChunkFit::Cut && !firstCut) firstCut = candidate;
+    // A camera's chunks hold about as many frames as the reference's.
+    const std::uint64_t most = pictures == 0 ? samples : 2 * static_cast<std::uint64_t>(samples) + 16;
+    AacChunk chunk;
+    std::vector<std::uint64_t> ends;
+    auto position = start;
+    bool runsToTheEnd = false;
+    while (chunk.frameSizes.size() < most) {
+        const auto frame = ReadAacFrame(format, data.substr(position));
+        if (frame.status != AacFrameStatus::Whole) {
+            runsToTheEnd = frame.status == AacFrameStatus::CutShort;
+            break;
+        }
+        chunk.frameSizes.push_back(static_cast<std::uint32_t>(frame.length));
+        position += frame.length;
+        ends.push_back(position);
+        if (position == end) {
+            runsToTheEnd = true;
+            break;
+        }
+        if (pictures != 0 && chunk.frameSizes.size() == samples &&
+            FitPictures(reference, data, position, pictures) != ChunkFit::None) {
+            chunk.end = position;
+            return chunk;
+        }
     }
-    return firstCut;
+    if (pictures == 0) {
+        chunk.end = position;
+        chunk.cut = runsToTheEnd;
+        return chunk;
+    }
+    for (std::size_t i = 0; i < ends.size(); ++i) {
+        if (i + 1 == samples || ends[i] == end || FitPictures(reference, data, ends[i], pictures) != ChunkFit::Whole)
+            continue;
+        chunk.frameSizes.resize(i + 1);
+        chunk.end = ends[i];
+        return chunk;
+    }
+    if (!runsToTheEnd) {
+        // Bytes that are no frame: the pictures may begin before them and
+        // run into the data's end.
+        for (std::size_t i = 0; i < ends.size(); ++i) {
+            if (i + 1 == samples || FitPictures(reference, data, ends[i], pictures) != ChunkFit::Cut) continue;
+            chunk.frameSizes.resize(i + 1);
+            chunk.end = ends[i];
+            return chunk;
+        }
+        return std::nullopt;
+    }
+    chunk.end = position;
+    chunk.cut = true;
+    return chunk;
 }
 
 // The pictures of a clip laid out as the reference's chunks are: each
@@ -115,31 +165,43 @@ std::optional<std::uint64_t> FindPictureChunk(const RecoveryReference& reference
 // chunk is found. A stretch that is neither ends the plan.
 void FollowLayout(const RecoveryReference& reference, std::string_view data, NalScanner& scanner, RecoveryPlan& plan) {
     const auto& layout = reference.layout;
+    std::optional<AacFrameFormat> aacFormat;
+    if (reference.sound == ReferenceSound::VariableSize) {
+        const auto config = ReadAacConfig(reference.soundDescriptions);
+        if (config && ReadableAacFormat(FrameFormatOf(*config))) aacFormat = FrameFormatOf(*config);
+    }
     for (std::size_t i = 0; i < layout.size(); ++i) {
         const auto& chunk = layout[i];
         if (chunk.sound && reference.sound == ReferenceSound::VariableSize) {
-            // Its bytes are not kept: the place of the next picture chunk
-            // is all that is needed of it.
             if (scanner.Position() == plan.dataEnd) {
                 plan.stop = ScanStop::EndOfData;
                 return;
             }
-            if (i + 1 == layout.size()) {
-                // The reference's data ends with this chunk: nothing after
-                // it would be followed.
-                plan.layoutEnded = true;
-                plan.stop = ScanStop::UnknownBytes;
+            const bool last = i + 1 == layout.size();
+            if (!aacFormat || (!last && layout[i + 1].sound)) {
+                plan.stop = ScanStop::NoPictureAfterSound;
                 return;
             }
-            bool reachedEnd = false;
-            const auto next = layout[i + 1].sound ? std::nullopt
-                                                  : FindPictureChunk(reference, data, scanner.Position(), chunk.samples,
-                                                                     layout[i + 1].samples, reachedEnd);
-            if (!next) {
-                plan.stop = reachedEnd ? ScanStop::PartFrame : ScanStop::NoPictureAfterSound;
+            // The reference's data ending with this chunk, nothing after
+            // it is followed.
+            const auto read = ReadAacChunk(reference, *aacFormat, data, scanner.Position(), chunk.samples,
+                                           last ? 0 : layout[i + 1].samples);
+            if (!read) {
+                plan.stop = ScanStop::NoPictureAfterSound;
                 return;
             }
-            scanner.MoveTo(*next);
+            if (!read->frameSizes.empty()) {
+                plan.sound.push_back({scanner.Position(), read->end - scanner.Position(),
+                                      static_cast<std::uint32_t>(read->frameSizes.size()), read->frameSizes});
+            }
+            scanner.MoveTo(read->end);
+            if (read->cut || last) {
+                plan.layoutEnded = last && read->end < plan.dataEnd;
+                plan.stop = read->end == plan.dataEnd ? ScanStop::EndOfData
+                            : plan.layoutEnded        ? ScanStop::UnknownBytes
+                                                      : ScanStop::PartFrame;
+                return;
+            }
             continue;
         }
         if (chunk.sound) {
@@ -147,7 +209,7 @@ void FollowLayout(const RecoveryReference& reference, std::string_view data, Nal
                 plan.stop = scanner.Position() == plan.dataEnd ? ScanStop::EndOfData : ScanStop::PartFrame;
                 return;
             }
-            plan.sound.push_back({scanner.Position(), chunk.bytes, chunk.samples});
+            plan.sound.push_back({scanner.Position(), chunk.bytes, chunk.samples, {}});
             scanner.MoveTo(scanner.Position() + chunk.bytes);
             continue;
         }

@@ -3,15 +3,13 @@
 #include "MemoryBoxes.h"
 #include "Mp4Boxes.h"
 #include "NalScanner.h"
+#include "SampleTableReader.h"
 
 #include <algorithm>
 #include <array>
-#include <limits>
 
 namespace orvalen {
 namespace {
-
-const unsigned char* Unsigned(std::string_view bytes) { return reinterpret_cast<const unsigned char*>(bytes.data()); }
 
 FourCC ToFourCC(std::string_view type) { return {type[0], type[1], type[2], type[3]}; }
 
@@ -34,22 +32,19 @@ struct Track {
 };
 
 // samples_per_chunk of "stsc" for each chunk that "stco" lists.
-std::optional<std::vector<std::uint32_t>> ChunkSamples(std::string_view stsc, std::size_t chunks) {
-    const auto count = Field(stsc, 4, 4);
-    if (!count || *count > (stsc.size() - 8) / 12) return std::nullopt;
+std::optional<std::vector<std::uint32_t>> ChunkSamples(const std::vector<ChunkRun>& runs, std::size_t chunks) {
     std::vector<std::uint32_t> samples(chunks, 0);
-    for (std::uint64_t i = 0; i < *count; ++i) {
-        const auto first = ReadBigEndian(Unsigned(stsc) + 8 + i * 12, 4);
-        const auto perChunk = static_cast<std::uint32_t>(ReadBigEndian(Unsigned(stsc) + 12 + i * 12, 4));
-        const auto next = i + 1 < *count ? ReadBigEndian(Unsigned(stsc) + 20 + i * 12, 4) : chunks + 1;
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        const std::uint64_t first = runs[i].firstChunk;
+        const std::uint64_t next = i + 1 < runs.size() ? runs[i + 1].firstChunk : chunks + 1;
         if (first == 0 || next < first) return std::nullopt;
         for (auto chunk = first; chunk < next && chunk <= chunks; ++chunk)
-            samples[chunk - 1] = perChunk;
+            samples[chunk - 1] = runs[i].samplesPerChunk;
     }
     return samples;
 }
 
-std::optional<Track> ReadTrack(std::string_view trak) {
+std::optional<Track> ReadTrack(std::string_view clip, std::string_view trak) {
     const auto hdlr = Descend(trak, {"mdia", "hdlr"});
     const auto mdhd = Descend(trak, {"mdia", "mdhd"});
     const auto stbl = Descend(trak, {"mdia", "minf", "stbl"});
@@ -83,29 +78,21 @@ std::optional<Track> ReadTrack(std::string_view trak) {
     if (entries.empty()) return std::nullopt;
     track.entryType = entries.front().type;
     track.entry = entries.front().whole;
-    const auto firstDuration = Field(stts->content, 12, 4);
-    const auto sampleSize = Field(stsz->content, 4, 4);
-    const auto sampleCount = Field(stsz->content, 8, 4);
-    const auto chunkCount = Field(stco->content, 4, 4);
-    const int offsetSize = longOffsets ? 8 : 4;
-    if (!firstDuration || !sampleSize || !sampleCount || !chunkCount ||
-        *chunkCount > (stco->content.size() - 8) / offsetSize)
-        return std::nullopt;
-    track.firstDuration = static_cast<std::uint32_t>(*firstDuration);
-    track.sampleSize = static_cast<std::uint32_t>(*sampleSize);
+    SampleTablesRead read = ReadSampleTables(clip, {PlacedBox(clip, *stts), PlacedBox(clip, *stsz),
+                                                    PlacedBox(clip, *stsc), PlacedBox(clip, *stco), longOffsets});
+    SampleTableEntries& tables = read.entries;
+    if (read.condition != ClipCondition::Intact || tables.times.empty()) return std::nullopt;
+    track.firstDuration = tables.times.front().delta;
+    track.sampleSize = tables.sampleSize;
     if (track.sampleSize == 0) {
-        if (*sampleCount == 0 || *sampleCount > (stsz->content.size() - 12) / 4) return std::nullopt;
-        track.sampleSizeMin = std::numeric_limits<std::uint32_t>::max();
-        for (std::uint64_t i = 0; i < *sampleCount; ++i) {
-            const auto size = static_cast<std::uint32_t>(ReadBigEndian(Unsigned(stsz->content) + 12 + i * 4, 4));
-            track.sampleSizes.push_back(size);
-            track.sampleSizeMin = std::min(track.sampleSizeMin, size);
-            track.sampleSizeMax = std::max(track.sampleSizeMax, size);
-        }
+        if (tables.sampleCount == 0) return std::nullopt;
+        track.sampleSizes = std::move(tables.sampleSizes);
+        const auto [smallest, largest] = std::minmax_element(track.sampleSizes.begin(), track.sampleSizes.end());
+        track.sampleSizeMin = *smallest;
+        track.sampleSizeMax = *largest;
     }
-    for (std::uint64_t i = 0; i < *chunkCount; ++i)
-        track.chunkOffsets.push_back(ReadBigEndian(Unsigned(stco->content) + 8 + i * offsetSize, offsetSize));
-    auto samples = ChunkSamples(stsc->content, track.chunkOffsets.size());
+    track.chunkOffsets = std::move(tables.chunkOffsets);
+    auto samples = ChunkSamples(tables.chunkRuns, track.chunkOffsets.size());
     if (!samples) return std::nullopt;
     track.chunkSamples = std::move(*samples);
     return track;
@@ -201,7 +188,7 @@ std::optional<RecoveryReference> ReadRecoveryReference(std::string_view referenc
     std::optional<Track> sound;
     for (const auto& box : Boxes(movie->content)) {
         if (box.type != "trak") continue;
-        auto track = ReadTrack(box.content);
+        auto track = ReadTrack(referenceClip, box.content);
         if (!track) continue;
         if (track->handler == "vide" && !video)
             video = std::move(track);
@@ -239,8 +226,6 @@ std::optional<RecoveryReference> ReadRecoveryReference(std::string_view referenc
         reference.soundSampleDuration = sound->firstDuration;
         reference.soundDescriptions = std::string(sound->descriptions);
         reference.soundBoxes = sound->boxes;
-        reference.soundSampleSizeMin = sound->sampleSizeMin;
-        reference.soundSampleSizeMax = sound->sampleSizeMax;
         const bool fixed = IsFixedSizeSound(sound->entryType) && sound->sampleSize != 0;
         reference.sound = fixed ? ReferenceSound::FixedSize : ReferenceSound::VariableSize;
         // Sound of other sizes is followed by the pictures that end its

@@ -17,8 +17,8 @@ namespace orvalen {
 enum class VideoCoding { H264, H265 };
 
 // Sound whose samples all have one size can be found in the cut data by
-// the reference's chunk layout alone; other sound (AAC) carries no length
-// that the data would tell.
+// the reference's chunk layout alone; other sound (AAC) is read frame by
+// frame, each frame's length from its own syntax.
 enum class ReferenceSound { None, FixedSize, VariableSize };
 
 // One chunk of the reference, in the order of the file.
@@ -63,13 +63,9 @@ struct RecoveryReference {
     std::uint32_t soundSampleDuration = 0; // of the first "stts" entry
     std::string soundDescriptions;         // the whole "stsd" box
     ReferenceTrackBoxes soundBoxes;
-    // The range of the sound samples' sizes, when each has its own (AAC);
-    // 0 otherwise.
-    std::uint32_t soundSampleSizeMin = 0;
-    std::uint32_t soundSampleSizeMax = 0;
 
     // Both tracks' chunks by their place in the file, when there is sound
-    // whose sizes the reference tells (fixed, or the range of AAC's).
+    // of fixed-size samples or samples of sizes of their own (AAC).
     std::vector<ReferenceChunk> layout;
 };
 

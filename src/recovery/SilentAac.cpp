@@ -102,9 +102,16 @@ std::optional<AacConfig> ReadAacConfig(std::string_view soundDescriptions) {
     config.objectType = static_cast<int>(bits >> 11);
     // An escaped object type, or a sampling frequency given whole, moves
     // the channel configuration; neither is AAC-LC as cameras write it.
+    config.samplingIndex = 15;
     if (config.objectType == 31 || ((bits >> 7) & 0xF) == 15) return config;
+    config.samplingIndex = static_cast<int>((bits >> 7) & 0xF);
     config.channelConfiguration = static_cast<int>((bits >> 3) & 0xF);
+    config.shortFrames = ((bits >> 2) & 1) != 0;
     return config;
+}
+
+AacFrameFormat FrameFormatOf(const AacConfig& config) {
+    return {config.objectType, config.samplingIndex, config.channelConfiguration, config.shortFrames};
 }
 
 std::optional<std::string> SilentAacFrame(const AacConfig& config) {

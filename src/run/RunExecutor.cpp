@@ -5,8 +5,8 @@
 
 namespace orvalen {
 
-void WritePlan(const MergePlan& plan, std::span<const PlanItem> items) {
-    ConcatList bytes;
+void WritePlan(const MergePlan& plan, std::span<const PlanItem> items, ListPathForm listPaths) {
+    ConcatList bytes(listPaths);
     for (const PlannedList& list : plan.lists) {
         EncodeList(items, list, bytes);
         SaveFileBytes(list.path, bytes.Bytes());

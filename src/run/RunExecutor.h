@@ -20,8 +20,10 @@ using OpenScript = std::function<void(const std::u16string& scriptPath)>;
 // it is written, so that no more than one list's bytes exist at a time.
 // Raises AppError
 //   Cannot create file "{full path}". {system text}
-// or "Stream write error"; the files written before stay.
-void WritePlan(const MergePlan& plan, std::span<const PlanItem> items);
+// or "Stream write error"; the files written before stay. The lists name
+// the clips in the form that the ffmpeg which reads them opens (the
+// window's script runs Windows' ffmpeg).
+void WritePlan(const MergePlan& plan, std::span<const PlanItem> items, ListPathForm listPaths = ListPathForm::Windows);
 
 // Writes the plan, gives the folder to the script (NewRunFolder::Keep) and
 // opens it, and gives true. After an error in the writing the folder goes

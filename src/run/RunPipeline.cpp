@@ -49,7 +49,8 @@ RunDecision DecideRun(const std::vector<CollectedClip>& clips, const std::vector
         if (rebuild != rebuilds.end() && rebuild->clip == i) {
             decision.items.push_back(
                 {clips[i].path, false, &results[rebuild->reference].format, false, rebuild->fileName});
-            decision.rebuilt.push_back({clips[i].path, rebuild->Length(), rebuild->plan.soundSilent});
+            decision.rebuilt.push_back(
+                {clips[i].path, rebuild->Length(), rebuild->plan.soundSilent, rebuild->plan.soundWholeSeconds});
             ++rebuild;
             continue;
         }

@@ -1,5 +1,6 @@
 #include "RunStatements.h"
 
+#include "ListedLines.h"
 #include "Utf.h"
 
 #include <string>
@@ -42,6 +43,11 @@ std::u16string_view ReasonWord(ClipCondition condition) {
         return u"damaged";
     }
     return u"";
+}
+
+std::u16string SoundSilentText(const RebuiltCutClip& clip) {
+    if (clip.soundWholeSeconds == 0) return u"sound silent";
+    return u"sound silent after " + Number(clip.soundWholeSeconds) + u" s";
 }
 
 std::u16string OversizedVideoText(const std::u16string& video, std::uint64_t size, const std::u16string& fileSystem,

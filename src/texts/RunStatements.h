@@ -17,6 +17,20 @@ namespace orvalen {
 // is never listed).
 std::u16string_view ReasonWord(ClipCondition condition);
 
+// The text of the question Run asks before it merges without the clips that
+// are not intact, listed in list order; `total` counts every clip of the
+// list. Lines are separated by CR LF, as Windows texts are:
+//   {n} of {total} clips cannot be merged and will be left out:
+//   (empty line)
+//   {path} ({reason})      one line each for the first 10
+//   and {m} more           when there are more
+//   (empty line)
+//   Press OK to merge the other clips.
+// What a rebuilt clip says of its sound when some of it is silence:
+// "sound silent" when none of its own is kept, else "sound silent after
+// {s} s", the seconds of its own sound kept before the silence.
+std::u16string SoundSilentText(const RebuiltCutClip& clip);
+
 // Sizes are in gigabytes of 1024^3 bytes with one decimal and in bytes,
 // "6.0 GB (6,442,450,944 bytes)"; what a Run needs is rounded up, so that a
 // size over a limit never reads as smaller than it, the rest to the nearest

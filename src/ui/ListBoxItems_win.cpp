@@ -4,6 +4,8 @@
 #include "Utf.h"
 #include "WideText_win.h"
 
+#include <algorithm>
+
 namespace orvalen {
 
 int ListBoxItems::Count() const { return static_cast<int>(::SendMessageW(listBox_, LB_GETCOUNT, 0, 0)); }
@@ -49,10 +51,15 @@ void ListBoxItems::Clear(std::size_t count, const ItemText& itemAt) {
     ::SendMessageW(listBox_, LB_INITSTORAGE, count, static_cast<LPARAM>(bytes));
 }
 
+namespace {
+
+// The clock is read every so many items only: it costs more than an item.
+constexpr std::size_t kItemsBetweenClockReads = 256;
+
+} // namespace
+
 std::size_t ListBoxItems::Append(std::size_t first, std::size_t count, const ItemText& itemAt,
                                  std::chrono::steady_clock::time_point until) {
-    // The clock is read every so many items only: it costs more than an item.
-    constexpr std::size_t kItemsBetweenClockReads = 256;
     for (std::size_t i = first; i < count; ++i) {
         if ((i - first) % kItemsBetweenClockReads == kItemsBetweenClockReads - 1 &&
             std::chrono::steady_clock::now() >= until) {
@@ -62,6 +69,19 @@ std::size_t ListBoxItems::Append(std::size_t first, std::size_t count, const Ite
         if (added == LB_ERR || added == LB_ERRSPACE) throw AppError(u"Out of system resources");
     }
     return count;
+}
+
+std::size_t ListBoxItems::RemoveFromEnd(std::chrono::steady_clock::time_point until) {
+    int left = Count();
+    for (std::size_t removed = 0; left > 0; ++removed) {
+        if (removed % kItemsBetweenClockReads == kItemsBetweenClockReads - 1 &&
+            std::chrono::steady_clock::now() >= until) {
+            break;
+        }
+        --left;
+        ::SendMessageW(listBox_, LB_DELETESTRING, static_cast<WPARAM>(left), 0);
+    }
+    return static_cast<std::size_t>(std::max(left, 0));
 }
 
 RedrawSuspended::RedrawSuspended(HWND control) : control_(control) { ::SendMessageW(control_, WM_SETREDRAW, FALSE, 0); }

@@ -36,6 +36,11 @@ public:
     void Clear(std::size_t count, const ItemText& itemAt);
     std::size_t Append(std::size_t first, std::size_t count, const ItemText& itemAt,
                        std::chrono::steady_clock::time_point until);
+    // Empties the list in steps: removes items from the last one on until
+    // none is left or `until` has passed, and gives how many are left. Each
+    // item removed from the end frees only itself, where emptying the list
+    // at once, or destroying it full, frees every item in one message.
+    std::size_t RemoveFromEnd(std::chrono::steady_clock::time_point until);
 
 private:
     HWND listBox_;

@@ -56,6 +56,9 @@ constexpr wchar_t kLayoutCaption[] = L"Orvalen";
 
 // Posted to itself while the window lists found clips in slices.
 constexpr UINT kListMoreMessage = WM_APP + 3;
+// Posted to itself while the window, taken off the screen after a Run,
+// empties its list in slices before it closes.
+constexpr UINT kUnlistMoreMessage = WM_APP + 4;
 // How long one slice of the list may keep the window from answering.
 constexpr std::chrono::milliseconds kListSlice{50};
 
@@ -248,6 +251,9 @@ LRESULT TMainFrm::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
         return 0;
     case kListMoreMessage:
         ListMoreClips();
+        return 0;
+    case kUnlistMoreMessage:
+        UnlistAndClose();
         return 0;
     case WM_CLOSE:
         // Closing during work asks it to stop and takes the window away at
@@ -505,9 +511,23 @@ void TMainFrm::WorkDone(std::unique_ptr<WorkEnd> end) {
         if (auto* refusal = std::get_if<RunRefusal>(&end->value)) throw AppError(RefusalMessage(*refusal));
         if (auto* run = std::get_if<std::unique_ptr<PreparedRun>>(&end->value)) MergeCheckedClips(std::move(*run));
     } else if (kind == Work::CarryOut) {
-        // The main window closing ends the program.
-        ::SendMessageW(hwnd_, WM_CLOSE, 0, 0);
+        // The main window closing ends the program. It leaves the screen at
+        // once; the list box then gives up its items in slices, one per
+        // message, and the window closes after the last: destroyed full, a
+        // list box frees a hundred thousand items in one message, and the
+        // window would not answer meanwhile.
+        ::ShowWindow(hwnd_, SW_HIDE);
+        ::SendMessageW(listSourceFiles, WM_SETREDRAW, FALSE, 0);
+        ::PostMessageW(hwnd_, kUnlistMoreMessage, 0, 0);
     }
+}
+
+void TMainFrm::UnlistAndClose() {
+    if (ListBoxItems(listSourceFiles).RemoveFromEnd(std::chrono::steady_clock::now() + kListSlice) > 0) {
+        ::PostMessageW(hwnd_, kUnlistMoreMessage, 0, 0);
+        return;
+    }
+    ::SendMessageW(hwnd_, WM_CLOSE, 0, 0);
 }
 
 void TMainFrm::ListFoundClips(std::vector<CollectedClip> clips) {

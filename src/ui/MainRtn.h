@@ -136,6 +136,10 @@ private:
     // between them however many there are; the search ends with the last.
     void ListFoundClips(std::vector<CollectedClip> clips);
     void ListMoreClips();
+    // After a Run has been carried out, with the window hidden: removes a
+    // slice of the list box's items, and closes the window once none is
+    // left.
+    void UnlistAndClose();
     // The path of each clip of the model, by index, for the list box.
     std::function<const std::u16string&(std::size_t index)> ClipPaths() const;
     void CancelWork();

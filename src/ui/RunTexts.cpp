@@ -31,10 +31,14 @@ std::u16string KeptOfWhole(const ClipLength& length) {
     return Number(kept) + u" of " + Number(whole) + u" s";
 }
 
+} // namespace
+
+namespace {
+
 std::u16string KeptText(const ClipLength& length) { return u"cut short: " + KeptOfWhole(length) + u" kept"; }
 
 std::u16string RebuiltText(const RebuiltCutClip& clip) {
-    return u"rebuilt: " + KeptOfWhole(clip.length) + (clip.soundSilent ? u", sound silent" : u"");
+    return u"rebuilt: " + KeptOfWhole(clip.length) + (clip.soundSilent ? u", " + SoundSilentText(clip) : u"");
 }
 
 // Sections of the question follow one another with an empty line between.

@@ -14,15 +14,6 @@
 
 namespace orvalen {
 
-// The text of the question Run asks before it merges without the clips that
-// are not intact, listed in list order; `total` counts every clip of the
-// list. Lines are separated by CR LF, as Windows texts are:
-//   {n} of {total} clips cannot be merged and will be left out:
-//   (empty line)
-//   {path} ({reason})      one line each for the first 10
-//   and {m} more           when there are more
-//   (empty line)
-//   Press OK to merge the other clips.
 std::u16string LeftOutMessage(const std::vector<LeftOutClip>& leftOut, std::size_t total);
 
 // LeftOutMessage's heading and lines, without its last line.
@@ -42,7 +33,8 @@ std::u16string LeftOutListText(const std::vector<LeftOutClip>& leftOut, std::siz
 //   {r} of {total} clips lost their index when the camera's power went and will be merged as rebuilt from a
 //   neighbouring clip of the same camera:
 //   (empty line)
-//   {path} (rebuilt: {kept} of {whole} s)          ", sound silent" before the ")" when it is
+//   {path} (rebuilt: {kept} of {whole} s)          ", " and SoundSilentText before the ")" when some
+//                                                  of its sound is silence
 //   and {m} more
 // and last
 //   (empty line)

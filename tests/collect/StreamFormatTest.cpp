@@ -27,7 +27,8 @@ void PrintTo(const ClipCheckResult& result, std::ostream* out) {
     for (const TrackFormat& track : result.format.tracks) {
         *out << " [" << std::string(track.handler.begin(), track.handler.end()) << ' '
              << std::string(track.codec.begin(), track.codec.end()) << ' ' << track.width << 'x' << track.height << ' '
-             << track.channels << "ch " << track.sampleRate << "Hz]";
+             << track.channels << "ch " << track.sampleRate << "Hz " << std::hex << track.parameterSets << std::dec
+             << ']';
     }
     *out << ", " << result.size << " bytes";
 }
@@ -80,6 +81,23 @@ struct FormatCase {
     ClipCheckResult expected;
 };
 
+// The format without the parameter sets' hash, which cases that are not
+// about them leave aside.
+StreamFormat WithoutParameterSets(StreamFormat format) {
+    for (TrackFormat& track : format.tracks)
+        track.parameterSets = 0;
+    return format;
+}
+
+ClipCheckResult CheckBytes(TestTree& tree, const std::string& bytes, int number) {
+    const std::u16string path = tree.Path(Ascii(std::to_string(number) + ".mp4"));
+    std::ofstream file(HostPathOf(path), std::ios::binary);
+    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    file.close();
+    if (!file.good()) throw std::runtime_error("cannot write " + ToUtf8(path));
+    return CheckClip(path);
+}
+
 void ExpectChecks(const FormatCase* begin, const FormatCase* end) {
     TestTree tree;
     int number = 0;
@@ -92,7 +110,7 @@ void ExpectChecks(const FormatCase* begin, const FormatCase* end) {
         // The formats and the file's size: the lengths have a test of their own.
         const ClipCheckResult result = CheckClip(path);
         EXPECT_EQ(result.condition, c->expected.condition) << c->what;
-        EXPECT_EQ(result.format, c->expected.format) << c->what;
+        EXPECT_EQ(WithoutParameterSets(result.format), c->expected.format) << c->what;
         EXPECT_EQ(result.size, c->bytes.size()) << c->what;
     }
 }
@@ -111,6 +129,68 @@ TEST(StreamFormat, EachTrackAsItsFirstSampleDescriptionStatesIt) {
          SoundClip({Video("hvc1", 96, 64), Sound(2, 8000)})},
     };
     ExpectChecks(std::begin(cases), std::end(cases));
+}
+
+// Real H.265 clips of x265: the same setting gives the same parameter sets
+// for other pictures, another largest coding unit other ones, which only
+// they tell apart; H.264 has none in its format. Spoilt copies show what
+// the hash is taken of: a changed byte of the SPS changes it, a changed
+// profile byte of the configuration's header does not; a configuration
+// whose arrays do not parse is hashed whole, and an entry without one
+// leaves the hash at 0, the clip still intact.
+TEST(StreamFormat, H265ClipsOfOtherParameterSetsHaveOtherFormats) {
+    const std::string ctu64 = FixtureClip("h265-ctu64.mp4");
+    const std::size_t configuration = BoxAt(ctu64, "hvcC");
+    // In the contents: 22 bytes, the array count, then VPS, SPS and PPS
+    // arrays of one unit each (3 bytes of array header, 2 of length).
+    const std::size_t contents = configuration + 8;
+    const std::size_t vpsLength = Read32(ctu64, contents + 23 + 1) & 0xFFFF;
+    const std::size_t spsAt = contents + 23 + 5 + vpsLength + 5;
+    ASSERT_EQ(static_cast<unsigned char>(ctu64[spsAt]) >> 1 & 0x3F, 33u) << "no SPS where this test looks for it";
+    std::string spsChanged = ctu64;
+    spsChanged[spsAt + 8] ^= 0x01;
+    std::string profileChanged = ctu64;
+    profileChanged[contents + 1] ^= 0x01;
+    std::string arraysOverrun = ctu64;
+    arraysOverrun[contents + 22] = 4;
+    std::string arraysOverrunOther = arraysOverrun;
+    arraysOverrunOther[contents + 1] ^= 0x01;
+
+    TestTree tree;
+    int number = 0;
+    const auto check = [&](const std::string& bytes) { return CheckBytes(tree, bytes, ++number); };
+    const ClipCheckResult first = check(ctu64);
+    ASSERT_EQ(first.condition, ClipCondition::Intact);
+    ASSERT_EQ(first.format.tracks.size(), 1u);
+    EXPECT_NE(first.format.tracks[0].parameterSets, 0u);
+    EXPECT_EQ(WithoutParameterSets(first.format).tracks, std::vector{Video("hvc1", 128, 96)});
+
+    const struct {
+        const char* what;
+        std::string bytes;
+        bool sameParameterSets;
+    } cases[] = {
+        {"another picture, the same setting", FixtureClip("h265-ctu64-other.mp4"), true},
+        {"a smaller coding unit", FixtureClip("h265-ctu32.mp4"), false},
+        {"a byte of the SPS changed", spsChanged, false},
+        {"a profile byte of the header changed", profileChanged, true},
+        {"arrays that run past the box", arraysOverrun, false},
+    };
+    for (const auto& c : cases) {
+        const ClipCheckResult result = check(c.bytes);
+        EXPECT_EQ(result.condition, ClipCondition::Intact) << c.what;
+        EXPECT_EQ(WithoutParameterSets(result.format), WithoutParameterSets(first.format)) << c.what;
+        EXPECT_EQ(result.format == first.format, c.sameParameterSets) << c.what;
+    }
+    const ClipCheckResult overrun = check(arraysOverrun);
+    EXPECT_NE(check(arraysOverrunOther).format, overrun.format)
+        << "a configuration that does not parse is hashed whole";
+    EXPECT_EQ(check(arraysOverrun).format, overrun.format);
+
+    const ClipCheckResult noConfiguration = check(Renamed(ctu64, configuration, "hvcX"));
+    EXPECT_EQ(noConfiguration.condition, ClipCondition::Intact);
+    EXPECT_EQ(noConfiguration.format, SoundClip({Video("hvc1", 128, 96)}).format);
+    EXPECT_EQ(check(FixtureClip("h264-aac.mp4")).format.tracks[0].parameterSets, 0u);
 }
 
 // Each spoilt from a real clip, whose moov box still tiles the file: the
@@ -160,7 +240,8 @@ TEST(StreamFormat, AnIntactClipIsAsLongAsItsMediaHeaderSays) {
         {"H.264 with A-law, 0.5 s", FixtureClip("h264-alaw.mp4"), {10240, 5120, 5120}},
         {"the video's header longer", With32(clip, videoHeader + 8 + 16, 20480), {10240, 20480, 20480}},
         {"the video's time scale halved", With32(clip, videoHeader + 8 + 12, 5120), {5120, 2048, 2048}},
-        {"no video: the sound track's", Renamed(clip, BoxAt(clip, "trak"), "free"),
+        {"no video: the sound track's",
+         Renamed(clip, BoxAt(clip, "trak"), "free"),
          {16000, Read32(clip, soundHeader + 8 + 16), Read32(clip, soundHeader + 8 + 16)}},
         {"the video's header missing", Renamed(clip, videoHeader, "mdhx"), {}},
         {"the video's duration unknown", With32(clip, videoHeader + 8 + 16, 0xFFFFFFFF), {}},
@@ -176,8 +257,8 @@ TEST(StreamFormat, AnIntactClipIsAsLongAsItsMediaHeaderSays) {
         ASSERT_TRUE(file.good()) << "cannot write " << ToUtf8(path);
         const ClipCheckResult result = CheckClip(path);
         EXPECT_EQ(result.condition, ClipCondition::Intact) << c.what;
-        EXPECT_EQ(result.length, c.length) << c.what << ": " << result.length.wholeTicks << " of "
-                                           << result.length.timeScale;
+        EXPECT_EQ(result.length, c.length)
+            << c.what << ": " << result.length.wholeTicks << " of " << result.length.timeScale;
     }
 }
 

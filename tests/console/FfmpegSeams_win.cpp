@@ -2,8 +2,14 @@
 // between the check and the join: deletes the file that
 // ORVALEN_DELETE_FIRST names (a clip going missing), then runs the real
 // ffmpeg (ORVALEN_REAL_FFMPEG) with its own arguments, as they are, and
-// exits with its status.
+// exits with its status. With ORVALEN_SLOW_JOIN set, ffmpeg reads its
+// input at a twentieth of the clips' own speed, so that a join lasts far
+// longer than anything the test does meanwhile.
+// With ORVALEN_KEEP_LISTS set to a folder, the concat list it was given
+// (the argument after "-i") is copied there first, under its own name.
 #include <windows.h>
+
+#include <shellapi.h>
 
 #include <cwchar>
 #include <string>
@@ -28,10 +34,27 @@ const wchar_t* Arguments(const wchar_t* line) {
 
 } // namespace
 
+void KeepList(const std::wstring& folder) {
+    int count = 0;
+    wchar_t** arguments = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+    if (arguments == nullptr) return;
+    for (int i = 1; i + 1 < count; ++i) {
+        if (std::wstring(arguments[i]) != L"-i") continue;
+        const std::wstring list = arguments[i + 1];
+        const std::wstring name = list.substr(list.find_last_of(L'\\') + 1);
+        ::CopyFileW(list.c_str(), (folder + L"\\" + name).c_str(), FALSE);
+    }
+    ::LocalFree(arguments);
+}
+
 int wmain() {
     const std::wstring victim = Variable(L"ORVALEN_DELETE_FIRST");
     if (!victim.empty()) ::DeleteFileW(victim.c_str());
-    std::wstring line = L"\"" + Variable(L"ORVALEN_REAL_FFMPEG") + L"\"" + Arguments(::GetCommandLineW());
+    const std::wstring keep = Variable(L"ORVALEN_KEEP_LISTS");
+    if (!keep.empty()) KeepList(keep);
+    std::wstring line = L"\"" + Variable(L"ORVALEN_REAL_FFMPEG") + L"\"";
+    if (!Variable(L"ORVALEN_SLOW_JOIN").empty()) line += L" -readrate 0.05";
+    line += Arguments(::GetCommandLineW());
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION started{};

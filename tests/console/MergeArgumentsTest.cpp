@@ -148,5 +148,17 @@ TEST(MergeArguments, TheHelpNamesTheVersionEveryOptionAndTheExitStatuses) {
         EXPECT_NE(help.find(part), std::string::npos) << part;
 }
 
+// On Linux ffmpeg comes from PATH, and SIGTERM (systemd's stop) has a status
+// of its own; the Windows text names neither.
+TEST(MergeArguments, TheHelpOfEachHostNamesItsFfmpegAndItsStops) {
+    const std::string windows = ToUtf8(MergeHelpText(u"OrvalenMerge", u"1.2.3", MergeHost::Windows));
+    const std::string posix = ToUtf8(MergeHelpText(u"orvalen-merge", u"1.2.3", MergeHost::Posix));
+    EXPECT_NE(windows.find("the ffmpeg.exe to run (default: the one beside OrvalenMerge)"), std::string::npos);
+    EXPECT_EQ(windows.find("SIGTERM"), std::string::npos);
+    EXPECT_NE(posix.find("the ffmpeg to run (default: ffmpeg found on PATH)"), std::string::npos);
+    EXPECT_NE(posix.find("130 stopped with Ctrl+C or SIGHUP, 143 stopped with\nSIGTERM."), std::string::npos);
+    EXPECT_EQ(posix.find(".exe"), std::string::npos);
+}
+
 } // namespace
 } // namespace orvalen

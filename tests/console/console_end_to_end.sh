@@ -1,26 +1,65 @@
 #!/usr/bin/env bash
-# OrvalenMerge.exe under Wine on real clips, made with the system's ffmpeg
-# and joined by the ffmpeg.exe that the release carries, placed beside the
-# program as the zip places it; the videos measured with ffprobe.
-#   console_end_to_end.sh <wine-run.sh> <OrvalenMerge.exe> <ffmpeg.exe> <ffmpeg-seams.exe> <work dir>
+# The console program on real clips, made with the system's ffmpeg; the
+# videos measured with ffprobe. On one of two hosts, with the same cases:
+# - wine: OrvalenMerge.exe under Wine, joined by the ffmpeg.exe that the
+#   release carries, placed beside the program as the zip places it;
+# - native: orvalen-merge, joined by the system's ffmpeg found on PATH.
+#   console_end_to_end.sh wine <wine-run.sh> <OrvalenMerge.exe> <ffmpeg.exe> <ffmpeg-seams.exe> <work dir>
+#   console_end_to_end.sh native <orvalen-merge> <ffmpeg> <ffmpeg-seams.sh> <work dir>
+# A native program built for another architecture runs under the emulator
+# that ORVALEN_EMULATOR names (qemu-aarch64-static).
 set -euo pipefail
-wine_run=$1 merge_exe=$2 ffmpeg_exe=$3 seams_exe=$4 work=$5
+host=$1
+shift
+
+if [[ $host == wine ]]; then
+  wine_run=$1 merge_exe=$2 ffmpeg_exe=$3 seams_exe=$4 work=$5
+  program_name=OrvalenMerge
+else
+  merge_exe=$1 ffmpeg_exe=$2 seams_exe=$3 work=$4
+  program_name=orvalen-merge
+fi
 
 rm -rf "$work"
 mkdir -p "$work/program" "$work/temp"
-cp "$merge_exe" "$work/program/OrvalenMerge.exe"
-cp "$ffmpeg_exe" "$work/program/ffmpeg.exe"
-win() { local path=$1; echo "Z:${path//\//\\}"; }
-export TEMP=$(win "$work/temp") TMP=$(win "$work/temp")
-# The copy runs in the prefix of the build that made the program.
-if [[ -z ${ORVALEN_BUILD_DIR:-} ]]; then
-  ORVALEN_BUILD_DIR=$(dirname "$(readlink -f "$merge_exe")")
-  while [[ $ORVALEN_BUILD_DIR != / && ! -f $ORVALEN_BUILD_DIR/CMakeCache.txt ]]; do
-    ORVALEN_BUILD_DIR=$(dirname "$ORVALEN_BUILD_DIR")
-  done
+if [[ $host == wine ]]; then
+  program=$work/program/OrvalenMerge.exe
+  cp "$merge_exe" "$program"
+  cp "$ffmpeg_exe" "$work/program/ffmpeg.exe"
+  seams=$work/program/ffmpeg-seams.exe
+  cp "$seams_exe" "$seams"
+  # A path as the program takes it.
+  hostpath() { local path=$1; echo "Z:${path//\//\\}"; }
+  # The copy runs in the prefix of the build that made the program.
+  if [[ -z ${ORVALEN_BUILD_DIR:-} ]]; then
+    ORVALEN_BUILD_DIR=$(dirname "$(readlink -f "$merge_exe")")
+    while [[ $ORVALEN_BUILD_DIR != / && ! -f $ORVALEN_BUILD_DIR/CMakeCache.txt ]]; do
+      ORVALEN_BUILD_DIR=$(dirname "$ORVALEN_BUILD_DIR")
+    done
+  fi
+  export ORVALEN_BUILD_DIR
+  # Wine gives its programs the TEMP of the prefix's user profile, whatever
+  # the environment says: the run folders go there.
+  temp=${WINEPREFIX:-$ORVALEN_BUILD_DIR/wineprefix}/drive_c/users/$(id -un)/Temp
+  # Run folders of earlier runs that were killed would stay there.
+  mkdir -p "$temp"
+  rm -rf "$temp"/Orvalen_*
+  run_program() { "$wine_run" "$program" "$@"; }
+else
+  program=$work/program/orvalen-merge
+  cp "$merge_exe" "$program"
+  seams=$work/program/ffmpeg-seams
+  cp "$seams_exe" "$seams"
+  # The program finds ffmpeg on PATH: the one named first.
+  ln -s "$(readlink -f "$ffmpeg_exe")" "$work/program/ffmpeg"
+  ffmpeg_exe=$work/program/ffmpeg
+  export PATH=$work/program:$PATH
+  hostpath() { echo "$1"; }
+  temp=$work/temp
+  export TMPDIR=$temp
+  emulator=${ORVALEN_EMULATOR:-}
+  run_program() { $emulator "$program" "$@"; }
 fi
-export ORVALEN_BUILD_DIR
-
 # Clips of 3 s, so that a join that lacks one clip is more than 2 s short.
 clip=$work/clip.mp4
 ffmpeg -v error -f lavfi -i testsrc=duration=3:size=160x120:rate=10 -f lavfi -i sine=duration=3 \
@@ -53,7 +92,7 @@ fail() {
 # Runs the program; its output in $out, its exit status in $code.
 merge() {
   set +e
-  out=$("$wine_run" "$work/program/OrvalenMerge.exe" "$@" 2>&1 | tr -d '\r')
+  out=$(run_program "$@" 2>&1 | tr -d '\r')
   code=$?
   set -e
   printf '%s\n' "$out" | sed "s/^/  [$case] /"
@@ -72,9 +111,11 @@ check_video() {
     fail "$video lasts $seconds s, expected $clips x $clip_seconds s"
 }
 
-# Nothing of the Run is left in TEMP.
+# Nothing of the Run is left in TEMP (which, under Wine, other programs of
+# the prefix use too).
+run_folders() { ls -A "$temp" | grep '^Orvalen_' || true; }
 expect_temp_empty() {
-  [[ -z $(ls -A "$work/temp") ]] || fail "left in TEMP: $(ls -A "$work/temp")"
+  [[ -z $(run_folders) ]] || fail "left in TEMP: $(run_folders)"
 }
 
 # The target's files with their sizes and times, to see that nothing changed.
@@ -83,7 +124,7 @@ listing() { (cd "$1" && find . -printf '%p %s %T@\n' | sort); }
 case="a night"
 make_night "$work/night"
 mkdir -p "$work/out"
-merge "$(win "$work/night")" "$(win "$work/out")"
+merge "$(hostpath "$work/night")" "$(hostpath "$work/out")"
 expect_code 0
 expect_line "[1/3] $first_video: 3 clips, 9 s ... made in"
 expect_line "[2/3] $second_video: 2 clips, 6 s ... made in"
@@ -97,7 +138,7 @@ expect_temp_empty
 
 case="again"
 before=$(listing "$work/out")
-merge "$(win "$work/night")" "$(win "$work/out")"
+merge "$(hostpath "$work/night")" "$(hostpath "$work/out")"
 expect_code 0
 expect_line "[1/3] $first_video: 3 clips, 9 s ... skipped: exists"
 expect_line "0 made, 3 skipped, 0 left for next time, 0 failed; 0 clips left out."
@@ -106,7 +147,7 @@ expect_temp_empty
 
 case="dry run"
 mkdir -p "$work/dry"
-merge "$(win "$work/night")" "$(win "$work/dry")" --dry-run
+merge "$(hostpath "$work/night")" "$(hostpath "$work/dry")" --dry-run
 expect_code 0
 expect_line "[1/3] $first_video: 3 clips, 9 s ... to be made"
 expect_line "Dry run: nothing was written."
@@ -117,7 +158,7 @@ case="still recording"
 make_night "$work/recording"
 touch "$work/recording/Porch/2019Y07M18D09H/11M00S.mp4"
 mkdir -p "$work/out-recording"
-merge "$(win "$work/recording")" "$(win "$work/out-recording")"
+merge "$(hostpath "$work/recording")" "$(hostpath "$work/out-recording")"
 expect_code 0
 expect_line "[2/3] $second_video: 2 clips, 6 s ... left for next time: still recording"
 expect_line "2 made, 0 skipped, 1 left for next time, 0 failed; 0 clips left out."
@@ -125,14 +166,14 @@ expect_line "2 made, 0 skipped, 1 left for next time, 0 failed; 0 clips left out
 check_video "$work/out-recording/$first_video" 3
 check_video "$work/out-recording/$gate_video" 2
 # With no settle time it is joined.
-merge "$(win "$work/recording")" "$(win "$work/out-recording")" --settle 0
+merge "$(hostpath "$work/recording")" "$(hostpath "$work/out-recording")" --settle 0
 expect_code 0
 expect_line "1 made, 2 skipped, 0 left for next time, 0 failed; 0 clips left out."
 check_video "$work/out-recording/$second_video" 2
 
 case="target refuses one video"
 mkdir -p "$work/out-refused/${second_video%.mp4}.joining.mp4"
-merge "$(win "$work/night")" "$(win "$work/out-refused")"
+merge "$(hostpath "$work/night")" "$(hostpath "$work/out-refused")"
 expect_code 1
 expect_line "[2/3] $second_video: 2 clips, 6 s ... failed: "
 expect_line "2 made, 0 skipped, 0 left for next time, 1 failed; 0 clips left out."
@@ -146,10 +187,9 @@ expect_temp_empty
 case="clip deleted after the check"
 make_night "$work/seam"
 mkdir -p "$work/out-seam"
-cp "$seams_exe" "$work/program/ffmpeg-seams.exe"
-ORVALEN_DELETE_FIRST=$(win "$work/seam/Porch/2019Y07M18D08H/59M00S.mp4") \
-ORVALEN_REAL_FFMPEG=$(win "$work/program/ffmpeg.exe") \
-  merge "$(win "$work/seam")" "$(win "$work/out-seam")" --ffmpeg "$(win "$work/program/ffmpeg-seams.exe")"
+ORVALEN_DELETE_FIRST=$(hostpath "$work/seam/Porch/2019Y07M18D08H/59M00S.mp4") \
+ORVALEN_REAL_FFMPEG=$(hostpath "$ffmpeg_exe") \
+  merge "$(hostpath "$work/seam")" "$(hostpath "$work/out-seam")" --ffmpeg "$(hostpath "$seams")"
 expect_code 1
 expect_line "[1/3] $first_video: 3 clips, 9 s ... failed: 3 s of 9 s joined"
 [[ ! -e $work/out-seam/$first_video ]] || fail "the short video under its own name"
@@ -162,14 +202,14 @@ make_night "$work/leftout"
 : >"$work/leftout/Zgate/2019Y07M18D08H/59M00S.mp4"
 touch -d '2 hours ago' "$work/leftout/Zgate/2019Y07M18D08H/59M00S.mp4"
 mkdir -p "$work/out-leftout-stop" "$work/out-leftout"
-merge "$(win "$work/leftout")" "$(win "$work/out-leftout-stop")" --left-out stop
+merge "$(hostpath "$work/leftout")" "$(hostpath "$work/out-leftout-stop")" --left-out stop
 expect_code 1
-expect_line "left out: $(win "$work/leftout/Zgate/2019Y07M18D08H/59M00S.mp4") (empty)"
+expect_line "left out: $(hostpath "$work/leftout/Zgate/2019Y07M18D08H/59M00S.mp4") (empty)"
 [[ -z $(ls -A "$work/out-leftout-stop") ]] || fail "--left-out stop wrote $(ls -A "$work/out-leftout-stop")"
-merge "$(win "$work/leftout")" "$(win "$work/out-leftout")"
+merge "$(hostpath "$work/leftout")" "$(hostpath "$work/out-leftout")"
 expect_code 0
 expect_line "[3/3] $gate_video: 1 clip, 3 s ... made in"
-expect_line "left out: $(win "$work/leftout/Zgate/2019Y07M18D08H/59M00S.mp4") (empty)"
+expect_line "left out: $(hostpath "$work/leftout/Zgate/2019Y07M18D08H/59M00S.mp4") (empty)"
 expect_line "3 made, 0 skipped, 0 left for next time, 0 failed; 1 clip left out."
 check_video "$work/out-leftout/$gate_video" 1
 expect_temp_empty
@@ -178,7 +218,7 @@ case="longest video"
 # At one hour, the Porch run of 08:58-09:00 (17:58-18:00 at +9) is cut at
 # 18:00: a video of the first two clips and one of the last.
 mkdir -p "$work/out-longest"
-merge "$(win "$work/night")" "$(win "$work/out-longest")" --longest 1h
+merge "$(hostpath "$work/night")" "$(hostpath "$work/out-longest")" --longest 1h
 expect_code 0
 expect_line "Porch_2019_07_18_175800.mp4: 2 clips, 6 s ... made in"
 expect_line "Porch_2019_07_18_180000.mp4: 1 clip, 3 s ... made in"
@@ -211,9 +251,25 @@ open(sys.argv[2], "wb").write(cut)
 PY
 find "$work/cut" -name '*.mp4' -exec touch -d '2 hours ago' {} +
 before=$(cd "$work/cut" && sha256sum Porch/2019Y07M18D08H/*.mp4)
-merge "$(win "$work/cut")" "$(win "$work/out-cut")"
+merge "$(hostpath "$work/cut")" "$(hostpath "$work/out-cut")"
 expect_code 0
-expect_line "rebuilt after a power cut: $(win "$work/cut/Porch/2019Y07M18D08H/02M00S.mp4") (sound silent)"
+# Its whole AAC frames (1024 samples at 44.1 kHz) kept; silent after them
+# when they end before its whole pictures (10 a second) do.
+cut_size=$(stat -c %s "$work/cut/Porch/2019Y07M18D08H/02M00S.mp4")
+whole_before_cut() {
+  ffprobe -v error -select_streams "$1" -show_entries packet=pos,size -of csv=p=0 "$whole" |
+    awk -F, -v end="$cut_size" 'NF >= 2 && $2 + $1 <= end { n++ } END { print n + 0 }'
+}
+pictures=$(whole_before_cut v) frames=$(whole_before_cut a)
+rebuilt_line="rebuilt after a power cut: $(hostpath "$work/cut/Porch/2019Y07M18D08H/02M00S.mp4")"
+if (((pictures * 4410 + 1023) / 1024 <= frames)); then
+  expect_line "$rebuilt_line"
+  grep -qF -- "$rebuilt_line (sound silent" <<<"$out" && fail "its whole sound said to be silent"
+elif ((frames * 1024 / 44100 == 0)); then
+  expect_line "$rebuilt_line (sound silent)"
+else
+  expect_line "$rebuilt_line (sound silent after $((frames * 1024 / 44100)) s)"
+fi
 expect_line "[1/1] Porch_2019_07_18_170000.mp4: 3 clips, "
 expect_line "1 made, 0 skipped, 0 left for next time, 0 failed; 0 clips left out."
 seconds=$(ffprobe -v error -show_entries format=duration -of csv=p=0 "$work/out-cut/Porch_2019_07_18_170000.mp4")
@@ -230,7 +286,7 @@ expect_temp_empty
 case="invalid date"
 mkdir -p "$work/baddate/Porch/2019Y02M30D08H" "$work/out-baddate"
 cp "$clip" "$work/baddate/Porch/2019Y02M30D08H/00M00S.mp4"
-merge "$(win "$work/baddate")" "$(win "$work/out-baddate")"
+merge "$(hostpath "$work/baddate")" "$(hostpath "$work/out-baddate")"
 expect_code 1
 expect_line "is not a valid date and time"
 [[ -z $(ls -A "$work/out-baddate") ]] || fail "wrote $(ls -A "$work/out-baddate")"
@@ -244,8 +300,12 @@ for ((minute = 0; minute < 60; minute += 2)); do
 done
 find "$work/stopped" -name '*.mp4' -exec touch -d '2 hours ago' {} +
 set +e
-out=$("$(dirname "$0")/send_ctrl_c.py" "made in" "$wine_run" "$work/program/OrvalenMerge.exe" \
-  "$(win "$work/stopped")" "$(win "$work/out-stopped")" 2>&1 | tr -d '\r')
+if [[ $host == wine ]]; then
+  out=$("$(dirname "$0")/send_ctrl_c.py" "made in" "$wine_run" "$program" \
+    "$(hostpath "$work/stopped")" "$(hostpath "$work/out-stopped")" 2>&1 | tr -d '\r')
+else
+  out=$("$(dirname "$0")/send_ctrl_c.py" "made in" $emulator "$program" "$work/stopped" "$work/out-stopped" 2>&1)
+fi
 code=$?
 set -e
 printf '%s\n' "$out" | sed "s/^/  [$case] /"
@@ -255,14 +315,116 @@ made=$(ls "$work/out-stopped" | grep -c '^Cam_.*[0-9]\.mp4$' || true)
 ! compgen -G "$work/out-stopped/*.joining.mp4" >/dev/null || fail "a partial video is left"
 expect_temp_empty
 
+if [[ $host == native ]]; then
+  case="names that are not UTF-8"
+  # A Latin-1 folder name, and one with an apostrophe and a backslash,
+  # which Windows' names never hold: the clips are found, joined and named
+  # by their own bytes; the lines show the byte that is no UTF-8 as \xE9.
+  latin=$'Caf\xe9' odd=$'It\'s a\\b'
+  mkdir -p "$work/names/$latin/2019Y07M18D08H" "$work/names/$odd/2019Y07M18D09H" "$work/out-names"
+  for name in "$latin/2019Y07M18D08H/00M00S" "$latin/2019Y07M18D08H/01M00S" "$odd/2019Y07M18D09H/00M00S" \
+              "$odd/2019Y07M18D09H/01M00S"; do
+    cp "$clip" "$work/names/$name.mp4"
+  done
+  find "$work/names" -name '*.mp4' -exec touch -d '2 hours ago' {} +
+  merge "$work/names" "$work/out-names"
+  expect_code 0
+  expect_line 'Caf\xE9_2019_07_18_170000.mp4: 2 clips, 6 s ... made in'
+  expect_line 'Caf\xE9_2019_07_18_180000.mp4: 2 clips, 6 s ... made in'
+  check_video "$work/out-names/${latin}_2019_07_18_170000.mp4" 2
+  check_video "$work/out-names/${latin}_2019_07_18_180000.mp4" 2
+  expect_temp_empty
+fi
+
+# This test's own ffmpeg among the machine's processes: the stand-in and
+# the ffmpeg it runs are in the test's program folder, whichever separator
+# their command lines spell.
+ffmpeg_pattern="${work//\//.}.program.ffmpeg"
+ffmpeg_left() { pgrep -f -- "$ffmpeg_pattern" || true; }
+# Waits up to 10 s for the last of them to end.
+expect_no_ffmpeg() {
+  local i
+  for ((i = 0; i < 100; i++)); do
+    [[ -z $(ffmpeg_left) ]] && return
+    sleep 0.1
+  done
+  fail "ffmpeg left running: $(ffmpeg_left | tr '\n' ' ')"
+  kill -KILL $(ffmpeg_left) 2>/dev/null || true
+}
+
+# Starts the program in the background on a join that takes minutes (the
+# stand-in reads the clips at a twentieth of their speed) and waits until
+# the partial video exists; the program's pid in $slow_pid.
+start_slow_join() {
+  local source=$1 target=$2 i
+  export ORVALEN_SLOW_JOIN=1 ORVALEN_REAL_FFMPEG=$(hostpath "$ffmpeg_exe")
+  if [[ $host == wine ]]; then
+    "$wine_run" "$program" "$(hostpath "$source")" "$(hostpath "$target")" --ffmpeg "$(hostpath "$seams")" \
+      >"$work/slow.out" 2>&1 &
+  else
+    $emulator "$program" "$source" "$target" --ffmpeg "$seams" >"$work/slow.out" 2>&1 &
+  fi
+  slow_pid=$!
+  unset ORVALEN_SLOW_JOIN ORVALEN_REAL_FFMPEG
+  for ((i = 0; i < 600; i++)); do
+    compgen -G "$target/*.joining.mp4" >/dev/null && return
+    sleep 0.1
+  done
+  fail "the join never began"
+}
+
+if [[ $host == native ]]; then
+  # systemd's stop and a timer's limit send SIGTERM; a closed terminal
+  # SIGHUP. Each ends ffmpeg and removes what the Run made.
+  for signal in TERM HUP; do
+    case="SIG$signal during a join"
+    make_night "$work/signalled-$signal"
+    mkdir -p "$work/out-signalled-$signal"
+    start_slow_join "$work/signalled-$signal" "$work/out-signalled-$signal"
+    kill -$signal "$slow_pid"
+    set +e
+    wait "$slow_pid"
+    code=$?
+    set -e
+    sed "s/^/  [$case] /" "$work/slow.out"
+    expect_code $([[ $signal == TERM ]] && echo 143 || echo 130)
+    [[ -z $(ls -A "$work/out-signalled-$signal") ]] || fail "left in the target: $(ls -A "$work/out-signalled-$signal")"
+    expect_no_ffmpeg
+    expect_temp_empty
+  done
+fi
+
+case="killed during a join"
+# The program ended at once (kill -9, as Task Manager or the Task
+# Scheduler's limit ends it): its ffmpeg goes with it; the next run removes
+# the partial video and joins it.
+make_night "$work/killed"
+mkdir -p "$work/out-killed"
+start_slow_join "$work/killed" "$work/out-killed"
+[[ -n $(ffmpeg_left) ]] || fail "no ffmpeg found while it joins"
+program_pids=$(pgrep -f -- "${work//\//.}.program.${program##*/}" || true)
+[[ -n $program_pids ]] || fail "the program's process was not found"
+kill -KILL $program_pids $slow_pid 2>/dev/null || true
+wait "$slow_pid" || true
+expect_no_ffmpeg
+compgen -G "$work/out-killed/*.joining.mp4" >/dev/null || fail "no partial video was left to remove"
+merge "$(hostpath "$work/killed")" "$(hostpath "$work/out-killed")"
+expect_code 0
+expect_line "3 made, 0 skipped, 0 left for next time, 0 failed; 0 clips left out."
+check_video "$work/out-killed/$first_video" 3
+! compgen -G "$work/out-killed/*.joining.mp4" >/dev/null || fail "a partial video is left"
+# The killed run's folder holds its lists, as a script's that still runs
+# does, and stays.
+for folder in $(run_folders); do rm -rf "${temp:?}/$folder"; done
+
 case="wrong argument"
-merge "$(win "$work/night")" "$(win "$work/out")" --longest 2h
+merge "$(hostpath "$work/night")" "$(hostpath "$work/out")" --longest 2h
 expect_code 2
-expect_line 'OrvalenMerge: --longest takes none, 15m, 1h or 1d, not "2h". Try --help.'
-merge "$(win "$work/night")" "$(win "$work/no such folder")"
+expect_line "$program_name: --longest takes none, 15m, 1h or 1d, not \"2h\". Try --help."
+merge "$(hostpath "$work/night")" "$(hostpath "$work/no such folder")"
 expect_code 2
 merge --help
 expect_code 0
-expect_line "OrvalenMerge 1."
+expect_line "$program_name 1."
 
 exit $status

@@ -50,11 +50,13 @@ Stamp NextMinute(Stamp s) {
 }
 
 // A few formats as cameras write them: two picture sizes, another codec,
-// and sound.
+// H.265 of two encoder settings (other parameter sets, the same size and
+// codec), and sound.
 const StreamFormat kFormats[] = {
     {{{{'v', 'i', 'd', 'e'}, {'a', 'v', 'c', '1'}, 640, 360, 0, 0}}},
     {{{{'v', 'i', 'd', 'e'}, {'a', 'v', 'c', '1'}, 1280, 720, 0, 0}}},
-    {{{{'v', 'i', 'd', 'e'}, {'h', 'v', 'c', '1'}, 640, 360, 0, 0}}},
+    {{{{'v', 'i', 'd', 'e'}, {'h', 'v', 'c', '1'}, 640, 360, 0, 0, 0x5EED0001}}},
+    {{{{'v', 'i', 'd', 'e'}, {'h', 'v', 'c', '1'}, 640, 360, 0, 0, 0x5EED0002}}},
     {{{{'v', 'i', 'd', 'e'}, {'a', 'v', 'c', '1'}, 640, 360, 0, 0},
       {{'s', 'o', 'u', 'n'}, {'m', 'p', '4', 'a'}, 0, 0, 1, 8000}}},
 };

@@ -12,10 +12,13 @@
 // cut short, which keeps, of the track measured, the samples that the
 // recipe placed wholly before the cut. The answer must be what the
 // construction says; reads must lie inside the file, and a failed read
-// must make the clip unreadable, unless the walk never gets to it.
+// must make the clip unreadable, unless the walk never gets to it. The
+// reader of the sample tables, which the recovery reads its reference
+// through too, is also checked on its own on every track built.
 #include "FuzzCheck.h"
 #include "FuzzInput.h"
 #include "Mp4Boxes.h"
+#include "SampleTableReader.h"
 
 #include <array>
 #include <cstdint>
@@ -96,6 +99,11 @@ struct BuiltTrack {
     std::size_t chunkOffsetsAt = 0;
     std::size_t chunkOffsetCount = 0;
     bool largeOffsets = false;
+    // The tables as written, but for the chunk offsets, which the layout
+    // sets; and their boxes, placed from the start of the first ("stts").
+    SampleTableEntries entries;
+    SampleTableBoxes tableBoxes;
+    std::size_t tablesAt = 0; // in trak.bytes
 };
 
 constexpr std::uint32_t kTimeScales[] = {1000, 8000, 10240, 12800, 44100, 90000};
@@ -133,13 +141,17 @@ std::string MakeTables(FuzzInput& in, BuiltTrack& track, std::size_t& chunkOffse
         while (i + same < samples && track.durations[i + same] == track.durations[i])
             ++same;
         runs += BigEndian(same, 4) + BigEndian(track.durations[i], 4);
+        track.entries.times.push_back(
+            {static_cast<std::uint32_t>(same), static_cast<std::uint32_t>(track.durations[i])});
         ++runCount;
         i += same;
     }
     if (extraTime) {
         runs += BigEndian(1, 4) + BigEndian(7, 4);
+        track.entries.times.push_back({1, 7});
         ++runCount;
     }
+
     const std::string times = Box("stts", std::string(4, '\0') + BigEndian(runCount, 4) + runs);
 
     std::string entries;
@@ -148,6 +160,8 @@ std::string MakeTables(FuzzInput& in, BuiltTrack& track, std::size_t& chunkOffse
         if (c > 0 && track.chunkSamples[c] == track.chunkSamples[c - 1]) continue;
         const std::uint64_t first = c + 1 + (chunksFromTwo && c == 0 ? 1 : 0);
         entries += BigEndian(first, 4) + BigEndian(track.chunkSamples[c], 4) + BigEndian(1, 4);
+        track.entries.chunkRuns.push_back(
+            {static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(track.chunkSamples[c])});
         ++entryCount;
     }
     const std::string chunks = Box("stsc", std::string(4, '\0') + BigEndian(entryCount, 4) + entries);
@@ -157,6 +171,11 @@ std::string MakeTables(FuzzInput& in, BuiltTrack& track, std::size_t& chunkOffse
         for (const std::uint64_t sampleSize : track.sizes)
             sizes += BigEndian(sampleSize, 4);
     const std::string sizeBox = Box("stsz", sizes);
+    track.entries.sampleSize = static_cast<std::uint32_t>(sameSize ? size : 0);
+    track.entries.sampleCount = static_cast<std::uint32_t>(samples);
+    if (!sameSize)
+        for (const std::uint64_t sampleSize : track.sizes)
+            track.entries.sampleSizes.push_back(static_cast<std::uint32_t>(sampleSize));
 
     const std::size_t offsetCount = track.chunkSamples.size() - (chunkMissing ? 1 : 0);
     track.chunkOffsetCount = offsetCount;
@@ -165,6 +184,12 @@ std::string MakeTables(FuzzInput& in, BuiltTrack& track, std::size_t& chunkOffse
         Box(track.largeOffsets ? "co64" : "stco",
             std::string(4, '\0') + BigEndian(offsetCount, 4) + std::string(offsetCount * width, '\0'));
     chunkOffsetsAt = times.size() + chunks.size() + sizeBox.size() + 16;
+    // In the order written: "stts", "stsc", "stsz", then the offsets.
+    const auto placed = [](const std::string& box, std::size_t at) {
+        return orvalen::Box{{box[4], box[5], box[6], box[7]}, at, 8, box.size()};
+    };
+    track.tableBoxes = {placed(times, 0), placed(sizeBox, times.size() + chunks.size()), placed(chunks, times.size()),
+                        placed(offsets, times.size() + chunks.size() + sizeBox.size()), track.largeOffsets};
     return times + chunks + sizeBox + offsets;
 }
 
@@ -243,6 +268,7 @@ BuiltTrack MakeTrack(FuzzInput& in) {
     track.entryCountAt = stsdAt + headerSize(stsd) + entryCountAt;
     track.handlerBoxTypeAt = hdlrAt + 4;
     track.chunkOffsetsAt = stsdAt + stsd.bytes.size() + chunkOffsetsAt;
+    track.tablesAt = stsdAt + stsd.bytes.size();
     return track;
 }
 
@@ -419,6 +445,69 @@ std::string Describe(const ClipCheckResult& result) {
     return text;
 }
 
+// The one reader of sample tables, which the check and the recovery share,
+// on every track of every movie as built: it reads the entries the recipe
+// wrote and reads only inside the file; a failed read makes the tables
+// unreadable, and a count of entries raised past what its box holds makes
+// them damaged.
+void CheckSampleTableReader(FuzzInput& in, const std::vector<TopBox>& boxes, const std::string& built,
+                            std::uint64_t dataStart) {
+    for (const TopBox& top : boxes) {
+        for (std::size_t t = 0; t < top.tracks.size(); ++t) {
+            const BuiltTrack& track = top.tracks[t];
+            const std::uint64_t base = top.offset + HeaderSize(top.box) + top.trackAt[t] + track.tablesAt;
+            SampleTableBoxes tables = track.tableBoxes;
+            for (orvalen::Box* box : {&tables.times, &tables.sizes, &tables.chunks, &tables.offsets})
+                box->offset += base;
+            SampleTableEntries wanted = track.entries;
+            for (std::size_t c = 0; c < track.chunkOffsetCount; ++c)
+                wanted.chunkOffsets.push_back(dataStart + track.chunkAt[c]);
+
+            unsigned reads = 0;
+            unsigned failAt = 0;
+            const ReadAt readAt = [&](std::uint64_t offset, std::span<unsigned char> buffer) {
+                Check(!buffer.empty() && offset < built.size() && buffer.size() <= built.size() - offset,
+                      "the table reader reads inside the file",
+                      [&] { return "read of " + std::to_string(buffer.size()) + " at " + std::to_string(offset); });
+                if (++reads == failAt) return false;
+                std::memcpy(buffer.data(), built.data() + offset, buffer.size());
+                return true;
+            };
+            const SampleTablesRead read = ReadSampleTables(readAt, built.size(), tables);
+            Check(read.condition == ClipCondition::Intact && read.entries == wanted,
+                  "the table reader reads the entries written", [&] {
+                      return std::string(Word(read.condition)) + ", " + std::to_string(read.entries.times.size()) +
+                             " time runs, " + std::to_string(read.entries.sampleSizes.size()) + " sizes, " +
+                             std::to_string(read.entries.chunkRuns.size()) + " chunk runs, " +
+                             std::to_string(read.entries.chunkOffsets.size()) + " offsets";
+                  });
+            const unsigned cleanReads = reads;
+            reads = 0;
+            failAt = 1 + in.Byte() % cleanReads;
+            Check(ReadSampleTables(readAt, built.size(), tables).condition == ClipCondition::Unreadable,
+                  "a failed read makes the tables unreadable",
+                  [&] { return "read " + std::to_string(failAt) + " of " + std::to_string(cleanReads) + " failed"; });
+
+            // The count of one table, whose entries follow it, raised past
+            // its box: "stsz" counts entries only without one size for all.
+            failAt = 0;
+            const int which = in.Byte() % 4;
+            const orvalen::Box& box = *std::array{&tables.times, &tables.sizes, &tables.chunks, &tables.offsets}[which];
+            const std::size_t countAt = box.ContentOffset() + (which == 1 ? 8 : 4);
+            const std::size_t entrySize = std::array<std::size_t, 4>{8, 4, 12, tables.largeOffsets ? 8u : 4u}[which];
+            const std::uint64_t room = box.End() - (countAt + 4);
+            std::string spoilt = built;
+            spoilt.replace(countAt, 4, BigEndian(room / entrySize + 1 + in.Byte(), 4));
+            if (which == 1) spoilt.replace(countAt - 4, 4, BigEndian(0, 4));
+            Check(ReadSampleTables(spoilt, tables).condition == ClipCondition::Damaged,
+                  "a count of entries past its box makes the tables damaged", [&] {
+                      return "table " + std::to_string(which) + " counts " + std::to_string(room / entrySize + 1) +
+                             " or more in " + std::to_string(room) + " bytes";
+                  });
+        }
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -452,6 +541,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
 
+    const std::string built = bytes; // before any corruption
     const bool lastRunsToEnd = boxes.back().box.form == Form::ToEnd;
     ClipCheckResult expected = AnswerFor(boxes, boxes.size());
 
@@ -572,6 +662,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const unsigned cleanReads = reads;
     Check(cleanReads <= 2 * (bytes.size() / 8) + 2, "a few reads per box",
           [&] { return std::to_string(cleanReads) + " reads of " + std::to_string(bytes.size()) + " bytes"; });
+
+    CheckSampleTableReader(in, boxes, built, dataStart);
 
     if (failingRead == 0) return 0;
     reads = 0;

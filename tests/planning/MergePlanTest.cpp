@@ -64,11 +64,11 @@ protected:
         return "\"" + cur_dir + "\\ffmpeg.exe\" -f concat -safe 0 -i \"" + Tmp() + "\\qv_" + group +
                ".txt\" -c copy \"" + target + "\\" + group + ".mp4\" || pause\r\n";
     }
-    // The same with the sound converted to AAC.
-    std::string ConvertedCommand(const std::string& group) const {
+    // The same with the sound converted to AAC at that rate.
+    std::string ConvertedCommand(const std::string& group, const std::string& kbps) const {
         return "\"C:\\Tools\\Merger\\ffmpeg.exe\" -f concat -safe 0 -i \"" + Tmp() + "\\qv_" + group +
-               ".txt\" -c:v copy -c:a aac -b:a 64k -af aresample=async=1:min_hard_comp=0.01 \"D:\\Videos\\" + group +
-               ".mp4\" || pause\r\n";
+               ".txt\" -c:v copy -c:a aac -aac_coder fast -b:a " + kbps +
+               "k -af aresample=async=1:min_hard_comp=0.01 \"D:\\Videos\\" + group + ".mp4\" || pause\r\n";
     }
     std::string Cleanup() const { return "del \"" + Tmp() + "\\qv_*.txt\"\r\n"; }
 
@@ -224,6 +224,11 @@ StreamFormat WithSound(StreamFormat format) {
     format.tracks.push_back({{'s', 'o', 'u', 'n'}, {'m', 'p', '4', 'a'}, 0, 0, 1, 44100});
     return format;
 }
+// H.265 pictures of one size, whose encoder settings give the parameter
+// sets that the hash stands for.
+StreamFormat H265Picture(std::uint64_t parameterSets) {
+    return {{{{'v', 'i', 'd', 'e'}, {'h', 'v', 'c', '1'}, 640, 360, 0, 0, parameterSets}}};
+}
 
 TEST_F(MergePlanTest, AChangeOfFormatInsideARunStartsAGroupNamedAfterItsOwnStart) {
     // Six clips that follow one another from 08:39.
@@ -235,6 +240,8 @@ TEST_F(MergePlanTest, AChangeOfFormatInsideARunStartsAGroupNamedAfterItsOwnStart
     const StreamFormat large = Picture(1280, 720);
     const StreamFormat largeSound = WithSound(large);
     const StreamFormat smallSound = WithSound(small);
+    const StreamFormat h265 = H265Picture(0x5EED0001);
+    const StreamFormat h265Other = H265Picture(0x5EED0002);
     const std::string names[] = {"Porch_2019_07_18_173900", "Porch_2019_07_18_174000", "Porch_2019_07_18_174100",
                                  "Porch_2019_07_18_174200", "Porch_2019_07_18_174300", "Porch_2019_07_18_174400"};
     const StreamFormat* const leftOut = nullptr;
@@ -260,6 +267,15 @@ TEST_F(MergePlanTest, AChangeOfFormatInsideARunStartsAGroupNamedAfterItsOwnStart
         {"sound alone comes and goes",
          {&small, &smallSound, &smallSound, &small, &small, &small},
          {{0}, {1, 2}, {3, 4, 5}}},
+        {"the H.265 parameter sets change at the 4th clip",
+         {&h265, &h265, &h265, &h265Other, &h265Other, &h265Other},
+         {{0, 1, 2}, {3, 4, 5}}},
+        {"the H.265 parameter sets change and change back",
+         {&h265, &h265, &h265Other, &h265, &h265, &h265},
+         {{0, 1}, {2}, {3, 4, 5}}},
+        {"other parameter sets after a left-out clip",
+         {&h265, leftOut, &h265Other, &h265Other, &h265Other, &h265Other},
+         {{0, 1}, {2, 3, 4, 5}}},
         // A left-out clip is compared with nothing: it stays in the group
         // that it continues, and the intact clip after it is compared with
         // the first intact clip of that group.
@@ -333,9 +349,9 @@ TEST_F(MergePlanTest, AGroupThatJoinsAClipCutShortDropsItsPartFrameAndNoOtherGro
 // are on disk (one percent sign, no quotes), where the script doubles the
 // percent signs and quotes the paths.
 TEST_F(MergePlanTest, EachListCarriesItsVideoAndFfmpegsArgumentsAsTheProgramGetsThem) {
-    const std::vector<std::u16string> items{
-        Clip(kPorch, u"2019Y07M18D08H", u"39M00S.mp4"), Clip(kPorch, u"2019Y07M18D08H", u"40M00S.mp4"),
-        Clip(kPorch, u"2019Y07M18D08H", u"45M00S.mp4")};
+    const std::vector<std::u16string> items{Clip(kPorch, u"2019Y07M18D08H", u"39M00S.mp4"),
+                                            Clip(kPorch, u"2019Y07M18D08H", u"40M00S.mp4"),
+                                            Clip(kPorch, u"2019Y07M18D08H", u"45M00S.mp4")};
     std::vector<PlanItem> planItems = IntactItems(items);
     planItems[1].cutShort = true;
     plan = PlanMerge({planItems, u"+9", u"D:\\Videos 100%", kTmp, u"C:\\Tools\\Merger", kUtf8CodePage, kSlashColonDot});
@@ -348,7 +364,8 @@ TEST_F(MergePlanTest, EachListCarriesItsVideoAndFfmpegsArgumentsAsTheProgramGets
     EXPECT_EQ(plan.lists[1].video, u"D:\\Videos 100%\\Porch_2019_07_18_174500.mp4");
     EXPECT_EQ(plan.lists[1].arguments,
               (std::vector<std::u16string>{u"-f", u"concat", u"-safe", u"0", u"-i", secondList, u"-c", u"copy"}));
-    EXPECT_NE(Script().find("-i \"" + Tmp() + "\\qv_Porch_2019_07_18_174500.txt\" -c copy \"D:\\Videos 100%%\\"
+    EXPECT_NE(Script().find("-i \"" + Tmp() +
+                            "\\qv_Porch_2019_07_18_174500.txt\" -c copy \"D:\\Videos 100%%\\"
                             "Porch_2019_07_18_174500.mp4\" || pause\r\n"),
               std::string::npos)
         << Script();
@@ -360,8 +377,8 @@ StreamFormat WithSoundOf(StreamFormat format, FourCC codec, std::uint32_t sample
 }
 
 // A group whose first intact clip has sound that the MP4 writer refuses to
-// copy gets the command that converts it; every other group keeps the
-// command it always had, byte for byte.
+// copy gets the command that converts it, at the bit rate of that clip's
+// sound; every other group keeps the command it always had, byte for byte.
 TEST_F(MergePlanTest, AGroupWhoseSoundCannotBeCopiedIsConvertedAndNoOtherGroup) {
     const std::vector<std::u16string> items{
         Clip(kPorch, u"2019Y07M18D08H", u"39M00S.mp4"), Clip(kPorch, u"2019Y07M18D08H", u"40M00S.mp4"),
@@ -373,21 +390,22 @@ TEST_F(MergePlanTest, AGroupWhoseSoundCannotBeCopiedIsConvertedAndNoOtherGroup) 
     const StreamFormat ulaw = WithSoundOf(pictures, {'u', 'l', 'a', 'w'}, 8000);
     const StreamFormat sowt = WithSoundOf(pictures, {'s', 'o', 'w', 't'}, 16000);
     const StreamFormat* const leftOut = nullptr;
+    const char* const copied = nullptr;
     const std::string first = "Porch_2019_07_18_173900";
     const std::string second = "Porch_2019_07_18_174500";
     const struct {
         const char* what;
         std::vector<const StreamFormat*> formats; // one per clip: 39, 40, 41, then 45, 46
-        bool firstConverted;
-        bool secondConverted;
+        const char* firstKbps;                    // of the converted sound, or copied
+        const char* secondKbps;
     } cases[] = {
-        {"AAC sound", {&aac, &aac, &aac, &aac, &aac}, false, false},
-        {"no sound", {&pictures, &pictures, &pictures, &pictures, &pictures}, false, false},
-        {"A-law sound", {&alaw, &alaw, &alaw, &alaw, &alaw}, true, true},
-        {"mu-law sound in the second run", {&aac, &aac, &aac, &ulaw, &ulaw}, false, true},
-        {"PCM sound in the first run", {&sowt, &sowt, &sowt, &aac, &aac}, true, false},
-        {"left out first: the first intact clip decides", {leftOut, &alaw, &alaw, leftOut, &aac}, true, false},
-        {"clips left out in a converted group", {&ulaw, leftOut, &ulaw, &ulaw, leftOut}, true, true},
+        {"AAC sound", {&aac, &aac, &aac, &aac, &aac}, copied, copied},
+        {"no sound", {&pictures, &pictures, &pictures, &pictures, &pictures}, copied, copied},
+        {"A-law sound", {&alaw, &alaw, &alaw, &alaw, &alaw}, "32", "32"},
+        {"mu-law sound in the second run", {&aac, &aac, &aac, &ulaw, &ulaw}, copied, "32"},
+        {"PCM sound at 16 kHz in the first run", {&sowt, &sowt, &sowt, &aac, &aac}, "48", copied},
+        {"left out first: the first intact clip decides", {leftOut, &alaw, &alaw, leftOut, &aac}, "32", copied},
+        {"clips left out in a converted group", {&ulaw, leftOut, &ulaw, &ulaw, leftOut}, "32", "32"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -397,8 +415,8 @@ TEST_F(MergePlanTest, AGroupWhoseSoundCannotBeCopiedIsConvertedAndNoOtherGroup) 
             planItems[i].leftOut = c.formats[i] == leftOut;
         }
         plan = PlanMerge({planItems, u"+9", u"D:\\Videos", kTmp, u"C:\\Tools\\Merger", kUtf8CodePage, kSlashColonDot});
-        EXPECT_EQ(Script(), (c.firstConverted ? ConvertedCommand(first) : Command(first)) +
-                                (c.secondConverted ? ConvertedCommand(second) : Command(second)) + Cleanup());
+        EXPECT_EQ(Script(), (c.firstKbps ? ConvertedCommand(first, c.firstKbps) : Command(first)) +
+                                (c.secondKbps ? ConvertedCommand(second, c.secondKbps) : Command(second)) + Cleanup());
         EXPECT_EQ(plan.lists.size(), 2u);
     }
 }
@@ -414,14 +432,17 @@ TEST_F(MergePlanTest, ClipsOfOneFormatArePlannedByteForByteAsWithoutFormats) {
                                             Clip(u"D:\\Cams\\Yard", u"2019Y07M18D08H", u"59M00S.mp4")};
     Run(items);
     const MergePlan withoutFormats = plan;
-    std::vector<StreamFormat> formats(items.size(), WithSound(Picture(1920, 1080)));
-    std::vector<PlanItem> withFormats = IntactItems(items);
-    for (std::size_t i = 0; i < items.size(); ++i)
-        withFormats[i].format = &formats[i];
-    Plan(std::move(withFormats));
-    EXPECT_EQ(plan.lists, withoutFormats.lists);
-    EXPECT_EQ(plan.script, withoutFormats.script);
-    EXPECT_EQ(FileCount(), 4u);
+    // H.264 with sound, and H.265 whose clips have equal parameter sets.
+    for (const StreamFormat& format : {WithSound(Picture(1920, 1080)), H265Picture(0x5EED0001)}) {
+        std::vector<StreamFormat> formats(items.size(), format);
+        std::vector<PlanItem> withFormats = IntactItems(items);
+        for (std::size_t i = 0; i < items.size(); ++i)
+            withFormats[i].format = &formats[i];
+        Plan(std::move(withFormats));
+        EXPECT_EQ(plan.lists, withoutFormats.lists);
+        EXPECT_EQ(plan.script, withoutFormats.script);
+        EXPECT_EQ(FileCount(), 4u);
+    }
 }
 
 TEST_F(MergePlanTest, ADriveRootCameraLeavesTheColonOutOfFileNames) {

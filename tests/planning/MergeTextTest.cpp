@@ -55,13 +55,16 @@ TEST(MergeText, ScriptLinesDoubleThePercentSignsOfEachFolderAndName) {
 }
 
 // A group whose sound is converted runs the same command but for the codecs:
-// the pictures are still copied, the sound becomes AAC, and its gaps between
-// clips are filled. The folders and names are written the same way.
+// the pictures are still copied, the sound becomes AAC at the rate asked
+// for, with the encoder's fast coder, and its gaps between clips are
+// filled. The folders and names are written the same way.
 TEST(MergeText, AConvertedGroupDiffersFromACopiedOneOnlyInItsCodecs) {
-    const std::u16string_view kConvert = u"-c:v copy -c:a aac -b:a 64k -af aresample=async=1:min_hard_comp=0.01";
-    EXPECT_EQ(ToUtf8(GroupCommand(u"C:\\Tools", u"C:\\Temp", u"Porch", u"D:\\Out", GroupSound::ConvertToAac)),
-              R"("C:\Tools\ffmpeg.exe" -f concat -safe 0 -i "C:\Temp\qv_Porch.txt" -c:v copy -c:a aac -b:a 64k )"
-              R"(-af aresample=async=1:min_hard_comp=0.01 "D:\Out\Porch.mp4" || pause)");
+    const std::u16string_view kConvert =
+        u"-c:v copy -c:a aac -aac_coder fast -b:a 32k -af aresample=async=1:min_hard_comp=0.01";
+    EXPECT_EQ(ToUtf8(GroupCommand(u"C:\\Tools", u"C:\\Temp", u"Porch", u"D:\\Out", GroupSound::ConvertToAac(32))),
+              R"("C:\Tools\ffmpeg.exe" -f concat -safe 0 -i "C:\Temp\qv_Porch.txt" -c:v copy -c:a aac )"
+              R"(-aac_coder fast -b:a 32k -af aresample=async=1:min_hard_comp=0.01 "D:\Out\Porch.mp4" || pause)");
+    EXPECT_EQ(ToUtf8(GroupArguments(u"l.txt", GroupSound::ConvertToAac(128)).at(13)), "128k");
     const struct {
         const char16_t* cur_dir;
         const char16_t* tmp_dir;
@@ -76,9 +79,9 @@ TEST(MergeText, AConvertedGroupDiffersFromACopiedOneOnlyInItsCodecs) {
         // The codecs follow the list's closing quote.
         const std::size_t codecs = expected.find(u".txt\" -c copy \"") + 6;
         expected.replace(codecs, 7, kConvert);
-        EXPECT_EQ(GroupCommand(c.cur_dir, c.tmp_dir, c.group, c.target, GroupSound::ConvertToAac), expected)
+        EXPECT_EQ(GroupCommand(c.cur_dir, c.tmp_dir, c.group, c.target, GroupSound::ConvertToAac(32)), expected)
             << ToUtf8(expected);
-        EXPECT_EQ(GroupCommand(c.cur_dir, c.tmp_dir, c.group, c.target, GroupSound::Copy),
+        EXPECT_EQ(GroupCommand(c.cur_dir, c.tmp_dir, c.group, c.target, GroupSound::Copy()),
                   GroupCommand(c.cur_dir, c.tmp_dir, c.group, c.target));
     }
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 namespace orvalen {
@@ -53,6 +54,44 @@ TEST(Mp4SoundCopy, AVideoIsConvertedWhenOneOfItsSoundTracksIsRefused) {
         EXPECT_EQ(NeedsSoundConversion(&c.format), c.converted) << c.what;
     }
     EXPECT_FALSE(NeedsSoundConversion(nullptr)) << "no format";
+}
+
+// The bit rate of the converted sound follows the sound that is converted:
+// below what ffmpeg's AAC encoder can give (6 bits a sample a channel; more
+// is clamped with a warning in every video), more for more channels and a
+// higher sampling rate, never past 64 kbit/s a channel, and a rate that
+// every camera's sound takes where the entry does not state its own.
+TEST(Mp4SoundCopy, TheConvertedSoundsBitRateIsOneTheEncoderGives) {
+    const TrackFormat h264{Code("vide"), Code("avc1"), 1280, 720, 0, 0};
+    const auto sound = [](const char(&codec)[5], std::uint16_t channels, std::uint32_t rate) {
+        return TrackFormat{Code("soun"), Code(codec), 0, 0, channels, rate};
+    };
+    const struct {
+        const char* what;
+        StreamFormat format;
+        std::uint32_t kbps;
+    } cases[] = {
+        {"A-law, 8 kHz mono", {{h264, sound("alaw", 1, 8000)}}, 32},
+        {"mu-law, 8 kHz stereo", {{h264, sound("ulaw", 2, 8000)}}, 64},
+        {"PCM, 11.025 kHz mono", {{h264, sound("sowt", 1, 11025)}}, 40},
+        {"PCM, 12 kHz mono", {{h264, sound("sowt", 1, 12000)}}, 40},
+        {"PCM, 16 kHz mono", {{h264, sound("twos", 1, 16000)}}, 48},
+        {"PCM, 22.05 kHz mono", {{h264, sound("sowt", 1, 22050)}}, 64},
+        {"PCM, 48 kHz stereo", {{h264, sound("sowt", 2, 48000)}}, 128},
+        {"PCM, 48 kHz in six channels", {{h264, sound("in24", 6, 48000)}}, 128},
+        {"a version 2 entry: 1 Hz, 3 channels", {{h264, sound("lpcm", 3, 1)}}, 32},
+        {"no channels stated", {{h264, sound("alaw", 0, 8000)}}, 32},
+        {"AAC first, then the A-law that is converted", {{h264, sound("mp4a", 2, 48000), sound("alaw", 1, 8000)}}, 32},
+    };
+    for (const auto& c : cases) {
+        const std::uint32_t kbps = ConvertedSoundKbps(&c.format);
+        EXPECT_EQ(kbps, c.kbps) << c.what;
+        const TrackFormat& converted = c.format.tracks.back();
+        if (converted.sampleRate >= 8000 && converted.channels > 0) {
+            EXPECT_LE(kbps * 1000, 6ull * converted.sampleRate * converted.channels) << c.what << ": clamped";
+        }
+    }
+    EXPECT_EQ(ConvertedSoundKbps(nullptr), 32u) << "no format";
 }
 
 } // namespace

@@ -40,7 +40,8 @@ std::string Joined(std::string_view clip, const std::vector<TableSample>& sample
 // The property, for every pair and every cut inside the finished clip's
 // data: a plan exactly when a frame is whole, whose rebuilt clip lists
 // exactly those frames, bit for bit, with the whole fixed-size sound
-// chunks or silence as long as the pictures.
+// chunks, or exactly the whole AAC frames, bit for bit, followed by
+// silent frames up to the pictures' length.
 TEST(ClipRebuildTest, RebuiltTablesListExactlyTheWholeFramesAtEveryCut) {
     for (const auto& pair : CodingPairs()) {
         const std::string name = pair.name;
@@ -48,6 +49,9 @@ TEST(ClipRebuildTest, RebuiltTablesListExactlyTheWholeFramesAtEveryCut) {
         const auto referenceClip = RecoveryClip(name + "-ref.mp4");
         const auto frames = TrackSamples(clip, "vide");
         const auto sound = TrackChunks(clip, "soun");
+        const auto soundFrames = TrackSamples(clip, "soun");
+        const auto config = ReadAacConfig(ReadRecoveryReference(referenceClip)->soundDescriptions);
+        const auto silent = config ? SilentAacFrame(*config).value_or("") : "";
         const auto expectedFormat = CheckInMemory(referenceClip).format;
         const auto data = FirstDataBox(clip);
         for (auto cut = data.offset + 8; cut <= data.end; ++cut) {
@@ -74,9 +78,16 @@ TEST(ClipRebuildTest, RebuiltTablesListExactlyTheWholeFramesAtEveryCut) {
                           Joined(clip, sound, WholeBefore(sound, cut)));
                 EXPECT_FALSE(plan->soundSilent);
             } else if (std::string(pair.soundCodec) == "aac") {
-                EXPECT_TRUE(plan->soundSilent);
+                const auto wholeSound = WholeBefore(soundFrames, cut);
+                const auto rebuiltSound = TrackSamples(rebuilt, "soun");
                 // 1024 samples at 8 kHz a frame, 100 ms a picture.
-                EXPECT_EQ(TrackSamples(rebuilt, "soun").size(), (whole * 800 + 1023) / 1024);
+                const auto covering = (whole * 800 + 1023) / 1024;
+                ASSERT_EQ(rebuiltSound.size(), std::max(wholeSound, covering));
+                EXPECT_EQ(Joined(rebuilt, rebuiltSound, wholeSound), Joined(clip, soundFrames, wholeSound));
+                for (auto i = wholeSound; i < rebuiltSound.size(); ++i)
+                    EXPECT_EQ(rebuilt.substr(rebuiltSound[i].offset, rebuiltSound[i].size), silent) << i;
+                EXPECT_EQ(plan->soundSilent, covering > wholeSound);
+                EXPECT_EQ(plan->soundWholeSeconds, wholeSound * 1024 / 8000);
             } else {
                 EXPECT_TRUE(TrackChunks(rebuilt, "soun").empty());
             }
@@ -173,8 +184,10 @@ TEST(ClipRebuildTest, EndsWhereNoPictureChunkFollowsTheSound) {
 // picture that is not a key picture: neither is taken in, and the frames
 // keep their bytes.
 TEST(ClipRebuildTest, KeepsSoundBytesThatReadAsUnitsOutOfThePictures) {
-    const auto clip = RecoveryClip("h264-aac.mp4");
-    const auto reference = RecoveryClip("h264-aac-ref.mp4");
+    // A-law sound, whose bytes are any bytes: AAC frames are read for
+    // their lengths, and these bytes would be no frame.
+    const auto clip = RecoveryClip("h264-alaw.mp4");
+    const auto reference = RecoveryClip("h264-alaw-ref.mp4");
     const auto frames = TrackSamples(clip, "vide");
     const auto sound = TrackChunks(clip, "soun");
     // A sound chunk between two frames that are no key frames.

@@ -140,16 +140,14 @@ TEST(RecoveryReferenceTest, TellsCodingTimingAndSound) {
     EXPECT_EQ(std::string(h265->videoEntry.data(), 4), "hev1");
     EXPECT_EQ(h265->nalLengthSize, 4);
 
-    // AAC frames carry no length: the layout is followed with the range
-    // of the reference's sample sizes.
+    // AAC frames have sizes of their own: the layout is followed, each
+    // frame read for its length.
     const auto aac = ReadRecoveryReference(FixtureClip("h264-aac.mp4"));
     ASSERT_TRUE(aac);
     EXPECT_EQ(aac->sound, ReferenceSound::VariableSize);
     EXPECT_EQ(std::string(aac->soundEntry.data(), 4), "mp4a");
     EXPECT_EQ(aac->soundDescriptions.substr(4, 4), "stsd");
     EXPECT_FALSE(aac->layout.empty());
-    EXPECT_GT(aac->soundSampleSizeMin, 0u);
-    EXPECT_GE(aac->soundSampleSizeMax, aac->soundSampleSizeMin);
     EXPECT_FALSE(aac->compositionOffsets);
 
     // A clip cut before its moov box is no reference.

@@ -23,6 +23,9 @@ done
 extra=$(cd "$work/zip" && ls | grep -vxE 'Orvalen.exe|OrvalenMerge.exe|ffmpeg.exe|README.md|LICENSE|COPYING.LGPLv2.1|ffmpeg-NOTICE.txt' || true)
 [[ -z $extra ]] || fail "the zip holds more: $extra"
 cmp -s "$work/zip/ffmpeg.exe" "$ffmpeg_build/ffmpeg.exe" || fail "the zip's ffmpeg.exe is not the one built"
+# Small enough to mail or to fetch over a slow line: at most 4 MB.
+zip_size=$(stat -c %s "$zip")
+((zip_size <= 4 * 1024 * 1024)) || fail "the zip holds $zip_size bytes, more than 4 MB"
 
 # The licence that the build's configure line allows: LGPL 2.1 or later only.
 configure_line=$(<"$ffmpeg_build/configure-line.txt")

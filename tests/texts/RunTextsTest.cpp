@@ -216,6 +216,25 @@ TEST(RunTexts, RunQuestionAddsTheClipsCutShortOrRebuiltAndHowMuchOfEachIsKept) {
     }
 }
 
+// A rebuilt clip whose sound is kept whole says nothing of it; one whose
+// last part is silent says after how many seconds of its own sound.
+TEST(RunTexts, ARebuiltClipSaysWhereItsSoundIsSilent) {
+    const struct {
+        bool silent;
+        std::uint32_t wholeSeconds;
+        const char16_t* line;
+    } cases[] = {
+        {false, 0, u"D:\\Porch\\2019Y07M18D08H\\50M00S.mp4 (rebuilt: 41 of 60 s)"},
+        {true, 38, u"D:\\Porch\\2019Y07M18D08H\\50M00S.mp4 (rebuilt: 41 of 60 s, sound silent after 38 s)"},
+        {true, 0, u"D:\\Porch\\2019Y07M18D08H\\50M00S.mp4 (rebuilt: 41 of 60 s, sound silent)"},
+    };
+    for (const auto& c : cases) {
+        const RebuiltCutClip clip{ClipPath(50), {12800, 41 * 12800, 60 * 12800}, c.silent, c.wholeSeconds};
+        const auto question = ToUtf8(RunQuestion({}, {}, {clip}, 5));
+        EXPECT_NE(question.find(ToUtf8(c.line) + "\r\n"), std::string::npos) << question;
+    }
+}
+
 // The seconds of a clip cut short: the whole rounded, the part kept rounded
 // down, so that a clip that lacks a moment never shows as whole.
 TEST(RunTexts, ACutShortClipShowsTheSecondsKeptRoundedDownOfTheWholeRounded) {

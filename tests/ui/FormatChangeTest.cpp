@@ -31,3 +31,23 @@ TEST(FormatChange, ARunWhoseSettingsChangeBecomesOneVideoPerFormat) {
     EXPECT_TRUE(WaitUntil([&] { return !HasConcatLists(run); }, std::chrono::seconds(300)))
         << "the merge script did not finish";
 }
+
+// Four H.265 clips that follow one another minute by minute, of one size
+// and codec, whose parameter sets change at the 3rd: the script makes two
+// videos, one for each, which parameter_sets.sh decodes.
+TEST(ParameterSetChange, H265ClipsOfOtherParameterSetsBecomeVideosOfTheirOwn) {
+    if (!std::getenv("ORVALEN_PARAMETER_SETS_DIR")) GTEST_SKIP() << "run by parameter_sets.sh, which makes the clips";
+    const std::wstring temp = L"P:\\temp";
+    const std::wstring target = L"P:\\Out";
+    OrvalenProcess orvalen(HostPathFromEnvironment("ORVALEN_FFMPEG_DIR"), temp);
+    BrowseSource(orvalen, L"P:\\Cam");
+    ASSERT_EQ(ListItems(orvalen.Control(kIdSourceFiles)).size(), 4u);
+    ChooseTarget(orvalen, target);
+
+    const std::wstring run = RunWithoutQuestion(orvalen, temp);
+    const std::string script = ReadFileBytes(run + L"\\qv_veyo_int.bat");
+    for (const char* group : {"Cam_2019_07_18_210000", "Cam_2019_07_18_210200"})
+        EXPECT_NE(script.find(std::string(group) + ".mp4"), std::string::npos) << group << " in\n" << script;
+    EXPECT_TRUE(WaitUntil([&] { return !HasConcatLists(run); }, std::chrono::seconds(300)))
+        << "the merge script did not finish";
+}

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 using namespace uitest;
@@ -19,7 +20,7 @@ std::string Narrow(const std::wstring& text) { return std::string(text.begin(), 
 
 } // namespace
 
-// Run asks, naming the cut clip as rebuilt with silent sound; OK writes the
+// Run asks, naming the cut clip as rebuilt and what of its sound is silent; OK writes the
 // rebuilt copy into the run folder, where the list names it after the
 // camera's whole clips, and the script joins the three.
 TEST(Rebuild, AClipCutByAPowerLossIsRebuiltAndJoinedAfterTheWholeClips) {
@@ -36,7 +37,12 @@ TEST(Rebuild, AClipCutByAPowerLossIsRebuiltAndJoinedAfterTheWholeClips) {
     HWND question = orvalen.WaitForMessageBox();
     const std::wstring text = MessageBoxText(question);
     EXPECT_NE(text.find(L"S:\\Porch\\2019Y07M18D12H\\02M00S.mp4 (rebuilt: "), std::wstring::npos) << Narrow(text);
-    EXPECT_NE(text.find(L" s, sound silent)"), std::wstring::npos) << Narrow(text);
+    // rebuild.sh tells what it says of the sound: nothing when the whole AAC
+    // frames cover the pictures.
+    const char* sound = std::getenv("ORVALEN_REBUILD_SOUND");
+    ASSERT_TRUE(sound);
+    const std::wstring soundText(sound, sound + std::strlen(sound));
+    EXPECT_NE(text.find(soundText + L"\r\n"), std::wstring::npos) << Narrow(text) << " without " << sound;
     ::PostMessageW(question, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
                    reinterpret_cast<LPARAM>(::GetDlgItem(question, IDOK)));
     DWORD exitCode = 1;

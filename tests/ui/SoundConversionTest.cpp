@@ -28,8 +28,8 @@ TEST(SoundConversion, G711SoundIsConvertedAndAacSoundCopied) {
         const wchar_t* camera;
         const char* codecs; // between the list and the video in the command
     } cases[] = {
-        {L"Alaw", "-c:v copy -c:a aac -b:a 64k -af aresample=async=1:min_hard_comp=0.01"},
-        {L"Mulaw", "-c:v copy -c:a aac -b:a 64k -af aresample=async=1:min_hard_comp=0.01"},
+        {L"Alaw", "-c:v copy -c:a aac -aac_coder fast -b:a 32k -af aresample=async=1:min_hard_comp=0.01"},
+        {L"Mulaw", "-c:v copy -c:a aac -aac_coder fast -b:a 32k -af aresample=async=1:min_hard_comp=0.01"},
         {L"Aac", "-c copy"},
     };
     for (const auto& c : cases) {

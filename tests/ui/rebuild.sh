@@ -4,7 +4,8 @@
 # index never written), the real Orvalen.exe driven through its window, the
 # real Windows ffmpeg.exe run by the merge script; the video's pictures
 # decoded frame by frame against the whole clips' and the finished clip's,
-# and the camera's files checked unchanged.
+# its sound packets against theirs, and the camera's files checked
+# unchanged.
 #   rebuild.sh <wine-run.sh> <driver.exe> <work dir> <ffmpeg.exe folder>
 set -euo pipefail
 wine_run=$1 driver=$2 work=$3 ffmpeg_dir=$4
@@ -46,6 +47,24 @@ cut=$hour/02M00S.mp4
 ffprobe -v error "$cut" >/dev/null 2>&1 && fail "the killed writer left a clip that plays: no cut to rebuild"
 before=$(cd "$dir/Porch" && find . -type f -exec sha256sum {} + | sort)
 
+# What the question says of the rebuilt clip's sound: nothing when its whole
+# AAC frames (1024 samples at 16 kHz each) last as long as its whole
+# pictures (25 a second), else after how many seconds of them it is silent.
+sizes_before_cut() { # stream
+  ffprobe -v error -select_streams "$1" -show_entries packet=pos,size -of csv=p=0 "$dir/finished/02M00S.mp4" |
+    awk -F, -v end="$(stat -c %s "$cut")" 'NF >= 2 && $2 + $1 <= end { n++ } END { print n + 0 }'
+}
+written_pictures=$(sizes_before_cut v)
+written_sound=$(sizes_before_cut a)
+if (((written_pictures * 640 + 1023) / 1024 <= written_sound)); then
+  sound_said=" s)"
+elif ((written_sound * 1024 / 16000 == 0)); then
+  sound_said=" s, sound silent)"
+else
+  sound_said=" s, sound silent after $((written_sound * 1024 / 16000)) s)"
+fi
+export ORVALEN_REBUILD_SOUND=$sound_said
+
 build=$(dirname "$(readlink -f "$driver")")
 while [[ $build != / && ! -f $build/CMakeCache.txt ]]; do build=$(dirname "$build"); done
 prefix=${WINEPREFIX:-$build/wineprefix}
@@ -81,6 +100,14 @@ want=$({ echo "$whole"; head -n "$kept" <<<"$finished"; })
 [[ $got == "$want" ]] || fail "$video: its pictures are not the whole clips' and the cut clip's first $kept"
 streams=$(ffprobe -v error -show_entries stream=codec_type,codec_name -of csv=p=0 "$video" | tr '\n' ' ')
 [[ $streams == "h264,video aac,audio " ]] || fail "$video: streams $streams, expected h264 pictures and aac sound"
+# Sound: after the whole clips' packets, the finished twin's whole AAC
+# frames, byte for byte (size and md5 of each packet).
+sound_packets() { ffmpeg -nostdin -v error -i "$1" -map 0:a -c copy -f framemd5 - | grep -v '^#' | awk -F', *' '{ print $5, $6 }'; }
+before_sound=$({ sound_packets "$hour/00M00S.mp4"; sound_packets "$hour/01M00S.mp4"; } | wc -l)
+got_sound=$(sound_packets "$video" | tail -n +"$((before_sound + 1))" | head -n "$written_sound")
+want_sound=$(sound_packets "$dir/finished/02M00S.mp4" | head -n "$written_sound")
+echo "rebuilt: $(grep -c . <<<"$got_sound") sound packets after the whole clips', $written_sound AAC frames written whole"
+[[ $got_sound == "$want_sound" ]] || fail "$video: the rebuilt part's sound packets are not the finished clip's first $written_sound"
 errors=$(ffmpeg -nostdin -v error -i "$video" -f null - 2>&1)
 [[ -z $errors ]] || fail "$video does not decode cleanly: $errors"
 ls -l "$dir/Out"

@@ -8,9 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 namespace orvalen {
 namespace {
@@ -74,6 +76,27 @@ TEST(ListBoxItems, ATextTheListBoxRefusesIsAnErrorNotALength) {
     } catch (const AppError& error) {
         EXPECT_EQ(ToUtf8(ErrorText(error)), "List index out of bounds (1)");
     }
+}
+
+// Emptied in steps from the end: a step whose time has passed still removes
+// some items, always the last ones, and a step with time removes the rest.
+TEST(ListBoxItems, RemoveFromEndTakesTheLastItemsFirst) {
+    UniqueWindow listBox = MakeListBox();
+    ASSERT_TRUE(listBox);
+    ListBoxItems items(listBox.get());
+    std::vector<std::u16string> texts;
+    for (int i = 0; i < 2000; ++i)
+        texts.push_back(u"clip " + Ascii(std::to_string(i)));
+    items.Replace(texts);
+
+    const std::size_t left = items.RemoveFromEnd(std::chrono::steady_clock::now() - std::chrono::seconds(1));
+    ASSERT_GT(left, 0u);
+    ASSERT_LT(left, texts.size());
+    EXPECT_EQ(items.All(), std::vector<std::u16string>(texts.begin(), texts.begin() + static_cast<std::ptrdiff_t>(left)));
+
+    EXPECT_EQ(items.RemoveFromEnd(std::chrono::steady_clock::time_point::max()), 0u);
+    EXPECT_EQ(items.Count(), 0);
+    EXPECT_EQ(items.RemoveFromEnd(std::chrono::steady_clock::time_point::max()), 0u);
 }
 
 } // namespace

@@ -41,3 +41,15 @@ ffmpeg -v error -y -f lavfi -i testsrc=duration=1:size=64x48:rate=10 \
 ffmpeg -v error -y -f lavfi -i testsrc=duration=0.5:size=64x48:rate=10 \
   -f lavfi -i sine=frequency=440:sample_rate=8000:duration=0.5 -ac 1 -c:v libx264 -g 5 -pix_fmt yuv420p \
   -c:a pcm_alaw -shortest -map_metadata -1 -f mov -brand mp42 -fflags +bitexact -flags +bitexact h264-alaw.mp4
+
+# H.265 clips tagged "hvc1" by x265 with two settings of its largest coding
+# unit, which change the parameter sets (VPS, SPS, PPS) that such clips
+# carry in their "hvcC" box alone: the test picture with ctu=64 and ctu=32,
+# and another picture with ctu=64, whose parameter sets are those of the
+# first.
+for clip in testsrc:64:h265-ctu64 testsrc:32:h265-ctu32 testsrc2:64:h265-ctu64-other; do
+  IFS=: read -r source ctu name <<<"$clip"
+  ffmpeg -v error -y -f lavfi -i "$source=duration=0.2:size=128x96:rate=10" -c:v libx265 \
+    -x265-params "log-level=none:info=0:ctu=$ctu" -tag:v hvc1 -pix_fmt yuv420p -fflags +bitexact -flags +bitexact \
+    "$name.mp4"
+done
