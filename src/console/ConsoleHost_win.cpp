@@ -2,6 +2,7 @@
 
 #include "AppError.h"
 #include "Handles_win.h"
+#include "LogTail.h"
 #include "TextFile.h"
 #include "Utf.h"
 #include "WideText_win.h"
@@ -105,13 +106,8 @@ bool RemoveFile(const std::u16string& path) { return ::DeleteFileW(AsWide(path))
 
 std::u16string LastLineOf(const std::u16string& path) {
     // ffmpeg's last line is short; the end of the file holds it.
-    std::optional<std::string> bytes = ReadShared(path, 4096);
-    if (!bytes) return {};
-    // ffmpeg ends lines with LF, and rewrites its progress line with CR.
-    while (!bytes->empty() && (bytes->back() == '\n' || bytes->back() == '\r'))
-        bytes->pop_back();
-    const std::size_t lineStart = bytes->find_last_of("\r\n");
-    return FromUtf8(lineStart == std::string::npos ? *bytes : bytes->substr(lineStart + 1));
+    const std::optional<std::string> bytes = ReadShared(path, 4096);
+    return bytes ? LastLineIn(*bytes) : std::u16string();
 }
 
 } // namespace orvalen
