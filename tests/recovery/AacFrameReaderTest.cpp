@@ -299,8 +299,11 @@ TEST(AacFrameReaderTest, ReadsTheSyntaxTheEncodersDoNotWriteAndRefusesWhatAacLcH
 // whole, never end.
 TEST(AacFrameReaderTest, AFrameLongerThanItsChannelsMayBeIsNoFrame) {
     Bits bits;
-    for (int i = 0; i < 8; ++i)
-        bits.Put(6, 3).Put(15, 4).Put(255, 8).Put(0, 8 * 269);
+    for (int i = 0; i < 8; ++i) {
+        bits.Put(6, 3).Put(15, 4).Put(255, 8);
+        for (int byte = 0; byte < 269; ++byte)
+            bits.Put(0, 8);
+    }
     const auto read = ReadAacFrame({2, 3, 1}, bits.Bytes());
     EXPECT_EQ(read.status, AacFrameStatus::NoFrame);
     // A format the reader has no tables for reads nothing.
