@@ -1,5 +1,6 @@
 #include "MergeRun.h"
 
+#include "AbsolutePath.h"
 #include "ClipCheck.h"
 #include "ConsoleHost.h"
 #include "ErrorTexts.h"
@@ -150,7 +151,7 @@ private:
 };
 
 int Merge(const MergeOptions& options, const MergeMachine& machine, std::stop_token stop) {
-    const std::u16string ffmpeg = options.ffmpeg.empty() ? machine.defaultFfmpeg : options.ffmpeg;
+    const std::u16string ffmpeg = options.ffmpeg.empty() ? AbsolutePath(machine.defaultFfmpeg) : options.ffmpeg;
     if (!IsFolder(options.source)) return Refuse(u"The source folder \"" + options.source + u"\" does not exist.");
     // Before the search, which may take long: the Run's own checks, which
     // it makes again when it is prepared.
@@ -215,11 +216,21 @@ int Merge(const MergeOptions& options, const MergeMachine& machine, std::stop_to
     return MergeExitStatus(counts);
 }
 
+// The folders and the ffmpeg as typed, which may be relative to the
+// working folder: the lists, in the run folder, name the clips for an
+// ffmpeg that reads a relative entry from the list's own folder.
+MergeOptions WithAbsolutePaths(MergeOptions options) {
+    options.source = AbsolutePath(options.source);
+    options.target = AbsolutePath(options.target);
+    options.ffmpeg = AbsolutePath(options.ffmpeg);
+    return options;
+}
+
 } // namespace
 
 int RunMerge(const MergeOptions& options, const MergeMachine& machine, std::stop_token stop) {
     try {
-        return Merge(options, machine, stop);
+        return Merge(WithAbsolutePaths(options), machine, stop);
     } catch (const AppError& error) {
         PrintLine(ErrorText(error));
         return kExitFailed;

@@ -136,6 +136,21 @@ check_video "$work/out/$gate_video" 2
 [[ $(ls "$work/out" | wc -l) == 3 ]] || fail "more in the target than the videos: $(ls "$work/out")"
 expect_temp_empty
 
+case="relative paths"
+# Typed from the folder that holds them, as a user in a shell types them,
+# while ffmpeg reads each list from the run folder in TEMP.
+mkdir -p "$work/out-relative"
+if [[ $host == wine ]]; then relative_ffmpeg='program\ffmpeg.exe'; else relative_ffmpeg=program/ffmpeg; fi
+pushd "$work" >/dev/null
+merge ./night out-relative --ffmpeg "$relative_ffmpeg"
+popd >/dev/null
+expect_code 0
+expect_line "3 made, 0 skipped, 0 left for next time, 0 failed; 0 clips left out."
+check_video "$work/out-relative/$first_video" 3
+check_video "$work/out-relative/$gate_video" 2
+! compgen -G "$work/out-relative/*.log" >/dev/null || fail "a log of a failed join: $(ls "$work/out-relative")"
+expect_temp_empty
+
 case="again"
 before=$(listing "$work/out")
 merge "$(hostpath "$work/night")" "$(hostpath "$work/out")"
