@@ -14,6 +14,11 @@ namespace orvalen {
 // on a console, UTF-8 when the output goes to a file or a pipe.
 void PrintText(std::u16string_view text);
 
+// Writes one line and its end. On POSIX a line break inside it, which a
+// name may hold, shows as "\x0A" (DisplayPosixLine); Windows' names hold
+// none.
+void PrintLine(std::u16string_view line);
+
 // While it lives, Ctrl+C (and Ctrl+Break, and the console closing) no
 // longer end the program: they ask its stop, and the program ends itself
 // after removing what it made.

@@ -96,6 +96,8 @@ int StopSignal() { return ReceivedSignal().load(); }
 
 void PrintText(std::u16string_view text) { WriteAll(STDOUT_FILENO, ToUtf8(DisplayPosixText(text))); }
 
+void PrintLine(std::u16string_view line) { WriteAll(STDOUT_FILENO, ToUtf8(DisplayPosixLine(line)) + "\n"); }
+
 InterruptStop::InterruptStop() {
     InterruptWaiter& waiter = Waiter();
     const sigset_t signals = StopSignals();

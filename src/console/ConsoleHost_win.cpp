@@ -67,6 +67,8 @@ void PrintText(std::u16string_view text) {
     ::WriteFile(output, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
 }
 
+void PrintLine(std::u16string_view line) { PrintText(std::u16string(line) + u"\n"); }
+
 InterruptStop::InterruptStop() { ::SetConsoleCtrlHandler(OnConsoleEvent, TRUE); }
 
 InterruptStop::~InterruptStop() { ::SetConsoleCtrlHandler(OnConsoleEvent, FALSE); }

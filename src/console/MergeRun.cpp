@@ -21,8 +21,6 @@
 namespace orvalen {
 namespace {
 
-void PrintLine(std::u16string_view text) { PrintText(std::u16string(text) + u"\n"); }
-
 // A refusal before anything is made: one line, and the status of a wrong
 // argument, since the folder named is the fault.
 int Refuse(std::u16string_view text) {

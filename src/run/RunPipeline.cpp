@@ -34,8 +34,13 @@ std::optional<FoundClips> SearchClips(const std::u16string& folder, const Search
 std::optional<std::vector<ClipCheckResult>> CheckClips(const std::vector<CollectedClip>& clips,
                                                        const ClipChecker& check, const InFlightProgress& progress,
                                                        std::stop_token stop) {
-    return CheckInFlight(
-        clips, [&check](const CollectedClip& clip) { return check(clip.path); }, progress, std::move(stop));
+    // Left out before it is read, whatever the reader would say of it.
+    const auto checkOne = [&check](const CollectedClip& clip) {
+        if (clip.path.find_first_of(u"\r\n") != std::u16string::npos)
+            return ClipCheckResult{ClipCondition::LineBreakInName, {}};
+        return check(clip.path);
+    };
+    return CheckInFlight(clips, checkOne, progress, std::move(stop));
 }
 
 RunDecision DecideRun(const std::vector<CollectedClip>& clips, const std::vector<ClipCheckResult>& results,

@@ -45,7 +45,8 @@ std::optional<FoundClips> SearchClips(const std::u16string& folder, const Search
 using ClipChecker = std::function<ClipCheckResult(const std::u16string& path)>;
 
 // Checks every clip, several at once, and gives the results in list order;
-// nothing when `stop` was requested.
+// nothing when `stop` was requested. A clip whose path holds a line break
+// is not read: it is left out (ClipCondition::LineBreakInName).
 std::optional<std::vector<ClipCheckResult>> CheckClips(const std::vector<CollectedClip>& clips,
                                                        const ClipChecker& check, const InFlightProgress& progress,
                                                        std::stop_token stop);

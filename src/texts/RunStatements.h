@@ -13,8 +13,8 @@
 namespace orvalen {
 
 // The word the message gives for a condition: "missing", "empty",
-// "unreadable", "damaged", "cut short" ("intact" for an intact clip, which
-// is never listed).
+// "unreadable", "damaged", "a line break in its name", "cut short"
+// ("intact" for an intact clip, which is never listed).
 std::u16string_view ReasonWord(ClipCondition condition);
 
 // The text of the question Run asks before it merges without the clips that

@@ -16,6 +16,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -248,6 +249,43 @@ TEST_F(PreparedRunTest, TheVideosWrittenNowMustFitTheTargetsFreeSpace) {
         EXPECT_EQ(refusal->free, *c.free);
         EXPECT_EQ(refusal->path, scratch_.Path() + u"\\Videos");
     }
+}
+
+// A concat list has one entry a line: a clip whose path holds a line break
+// (a POSIX folder's name may) is left out unread, named with its reason,
+// and the other clips are merged.
+TEST_F(PreparedRunTest, AClipWithALineBreakInItsNameIsLeftOutUnread) {
+    const std::u16string root = scratch_.Path();
+    const std::vector<std::u16string> broken{root + u"\\Back\nyard\\2019Y07M18D08H\\39M00S.mp4",
+                                             root + u"\\Back\ryard\\2019Y07M18D08H\\39M00S.mp4"};
+    for (const std::u16string& path : broken)
+        clips_.push_back({path});
+    AddClip(u"2019Y07M18D08H\\39M00S.mp4");
+    AddClip(u"2019Y07M18D08H\\40M00S.mp4");
+    std::vector<std::u16string> read;
+    std::mutex reading;
+    readers_.check = [&](const std::u16string& path) {
+        const std::lock_guard lock(reading);
+        read.push_back(path);
+        return CheckClip(path);
+    };
+
+    const RunPreparation prepared = Prepare(Request());
+    const PreparedRun* run = RunOf(prepared);
+    ASSERT_TRUE(run);
+    EXPECT_EQ(read.size(), 2u);
+    for (const std::u16string& path : read)
+        EXPECT_EQ(path.find_first_of(u"\r\n"), std::u16string::npos);
+    ASSERT_EQ(run->Decision().leftOut.size(), 2u);
+    for (std::size_t i = 0; i < broken.size(); ++i) {
+        EXPECT_EQ(run->Decision().leftOut[i].path, broken[i]);
+        EXPECT_EQ(LeftOutLine(broken[i], run->Decision().leftOut[i].condition),
+                  u"left out: " + broken[i] + u" (a line break in its name)");
+    }
+    ASSERT_EQ(run->Plan().merge.lists.size(), 1u);
+    EXPECT_EQ(run->Videos()[0].clips, 2u);
+    const std::string list = ListBytes(run->Items(), run->Plan().merge.lists[0]);
+    EXPECT_EQ(list.find("yard"), std::string::npos) << list;
 }
 
 // Each video's expected length: an intact clip whole, a clip rebuilt after
