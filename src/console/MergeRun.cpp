@@ -104,8 +104,10 @@ public:
         : options_(options), listPaths_(listPaths), ffmpeg_(ffmpeg), decisions_(decisions), counts_(counts) {}
 
     // The lists live in the run folder of this Run's own, removed at the
-    // end with everything in it (the folder is never kept for a script).
+    // end with everything in it (the folder is never kept for a script),
+    // or by a later Run when this program is killed.
     bool Execute(const PreparedRun& run, const MergePlan& merge, NewRunFolder& folder, std::stop_token stop) override {
+        folder.HoldWhileRunning();
         WritePlan(merge, run.Items(), listPaths_);
         return Join(merge, folder.Path() + u"\\ffmpeg.log", stop);
     }

@@ -436,7 +436,8 @@ fi
 case="killed during a join"
 # The program ended at once (kill -9, as Task Manager or the Task
 # Scheduler's limit ends it): its ffmpeg goes with it; the next run removes
-# the partial video and joins it.
+# the partial video and joins it, and removes the killed run's folder with
+# its lists.
 make_night "$work/killed"
 mkdir -p "$work/out-killed"
 start_slow_join "$work/killed" "$work/out-killed"
@@ -452,9 +453,7 @@ expect_code 0
 expect_line "3 made, 0 skipped, 0 left for next time, 0 failed; 0 clips left out."
 check_video "$work/out-killed/$first_video" 3
 ! compgen -G "$work/out-killed/*.joining.mp4" >/dev/null || fail "a partial video is left"
-# The killed run's folder holds its lists, as a script's that still runs
-# does, and stays.
-for folder in $(run_folders); do rm -rf "${temp:?}/$folder"; done
+expect_temp_empty
 
 case="wrong argument"
 merge "$(hostpath "$work/night")" "$(hostpath "$work/out")" --longest 2h
