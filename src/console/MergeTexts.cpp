@@ -27,9 +27,9 @@ std::u16string LengthText(std::chrono::duration<double> length) {
     return Ascii(std::to_string(minutes / 60)) + u" h " + Ascii(std::to_string(minutes % 60)) + u" min";
 }
 
-std::u16string VideoHeading(std::size_t number, std::size_t count, const VideoJob& job) {
-    return u"[" + Number(number) + u"/" + Number(count) + u"] " + job.name + u": " +
-           Count(job.clips, u"clip", u"clips") + u", " + LengthText(job.length) + u" ... ";
+std::u16string VideoHeading(std::size_t number, std::size_t count, const PreparedVideo& video) {
+    return u"[" + Number(number) + u"/" + Number(count) + u"] " + video.name + u": " +
+           Count(video.clips, u"clip", u"clips") + u", " + LengthText(video.length) + u" ... ";
 }
 
 std::u16string MadeText(std::chrono::duration<double> took) {

@@ -115,8 +115,10 @@ class ScriptExecution : public RunExecution {
 public:
     explicit ScriptExecution(OpenScript openScript) : openScript_(std::move(openScript)) {}
 
-    bool Execute(const PreparedRun& run, const MergePlan& merge, NewRunFolder& folder, std::stop_token stop) override {
-        return CarryOut(merge, run.Items(), folder, openScript_, std::move(stop));
+    bool NeedsFolder(const PreparedRun&) const override { return true; }
+
+    bool Execute(const PreparedRun& run, const MergePlan& merge, NewRunFolder* folder, std::stop_token stop) override {
+        return CarryOut(merge, run.Items(), *folder, openScript_, std::move(stop));
     }
 
 private:

@@ -251,6 +251,27 @@ TEST_F(PreparedRunTest, TheVideosWrittenNowMustFitTheTargetsFreeSpace) {
     }
 }
 
+// The clips left out that a Run names: those of the videos it writes or
+// skips, not those of a video left for later, which a later Run names.
+TEST_F(PreparedRunTest, TheClipsLeftOutOfAVideoLeftForLaterAreNotNamed) {
+    AddClip(u"2019Y07M18D08H\\39M00S.mp4");
+    const std::u16string named = AddClip(u"2019Y07M18D08H\\40M00S.mp4", "");
+    AddClip(u"2019Y07M18D09H\\10M00S.mp4");
+    AddClip(u"2019Y07M18D09H\\11M00S.mp4", "");
+    const auto laterSecond = [](const MergePlan&, std::span<const PlanItem>, std::span<const PreparedVideo> videos) {
+        std::vector<VideoUse> uses(videos.size(), VideoUse::Write);
+        uses[1] = VideoUse::Later;
+        return uses;
+    };
+    const RunPreparation prepared = Prepare(Request(), laterSecond);
+    const PreparedRun* run = RunOf(prepared);
+    ASSERT_TRUE(run);
+    ASSERT_EQ(run->LeftOut().size(), 1u);
+    EXPECT_EQ(run->LeftOut()[0].path, named);
+    EXPECT_EQ(run->LeftOut()[0].condition, ClipCondition::Empty);
+    EXPECT_EQ(run->Decision().leftOut.size(), 2u);
+}
+
 // A concat list has one entry a line: a clip whose path holds a line break
 // (a POSIX folder's name may) is left out unread, named with its reason,
 // and the other clips are merged.
