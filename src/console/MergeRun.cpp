@@ -5,6 +5,7 @@
 #include "ConsoleHost.h"
 #include "ErrorTexts.h"
 #include "FfmpegProcess.h"
+#include "LogTail.h"
 #include "MergeTexts.h"
 #include "PreparedRun.h"
 #include "RunFolder.h"
