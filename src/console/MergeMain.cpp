@@ -33,8 +33,8 @@ int MergeMain(std::span<const std::u16string> arguments, const MergeProgram& pro
     std::optional<MergeMachine> machine;
     try {
         machine = program.machine();
-    } catch (const AppError& error) {
-        PrintText(ErrorText(error) + u"\n");
+    } catch (...) {
+        PrintLine(CurrentExceptionText());
         return kExitFailed;
     }
     // Only a POSIX host can find none: Windows' is the one beside the

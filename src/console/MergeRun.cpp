@@ -218,8 +218,10 @@ MergeOptions WithAbsolutePaths(MergeOptions options) {
 int RunMerge(const MergeOptions& options, const MergeMachine& machine, std::stop_token stop) {
     try {
         return Merge(WithAbsolutePaths(options), machine, stop);
-    } catch (const AppError& error) {
-        PrintLine(ErrorText(error));
+    } catch (...) {
+        // A failure of the disk the Run cannot go past, or a fault of the
+        // program: said, and the run folder gone with the unwinding.
+        PrintLine(CurrentExceptionText());
         return kExitFailed;
     }
 }

@@ -1,6 +1,9 @@
 #include "ErrorTexts.h"
 
 #include "SystemCodeText.h"
+#include "Utf.h"
+
+#include <exception>
 
 namespace orvalen {
 namespace {
@@ -41,6 +44,18 @@ std::u16string ErrorText(const AppError& error) {
                u" changed or could not be read again after Run checked it, so it cannot be rebuilt. Press Run again.";
     }
     return subject;
+}
+
+std::u16string CurrentExceptionText() {
+    try {
+        throw;
+    } catch (const AppError& error) {
+        return ErrorText(error);
+    } catch (const std::exception& error) {
+        return FromUtf8(error.what());
+    } catch (...) {
+        return u"Unknown exception";
+    }
 }
 
 } // namespace orvalen
