@@ -349,8 +349,9 @@ void TMainFrm::ValidateFileStructures() {
 
 void TMainFrm::DoConvert() {
     if (clips_->empty()) {
-        throw AppError(u"There are no clips to merge. Choose the folder that holds the camera's recordings with "
-                       u"Browse.");
+        ShowErrorMessage(hwnd_, u"There are no clips to merge. Choose the folder that holds the camera's recordings "
+                                u"with Browse.");
+        return;
     }
     // Read here, while the inputs can still change: the work gets them as
     // values, and asks the disk (ffmpeg, the target) on the worker.
@@ -432,7 +433,10 @@ void TMainFrm::WorkDone(std::unique_ptr<WorkEnd> end) {
     SetBusy(false);
     if (kind == Work::Check) {
         // A refusal is shown as an error: the same box, before the question.
-        if (auto* refusal = std::get_if<RunRefusal>(&end->value)) throw AppError(RefusalMessage(*refusal));
+        if (auto* refusal = std::get_if<RunRefusal>(&end->value)) {
+            ShowErrorMessage(hwnd_, RefusalMessage(*refusal));
+            return;
+        }
         if (auto* run = std::get_if<std::unique_ptr<PreparedRun>>(&end->value)) MergeCheckedClips(std::move(*run));
     } else if (kind == Work::CarryOut) {
         // The main window closing ends the program. It leaves the screen at
