@@ -73,17 +73,15 @@ RunPreparation PrepareRun(const RunRequest& request, std::shared_ptr<const std::
         checked = DecideAndPlan(std::move(clips), std::move(*results), std::move(*rebuilds), settings);
     } catch (const AppError& error) {
         if (error.Kind() != ErrorKind::InvalidDate) throw;
-        return RunRefusal{.kind = RefusalKind::InvalidDate, .path = error.Subject()};
+        return refused::InvalidDate{error.Subject()};
     }
     const RunDecision& decision = checked->decision;
     if (!checked->plan) {
-        return RunRefusal{
-            .kind = RefusalKind::NothingToMerge, .leftOut = decision.leftOut, .clips = checked->clips->size()};
+        return refused::NothingToMerge{decision.leftOut};
     }
     // Refused before the question: no answer would make the video fit.
     if (checked->oversized) {
-        return RunRefusal{
-            .kind = RefusalKind::Oversized, .clips = checked->clips->size(), .oversized = checked->oversized};
+        return refused::Oversized{*checked->oversized};
     }
     std::vector<PreparedVideo> videos =
         PrepareVideos(checked->plan->merge, decision.items, checked->results, checked->rebuilds);
@@ -95,12 +93,7 @@ RunPreparation PrepareRun(const RunRequest& request, std::shared_ptr<const std::
     std::vector<LeftOutClip> leftOut = LeftOutNow(*checked, videos);
     if (request.leftOut == LeftOutChoice::Stop) {
         if (!leftOut.empty()) {
-            return RunRefusal{
-                .kind = RefusalKind::LeftOut,
-                .leftOut = std::move(leftOut),
-                .clips = checked->clips->size(),
-                .rebuilt = decision.rebuilt,
-            };
+            return refused::LeftOut{std::move(leftOut), checked->clips->size(), decision.rebuilt};
         }
     }
     std::uint64_t needed = 0;
@@ -110,11 +103,7 @@ RunPreparation PrepareRun(const RunRequest& request, std::shared_ptr<const std::
     // without this check.
     const std::optional<std::uint64_t> free = needed == 0 ? std::nullopt : readers.freeSpaceOf(request.target_dir);
     if (free && needed > *free) {
-        return RunRefusal{.kind = RefusalKind::NoSpace,
-                          .path = request.target_dir,
-                          .clips = checked->clips->size(),
-                          .needed = needed,
-                          .free = *free};
+        return refused::NoSpace{request.target_dir, needed, *free};
     }
     return std::make_unique<PreparedRun>(request, std::move(checked), std::move(videos), std::move(leftOut));
 }

@@ -78,6 +78,9 @@ protected:
 
 const RunRefusal* RefusalOf(const RunPreparation& prepared) { return std::get_if<RunRefusal>(&prepared); }
 
+// The place of a kind among the refusal's kinds.
+template <class Refused> std::size_t Kind() { return RunRefusal(Refused{}).index(); }
+
 const PreparedRun* RunOf(const RunPreparation& prepared) {
     const auto* run = std::get_if<std::unique_ptr<PreparedRun>>(&prepared);
     return run ? run->get() : nullptr;
@@ -96,7 +99,7 @@ TEST_F(PreparedRunTest, EachRefusalCarriesItsDataAndBothFrontEndsWordIt) {
     struct Case {
         const char* what;
         std::function<void(RunRequest&)> arrange; // before the Run is prepared
-        RefusalKind kind;
+        std::size_t kind;                         // which of the refusal's kinds
         std::function<std::u16string()> window;               // the window's message
         std::function<std::vector<std::u16string>()> console; // the console's lines
     };
@@ -106,17 +109,17 @@ TEST_F(PreparedRunTest, EachRefusalCarriesItsDataAndBothFrontEndsWordIt) {
     const std::u16string video = target + u"\\Porch_2019_07_18_173900.mp4";
     const Case cases[] = {
         {"no ffmpeg.exe", [&](RunRequest&) { fs::remove(scratch_.HostPath(u"Tools\\ffmpeg.exe")); },
-         RefusalKind::FfmpegMissing,
+         Kind<refused::NoFfmpeg>(),
          [&] {
              return u"ffmpeg.exe was not found in \"" + tools +
                     u"\". Copy ffmpeg.exe into that folder, or start Orvalen from the folder that holds it.";
          },
          [&] { return std::vector<std::u16string>{u"ffmpeg.exe was not found at \"" + tools + u"\\ffmpeg.exe\"."}; }},
         {"no target folder", [&](RunRequest& request) { request.target_dir = root + u"\\Gone"; },
-         RefusalKind::TargetMissing, [&] { return u"The target folder \"" + root + u"\\Gone\" does not exist."; },
+         Kind<refused::NoTarget>(), [&] { return u"The target folder \"" + root + u"\\Gone\" does not exist."; },
          [&] { return std::vector<std::u16string>{u"The target folder \"" + root + u"\\Gone\" does not exist."}; }},
         {"every clip left out", [&](RunRequest&) { AddClip(u"2019Y07M18D08H\\39M00S.mp4", ""); },
-         RefusalKind::NothingToMerge,
+         Kind<refused::NothingToMerge>(),
          [&] {
              return u"None of the 1 clips can be merged:\r\n\r\n" + root +
                     u"\\Porch\\2019Y07M18D08H\\39M00S.mp4 (empty)";
@@ -125,7 +128,8 @@ TEST_F(PreparedRunTest, EachRefusalCarriesItsDataAndBothFrontEndsWordIt) {
              return std::vector<std::u16string>{u"None of the 1 clips can be merged:",
                                                 u"left out: " + root + u"\\Porch\\2019Y07M18D08H\\39M00S.mp4 (empty)"};
          }},
-        {"an invalid clip date", [&](RunRequest&) { AddClip(u"2019Y02M30D08H\\39M00S.mp4"); }, RefusalKind::InvalidDate,
+        {"an invalid clip date", [&](RunRequest&) { AddClip(u"2019Y02M30D08H\\39M00S.mp4"); },
+         Kind<refused::InvalidDate>(),
          [&] { return std::u16string(u"'2019/2/30 8:39:0.0' is not a valid date and time"); },
          [&] { return std::vector<std::u16string>{u"'2019/2/30 8:39:0.0' is not a valid date and time"}; }},
         {"a video too large for FAT32",
@@ -141,7 +145,7 @@ TEST_F(PreparedRunTest, EachRefusalCarriesItsDataAndBothFrontEndsWordIt) {
                  return result;
              };
          },
-         RefusalKind::Oversized, [&] { return OversizedVideoMessage(video, 7900000000, u"FAT32", 4294967295); },
+         Kind<refused::Oversized>(), [&] { return OversizedVideoMessage(video, 7900000000, u"FAT32", 4294967295); },
          [&] {
              return std::vector<std::u16string>{
                  OversizedVideoText(video, 7900000000, u"FAT32", 4294967295),
@@ -154,7 +158,7 @@ TEST_F(PreparedRunTest, EachRefusalCarriesItsDataAndBothFrontEndsWordIt) {
              AddClip(u"2019Y07M18D08H\\39M00S.mp4");
              AddClip(u"2019Y07M18D08H\\40M00S.mp4", "");
          },
-         RefusalKind::LeftOut,
+         Kind<refused::LeftOut>(),
          [&] {
              return u"1 of 2 clips cannot be merged and will be left out:\r\n\r\n" + root +
                     u"\\Porch\\2019Y07M18D08H\\40M00S.mp4 (empty)";
@@ -170,7 +174,7 @@ TEST_F(PreparedRunTest, EachRefusalCarriesItsDataAndBothFrontEndsWordIt) {
              AddClip(u"2019Y07M18D08H\\39M00S.mp4");
              AddClip(u"2019Y07M18D08H\\40M00S.mp4");
          },
-         RefusalKind::NoSpace,
+         Kind<refused::NoSpace>(),
          [&] {
              return u"The videos would take 0.1 GB (79,000,000 bytes), but the drive of the target folder \"" + target +
                     u"\" has only 0.1 GB (78,999,999 bytes) free.\r\n\r\nChoose a target folder on a drive with more "
@@ -195,7 +199,7 @@ TEST_F(PreparedRunTest, EachRefusalCarriesItsDataAndBothFrontEndsWordIt) {
         const RunPreparation prepared = Prepare(request);
         const RunRefusal* refusal = RefusalOf(prepared);
         ASSERT_TRUE(refusal) << "prepared, not refused";
-        EXPECT_EQ(refusal->kind, c.kind);
+        EXPECT_EQ(refusal->index(), c.kind);
         EXPECT_EQ(ToUtf8(RefusalMessage(*refusal)), ToUtf8(c.window()));
         EXPECT_EQ(RefusalLines(*refusal), c.console());
         // Refused before anything is written.
@@ -244,10 +248,11 @@ TEST_F(PreparedRunTest, TheVideosWrittenNowMustFitTheTargetsFreeSpace) {
         }
         const RunRefusal* refusal = RefusalOf(prepared);
         ASSERT_TRUE(refusal);
-        EXPECT_EQ(refusal->kind, RefusalKind::NoSpace);
-        EXPECT_EQ(refusal->needed, *c.free + 1);
-        EXPECT_EQ(refusal->free, *c.free);
-        EXPECT_EQ(refusal->path, scratch_.Path() + u"\\Videos");
+        const auto* noSpace = std::get_if<refused::NoSpace>(refusal);
+        ASSERT_TRUE(noSpace);
+        EXPECT_EQ(noSpace->needed, *c.free + 1);
+        EXPECT_EQ(noSpace->free, *c.free);
+        EXPECT_EQ(noSpace->target, scratch_.Path() + u"\\Videos");
     }
 }
 
