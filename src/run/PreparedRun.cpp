@@ -79,10 +79,6 @@ RunPreparation PrepareRun(const RunRequest& request, std::shared_ptr<const std::
     if (!checked->plan) {
         return refused::NothingToMerge{decision.leftOut};
     }
-    // Refused before the question: no answer would make the video fit.
-    if (checked->oversized) {
-        return refused::Oversized{*checked->oversized};
-    }
     std::vector<PreparedVideo> videos =
         PrepareVideos(checked->plan->merge, decision.items, checked->results, checked->rebuilds);
     if (choose) {
@@ -90,6 +86,10 @@ RunPreparation PrepareRun(const RunRequest& request, std::shared_ptr<const std::
         for (std::size_t l = 0; l < videos.size() && l < uses.size(); ++l)
             videos[l].use = uses[l];
     }
+    // Refused before the question: no answer would make the video fit.
+    if (std::optional<OversizedVideo> oversized =
+            FirstOversizedVideo(checked->plan->merge, videos, checked->settings.targetFileSystem))
+        return refused::Oversized{std::move(*oversized)};
     std::vector<LeftOutClip> leftOut = LeftOutNow(*checked, videos);
     if (request.leftOut == LeftOutChoice::Stop) {
         if (!leftOut.empty()) {

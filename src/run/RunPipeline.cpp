@@ -102,8 +102,6 @@ std::unique_ptr<CheckedRun> DecideAndPlan(std::shared_ptr<const std::vector<Coll
     run->decision = DecideRun(*run->clips, run->results, run->rebuilds);
     if (run->decision.NothingToMerge()) return run;
     run->plan = PlanRun(run->decision, run->settings);
-    run->oversized =
-        FirstOversizedVideo(run->plan->merge, run->decision.items, run->results, run->settings.targetFileSystem);
     return run;
 }
 

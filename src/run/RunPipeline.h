@@ -148,14 +148,10 @@ struct CheckedRun {
     std::vector<ClipRebuild> rebuilds;
     RunDecision decision;
     std::optional<RunPlan> plan; // none when there is nothing to merge
-    // The first planned video that the target cannot hold; the front end
-    // refuses the Run then, before anything is written.
-    std::optional<OversizedVideo> oversized;
 };
 
-// Decides and, when there is something to merge, plans and sizes the
-// videos: everything that can refuse the Run without writing. Raises
-// AppError as PlanRun.
+// Decides and, when there is something to merge, plans. Raises AppError as
+// PlanRun.
 std::unique_ptr<CheckedRun> DecideAndPlan(std::shared_ptr<const std::vector<CollectedClip>> clips,
                                           std::vector<ClipCheckResult> results, std::vector<ClipRebuild> rebuilds,
                                           const RunSettings& settings);

@@ -8,6 +8,7 @@
 #include "RunFolder.h"
 #include "ScratchFolder.h"
 #include "Utf.h"
+#include "VideoSizes.h"
 
 #include <gtest/gtest.h>
 
@@ -154,14 +155,16 @@ TEST_F(RunPipelineTest, AVideoLargerThanTheTargetHoldsIsFoundBeforeAnythingIsWri
             EXPECT_EQ(result.size, kClipSize);
         }
         ASSERT_TRUE(run->plan);
+        const std::optional<OversizedVideo> oversized = FirstOversizedVideo(
+            run->plan->merge, PrepareVideos(run->plan->merge, run->decision.items, run->results), c.fileSystem);
         if (c.refused) {
-            ASSERT_TRUE(run->oversized);
-            EXPECT_EQ(run->oversized->video, u"D:\\Videos\\Porch_2019_07_18_175900.mp4");
-            EXPECT_EQ(run->oversized->size, 3 * std::uint64_t{kClipSize});
-            EXPECT_EQ(run->oversized->fileSystem, c.fileSystem);
-            EXPECT_EQ(run->oversized->largestFile, 4294967295u);
+            ASSERT_TRUE(oversized);
+            EXPECT_EQ(oversized->video, u"D:\\Videos\\Porch_2019_07_18_175900.mp4");
+            EXPECT_EQ(oversized->size, 3 * std::uint64_t{kClipSize});
+            EXPECT_EQ(oversized->fileSystem, c.fileSystem);
+            EXPECT_EQ(oversized->largestFile, 4294967295u);
         } else {
-            EXPECT_FALSE(run->oversized) << ToUtf8(run->oversized->video);
+            EXPECT_FALSE(oversized) << ToUtf8(oversized->video);
         }
         EXPECT_TRUE(Entries(scratch_.HostPath(u"Temp")).empty());
     }
