@@ -66,8 +66,4 @@ using RunRefusal = std::variant<refused::NoFfmpeg, refused::NoTarget, refused::N
 // program makes them before its search too.
 std::optional<RunRefusal> RefuseCommands(const std::u16string& ffmpeg, const std::u16string& target_dir);
 
-// The same checks for the ffmpeg.exe in `curDir`, raising AppError on the
-// first that fails (FfmpegMissing with `curDir`, TargetMissing).
-void CheckWhatCommandsNeed(const std::u16string& curDir, const std::u16string& targetDir);
-
 } // namespace orvalen
