@@ -14,9 +14,8 @@ namespace orvalen {
 // on a console, UTF-8 when the output goes to a file or a pipe.
 void PrintText(std::u16string_view text);
 
-// Writes one line and its end. On POSIX a line break inside it, which a
-// name may hold, shows as "\x0A" (DisplayPosixLine); Windows' names hold
-// none.
+// Writes one line and its end. A line break inside it, which a name may
+// hold, shows as "\x0A" or "\x0D" (on POSIX by DisplayPosixLine).
 void PrintLine(std::u16string_view line);
 
 // While it lives, Ctrl+C (and Ctrl+Break, and the console closing) no

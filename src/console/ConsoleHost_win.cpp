@@ -44,7 +44,19 @@ void PrintText(std::u16string_view text) {
     ::WriteFile(output, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
 }
 
-void PrintLine(std::u16string_view line) { PrintText(std::u16string(line) + u"\n"); }
+void PrintLine(std::u16string_view line) {
+    // Windows' own names hold no line break, but a share of another system
+    // (Wine's Z: drive) shows names that do.
+    std::u16string shown;
+    for (const char16_t c : line) {
+        if (c == u'\n' || c == u'\r') {
+            shown += c == u'\n' ? u"\\x0A" : u"\\x0D";
+        } else {
+            shown += c;
+        }
+    }
+    PrintText(shown + u"\n");
+}
 
 InterruptStop::InterruptStop() { ::SetConsoleCtrlHandler(OnConsoleEvent, TRUE); }
 

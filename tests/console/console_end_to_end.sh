@@ -351,28 +351,35 @@ if [[ $host == native ]]; then
   expect_temp_empty
 fi
 
-if [[ $host == native ]]; then
-  case="a line break in a name"
-  # A camera folder whose name holds a line break, which no concat list can
-  # name: its clips are left out before any join and named, the line break
-  # shown as \x0A; the other camera's video is made (named, as every video
-  # of a Run is, after the first clip's camera).
-  broken=$'Yard\nback'
-  mkdir -p "$work/linebreak/$broken/2019Y07M18D08H" "$work/linebreak/Porch/2019Y07M18D08H" "$work/out-linebreak"
-  for name in "$broken/2019Y07M18D08H/00M00S" "$broken/2019Y07M18D08H/01M00S" Porch/2019Y07M18D08H/00M00S \
-              Porch/2019Y07M18D08H/01M00S; do
-    cp "$clip" "$work/linebreak/$name.mp4"
-  done
-  find "$work/linebreak" -name '*.mp4' -exec touch -d '2 hours ago' {} +
-  merge "$work/linebreak" "$work/out-linebreak"
-  expect_code 0
-  expect_line "[1/1] Porch_2019_07_18_170000.mp4: 2 clips, 6 s ... made in"
+case="a line break in a name"
+# A camera folder whose name holds a line break, which no concat list can
+# name (Linux allows it; Wine shows it from its Z: drive but cannot open
+# it), beside another camera.
+broken=$'Yard\nback'
+mkdir -p "$work/linebreak/$broken/2019Y07M18D08H" "$work/linebreak/Porch/2019Y07M18D08H" "$work/out-linebreak"
+for name in "$broken/2019Y07M18D08H/00M00S" "$broken/2019Y07M18D08H/01M00S" Porch/2019Y07M18D08H/00M00S \
+            Porch/2019Y07M18D08H/01M00S; do
+  cp "$clip" "$work/linebreak/$name.mp4"
+done
+find "$work/linebreak" -name '*.mp4' -exec touch -d '2 hours ago' {} +
+merge "$(hostpath "$work/linebreak")" "$(hostpath "$work/out-linebreak")"
+expect_code 0
+expect_line "[1/1] Porch_2019_07_18_170000.mp4: 2 clips, 6 s ... made in"
+check_video "$work/out-linebreak/Porch_2019_07_18_170000.mp4" 2
+[[ $(ls "$work/out-linebreak") == Porch_2019_07_18_170000.mp4 ]] || fail "in the target: $(ls "$work/out-linebreak")"
+expect_temp_empty
+if [[ $host == wine ]]; then
+  # The folder is named as one the search could not read, its line break
+  # shown as \x0A.
+  expect_line "could not read the folder $(hostpath "$work/linebreak")\\Yard\x0Aback"
+  expect_line "1 made, 0 skipped, 0 left for next time, 0 failed; 0 clips left out."
+else
+  # Its clips are left out before any join and named, the line break shown
+  # as \x0A; the video is named, as every video of a Run is, after the
+  # first clip's camera.
   expect_line "left out: $work/linebreak/Yard\x0Aback/2019Y07M18D08H/00M00S.mp4 (a line break in its name)"
   expect_line "left out: $work/linebreak/Yard\x0Aback/2019Y07M18D08H/01M00S.mp4 (a line break in its name)"
   expect_line "1 made, 0 skipped, 0 left for next time, 0 failed; 2 clips left out."
-  check_video "$work/out-linebreak/Porch_2019_07_18_170000.mp4" 2
-  [[ $(ls "$work/out-linebreak") == Porch_2019_07_18_170000.mp4 ]] || fail "in the target: $(ls "$work/out-linebreak")"
-  expect_temp_empty
 fi
 
 # This test's own ffmpeg among the machine's processes: the stand-in and
