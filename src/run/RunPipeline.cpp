@@ -88,13 +88,6 @@ std::optional<RunFolderReady> MakeRunFolder(const RunPlan& plan, const RunDecisi
     return RunFolderReady{std::move(folder), std::move(merge)};
 }
 
-bool CarryOutRun(const RunPlan& plan, const RunDecision& decision, const RunSettings& settings,
-                 const OpenScript& openScript, std::stop_token stop) {
-    std::optional<RunFolderReady> ready = MakeRunFolder(plan, decision, settings, stop);
-    if (!ready) return false;
-    return CarryOut(ready->merge, decision.items, *ready->folder, openScript, std::move(stop));
-}
-
 std::unique_ptr<CheckedRun> DecideAndPlan(std::shared_ptr<const std::vector<CollectedClip>> clips,
                                           std::vector<ClipCheckResult> results, std::vector<ClipRebuild> rebuilds,
                                           const RunSettings& settings) {

@@ -3,7 +3,7 @@
 // check, decide, plan, carry out. A front end calls them in this order,
 // shows their progress, asks its question between deciding and carrying
 // out, and words the errors; nothing here knows how it is shown. Every step
-// before CarryOutRun leaves the disk as it was, so a Run that is refused is
+// before the carrying out (CarryOutPreparedRun) leaves the disk as it was, so a Run that is refused is
 // refused before anything is removed or made.
 #include "CheckInFlight.h"
 #include "ClipCheck.h"
@@ -122,13 +122,6 @@ struct RunFolderReady {
 // writes the lists and starts ffmpeg itself.
 std::optional<RunFolderReady> MakeRunFolder(const RunPlan& plan, const RunDecision& decision,
                                             const RunSettings& settings, std::stop_token stop = {});
-
-// MakeRunFolder, then writes the plan into the folder and hands the script
-// to `openScript`. A folder whose script was never handed over goes again
-// with what was written into it. A stop asked before the script is handed
-// over ends it that way too, and gives false.
-bool CarryOutRun(const RunPlan& plan, const RunDecision& decision, const RunSettings& settings,
-                 const OpenScript& openScript, std::stop_token stop = {});
 
 // A whole Run after its search, as one value that a front end can hand from
 // one step to the next: the clips, their check results, and what they mean.

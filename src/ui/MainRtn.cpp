@@ -24,6 +24,7 @@
 #include "RunExecutor.h"
 #include "RunFolder.h"
 #include "RunTexts.h"
+#include "ScriptExecution.h"
 #include "ShellOpen_win.h"
 #include "SystemError_win.h"
 #include "WideText_win.h"
@@ -89,22 +90,6 @@ WorkValue PrepareWork(const RunRequest& request, const std::shared_ptr<const std
     if (auto* run = std::get_if<std::unique_ptr<PreparedRun>>(&prepared)) return std::move(*run);
     return {};
 }
-
-// The window's way to carry a Run out: the lists and the script into the
-// run folder, then the script handed to the shell.
-class ScriptExecution : public RunExecution {
-public:
-    explicit ScriptExecution(OpenScript openScript) : openScript_(std::move(openScript)) {}
-
-    bool NeedsFolder(const PreparedRun&) const override { return true; }
-
-    bool Execute(const PreparedRun& run, const MergePlan& merge, NewRunFolder* folder, std::stop_token stop) override {
-        return CarryOut(merge, run.Items(), *folder, openScript_, std::move(stop));
-    }
-
-private:
-    OpenScript openScript_;
-};
 
 // Run after its question: the run folder, the lists, the script and its
 // start.
