@@ -29,6 +29,9 @@ enum class ClipCondition {
     Damaged,    // its top-level MP4 boxes do not tile the file, none is "moov", or
                 // the "moov" box does not lead to a sample description of each track;
                 // or, cut short, its sample tables disagree or it keeps no video
+    // Its path holds a line break (a POSIX name may): a concat list has one
+    // entry a line, so no list can name it.
+    LineBreakInName,
 };
 
 // How long a clip is and how much of it the file holds, in the time scale

@@ -14,6 +14,10 @@ namespace orvalen {
 // on a console, UTF-8 when the output goes to a file or a pipe.
 void PrintText(std::u16string_view text);
 
+// Writes one line and its end. A line break inside it, which a name may
+// hold, shows as "\x0A" or "\x0D" (on POSIX by DisplayPosixLine).
+void PrintLine(std::u16string_view line);
+
 // While it lives, Ctrl+C (and Ctrl+Break, and the console closing) no
 // longer end the program: they ask its stop, and the program ends itself
 // after removing what it made.
@@ -35,17 +39,7 @@ std::optional<std::chrono::seconds> FileAge(const std::u16string& path);
 // cannot.
 bool RenameFile(const std::u16string& from, const std::u16string& to);
 
-// Copies the file `from` to `to`, replacing a file of that name; false when
-// it cannot. The copy reads `from` also while another process (a program
-// that has just ended, whose handles the system may not have closed yet)
-// still holds it open for writing.
-bool CopyFileReplacing(const std::u16string& from, const std::u16string& to);
-
 // Removes the file; false when it cannot (nothing of that name, a folder).
 bool RemoveFile(const std::u16string& path);
-
-// The last line of text in the file, without its line end; empty when it
-// has none or cannot be read. ffmpeg ends its output with its reason.
-std::u16string LastLineOf(const std::u16string& path);
 
 } // namespace orvalen

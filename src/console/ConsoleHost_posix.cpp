@@ -1,12 +1,8 @@
 #include "ConsoleHost.h"
 
-#include "AppError.h"
 #include "HostPath_posix.h"
-#include "LogTail.h"
 #include "PosixNames.h"
 #include "StopSignal_posix.h"
-#include "TextFile.h"
-#include "UniqueFd_posix.h"
 #include "Utf.h"
 
 #include <fcntl.h>
@@ -69,32 +65,13 @@ void WriteAll(int fd, std::string_view bytes) {
     }
 }
 
-// The file's last `tail` bytes, or all of it when `tail` is 0.
-std::optional<std::string> ReadTail(const std::u16string& path, off_t tail) {
-    const UniqueFd file(::open(ToHostPath(path).c_str(), O_RDONLY | O_CLOEXEC));
-    if (file.get() < 0) return std::nullopt;
-    struct stat info {};
-    if (::fstat(file.get(), &info) != 0) return std::nullopt;
-    const off_t start = tail != 0 && info.st_size > tail ? info.st_size - tail : 0;
-    std::string bytes(static_cast<std::size_t>(info.st_size - start), '\0');
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t read =
-            ::pread(file.get(), bytes.data() + done, bytes.size() - done, start + static_cast<off_t>(done));
-        if (read < 0 && errno == EINTR) continue;
-        if (read < 0) return std::nullopt;
-        if (read == 0) break;
-        done += static_cast<std::size_t>(read);
-    }
-    bytes.resize(done);
-    return bytes;
-}
-
 } // namespace
 
 int StopSignal() { return ReceivedSignal().load(); }
 
 void PrintText(std::u16string_view text) { WriteAll(STDOUT_FILENO, ToUtf8(DisplayPosixText(text))); }
+
+void PrintLine(std::u16string_view line) { WriteAll(STDOUT_FILENO, ToUtf8(DisplayPosixLine(line)) + "\n"); }
 
 InterruptStop::InterruptStop() {
     InterruptWaiter& waiter = Waiter();
@@ -141,23 +118,6 @@ bool RenameFile(const std::u16string& from, const std::u16string& to) {
     return ::rename(source.c_str(), target.c_str()) == 0;
 }
 
-bool CopyFileReplacing(const std::u16string& from, const std::u16string& to) {
-    const std::optional<std::string> bytes = ReadTail(from, 0);
-    if (!bytes) return false;
-    try {
-        SaveFileBytes(to, *bytes);
-        return true;
-    } catch (const AppError&) {
-        return false;
-    }
-}
-
 bool RemoveFile(const std::u16string& path) { return ::unlink(ToHostPath(path).c_str()) == 0; }
-
-std::u16string LastLineOf(const std::u16string& path) {
-    // ffmpeg's last line is short; the end of the file holds it.
-    const std::optional<std::string> bytes = ReadTail(path, 4096);
-    return bytes ? LastLineIn(*bytes) : std::u16string();
-}
 
 } // namespace orvalen

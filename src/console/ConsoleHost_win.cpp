@@ -1,9 +1,5 @@
 #include "ConsoleHost.h"
 
-#include "AppError.h"
-#include "Handles_win.h"
-#include "LogTail.h"
-#include "TextFile.h"
 #include "Utf.h"
 #include "WideText_win.h"
 
@@ -33,25 +29,6 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
     }
 }
 
-// The file's last `tail` bytes, or all of it when `tail` is 0; read
-// whatever other handles are open on it.
-std::optional<std::string> ReadShared(const std::u16string& path, std::int64_t tail) {
-    HANDLE opened = ::CreateFileW(AsWide(path), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (opened == INVALID_HANDLE_VALUE) return std::nullopt;
-    const UniqueHandle file(opened);
-    LARGE_INTEGER size;
-    if (!::GetFileSizeEx(file.get(), &size)) return std::nullopt;
-    LARGE_INTEGER start;
-    start.QuadPart = tail != 0 && size.QuadPart > tail ? size.QuadPart - tail : 0;
-    if (!::SetFilePointerEx(file.get(), start, nullptr, FILE_BEGIN)) return std::nullopt;
-    std::string bytes(static_cast<std::size_t>(size.QuadPart - start.QuadPart), '\0');
-    DWORD read = 0;
-    if (!::ReadFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr)) return std::nullopt;
-    bytes.resize(read);
-    return bytes;
-}
-
 } // namespace
 
 void PrintText(std::u16string_view text) {
@@ -65,6 +42,20 @@ void PrintText(std::u16string_view text) {
     }
     const std::string bytes = ToUtf8(text);
     ::WriteFile(output, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+}
+
+void PrintLine(std::u16string_view line) {
+    // Windows' own names hold no line break, but a share of another system
+    // (Wine's Z: drive) shows names that do.
+    std::u16string shown;
+    for (const char16_t c : line) {
+        if (c == u'\n' || c == u'\r') {
+            shown += c == u'\n' ? u"\\x0A" : u"\\x0D";
+        } else {
+            shown += c;
+        }
+    }
+    PrintText(shown + u"\n");
 }
 
 InterruptStop::InterruptStop() { ::SetConsoleCtrlHandler(OnConsoleEvent, TRUE); }
@@ -91,23 +82,6 @@ bool RenameFile(const std::u16string& from, const std::u16string& to) {
     return ::MoveFileExW(AsWide(from), AsWide(to), 0) != 0;
 }
 
-bool CopyFileReplacing(const std::u16string& from, const std::u16string& to) {
-    const std::optional<std::string> bytes = ReadShared(from, 0);
-    if (!bytes) return false;
-    try {
-        SaveFileBytes(to, *bytes);
-        return true;
-    } catch (const AppError&) {
-        return false;
-    }
-}
-
 bool RemoveFile(const std::u16string& path) { return ::DeleteFileW(AsWide(path)) != 0; }
-
-std::u16string LastLineOf(const std::u16string& path) {
-    // ffmpeg's last line is short; the end of the file holds it.
-    const std::optional<std::string> bytes = ReadShared(path, 4096);
-    return bytes ? LastLineIn(*bytes) : std::u16string();
-}
 
 } // namespace orvalen

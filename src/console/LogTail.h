@@ -1,6 +1,6 @@
 #pragma once
-// The last line of what ffmpeg wrote into its log, which states why it
-// stopped.
+// ffmpeg's log: its last line, which states why it stopped, and its copy
+// beside a video that failed.
 #include <string>
 #include <string_view>
 
@@ -10,5 +10,15 @@ namespace orvalen {
 // empty when it holds none. ffmpeg ends lines with LF and rewrites its
 // progress line in place with CR, so either ends a line.
 std::u16string LastLineIn(std::string_view tail);
+
+// The last line of text in the file, without its line end; empty when it
+// has none or cannot be read.
+std::u16string LastLineOf(const std::u16string& path);
+
+// Copies the file `from` to `to`, replacing a file of that name; false when
+// it cannot. The copy reads `from` also while another process (a program
+// that has just ended, whose handles the system may not have closed yet)
+// still holds it open for writing.
+bool CopyFileReplacing(const std::u16string& from, const std::u16string& to);
 
 } // namespace orvalen

@@ -111,7 +111,6 @@ ParsedArguments ParseMergeArguments(std::span<const std::u16string> arguments) {
         if (name == u"--gmt") {
             const std::optional<GmtOffset> gmt = ReadGmtOffset(value);
             if (!gmt) return Wrong(u"--gmt takes a whole number of hours from -12 to +12, not " + Quoted(value));
-            options.offset = value;
             options.gmt = *gmt;
         } else if (name == u"--longest") {
             const std::optional<LongestVideo> longest = ReadLongest(value);

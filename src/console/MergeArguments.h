@@ -17,8 +17,9 @@ namespace orvalen {
 struct MergeOptions {
     std::u16string source;
     std::u16string target;
-    std::u16string offset = u"+9"; // the camera's GMT offset in hours as typed, "+9" as the window starts
-    GmtOffset gmt = kGmtOffsets[kDefaultGmtOffset]; // the same offset, one of the table's
+    // The camera's GMT offset in hours, one of the table's; "+9" as the
+    // window starts.
+    GmtOffset gmt = kGmtOffsets[kDefaultGmtOffset];
     LongestVideo longest = LongestVideo::NoLimit;
     std::u16string ffmpeg; // empty: the ffmpeg.exe beside the program
     LeftOutChoice leftOut = LeftOutChoice::MergeOthers;

@@ -1,9 +1,11 @@
 #include "MergeRun.h"
 
+#include "AbsolutePath.h"
 #include "ClipCheck.h"
 #include "ConsoleHost.h"
 #include "ErrorTexts.h"
 #include "FfmpegProcess.h"
+#include "LogTail.h"
 #include "MergeTexts.h"
 #include "PreparedRun.h"
 #include "RunFolder.h"
@@ -19,8 +21,6 @@
 
 namespace orvalen {
 namespace {
-
-void PrintLine(std::u16string_view text) { PrintText(std::u16string(text) + u"\n"); }
 
 // A refusal before anything is made: one line, and the status of a wrong
 // argument, since the folder named is the fault.
@@ -44,7 +44,7 @@ public:
         : ffmpeg_(ffmpeg), logPath_(logPath), counts_(counts) {}
 
     // False when the stop was asked: the partial video is gone.
-    bool Join(const PlannedList& list, const VideoJob& job, std::stop_token stop) {
+    bool Join(const PlannedList& list, const PreparedVideo& video, std::stop_token stop) {
         const std::u16string joining = JoiningPath(list.video);
         // Left by an earlier run whose join fell short; ffmpeg would ask
         // before it replaced it.
@@ -69,7 +69,7 @@ public:
         const ClipCheckResult made = CheckClip(joining);
         const std::chrono::duration<double> length =
             made.condition == ClipCondition::Intact ? made.length.Whole() : std::chrono::duration<double>{};
-        if (JoinedShort(length, job.length)) return FailWithLog(list, ShortText(length, job.length));
+        if (JoinedShort(length, video.length)) return FailWithLog(list, ShortText(length, video.length));
         if (!RenameFile(joining, list.video)) {
             RemoveFile(joining);
             return Fail(FailedText(u"cannot rename " + joining));
@@ -96,44 +96,48 @@ private:
     MergeCounts& counts_;
 };
 
-// The videos of a prepared Run, one after the other, each with its line:
-// joined by ffmpeg, skipped as made already, or left for the next time.
+// The videos of a prepared Run, one after the other, each with its line: a
+// video to be made is joined by ffmpeg, or, in a dry run, only said to be
+// made; one skipped as made already or left for the next time says so.
 class JoinLoop : public RunExecution {
 public:
-    JoinLoop(const MergeOptions& options, ListPathForm listPaths, const std::u16string& ffmpeg,
-             const VideoDecisions& decisions, MergeCounts& counts)
-        : options_(options), listPaths_(listPaths), ffmpeg_(ffmpeg), decisions_(decisions), counts_(counts) {}
+    JoinLoop(const MergeOptions& options, ListPathForm listPaths, const std::u16string& ffmpeg, MergeCounts& counts)
+        : options_(options), listPaths_(listPaths), ffmpeg_(ffmpeg), counts_(counts) {}
+
+    // A dry run, or a Run that joins nothing, makes no folder.
+    bool NeedsFolder(const PreparedRun& run) const override { return !options_.dryRun && run.WritesVideos(); }
 
     // The lists live in the run folder of this Run's own, removed at the
-    // end with everything in it (the folder is never kept for a script).
-    bool Execute(const PreparedRun& run, const MergePlan& merge, NewRunFolder& folder, std::stop_token stop) override {
-        WritePlan(merge, run.Items(), listPaths_);
-        return Join(merge, folder.Path() + u"\\ffmpeg.log", stop);
-    }
-
-    // False when the stop was asked. A dry run joins nothing and needs no
-    // log.
-    bool Join(const MergePlan& merge, const std::u16string& logPath, std::stop_token stop) {
-        VideoJoin join(ffmpeg_, logPath, counts_);
-        const std::size_t count = decisions_.videos.size();
-        for (std::size_t v = 0; v < count; ++v) {
-            const VideoJob& job = decisions_.videos[v];
-            PrintText(VideoHeading(v + 1, count, job));
-            switch (job.action) {
-            case VideoAction::Exists:
+    // end with everything in it (the folder is never kept for a script),
+    // or by a later Run when this program is killed.
+    bool Execute(const PreparedRun& run, const MergePlan& merge, NewRunFolder* folder, std::stop_token stop) override {
+        // Without a folder (a dry run) nothing is joined.
+        const std::u16string logPath = folder != nullptr ? folder->Path() + u"\\ffmpeg.log" : std::u16string();
+        std::optional<VideoJoin> join;
+        if (folder != nullptr) {
+            folder->HoldWhileRunning();
+            WritePlan(merge, run.Items(), listPaths_);
+            join.emplace(ffmpeg_, logPath, counts_);
+        }
+        const std::span<const PreparedVideo> videos = run.Videos();
+        for (std::size_t v = 0; v < videos.size(); ++v) {
+            const PreparedVideo& video = videos[v];
+            PrintText(VideoHeading(v + 1, videos.size(), video));
+            switch (video.use) {
+            case VideoUse::Skip:
                 ++counts_.skipped;
                 PrintLine(kExistsText);
                 break;
-            case VideoAction::Wait:
+            case VideoUse::Later:
                 ++counts_.waiting;
                 PrintLine(kWaitText);
                 break;
-            case VideoAction::Join:
-                if (options_.dryRun) {
+            case VideoUse::Write:
+                if (!join) {
                     PrintLine(kDryRunText);
                     break;
                 }
-                if (!join.Join(merge.lists[job.list], job, stop)) return false;
+                if (!join->Join(merge.lists[v], video, stop)) return false;
                 break;
             }
             if (stop.stop_requested()) return false;
@@ -145,12 +149,11 @@ private:
     const MergeOptions& options_;
     ListPathForm listPaths_;
     const std::u16string& ffmpeg_;
-    const VideoDecisions& decisions_;
     MergeCounts& counts_;
 };
 
 int Merge(const MergeOptions& options, const MergeMachine& machine, std::stop_token stop) {
-    const std::u16string ffmpeg = options.ffmpeg.empty() ? machine.defaultFfmpeg : options.ffmpeg;
+    const std::u16string ffmpeg = options.ffmpeg.empty() ? AbsolutePath(machine.defaultFfmpeg) : options.ffmpeg;
     if (!IsFolder(options.source)) return Refuse(u"The source folder \"" + options.source + u"\" does not exist.");
     // Before the search, which may take long: the Run's own checks, which
     // it makes again when it is prepared.
@@ -173,22 +176,11 @@ int Merge(const MergeOptions& options, const MergeMachine& machine, std::stop_to
                              machine.now,     machine.consoleCodePage, machine.dateTimeSeparators};
     // Which videos are joined now: a video made already is skipped, a
     // camera's last video that may still be recording waits.
-    VideoDecisions decisions;
     const VideoChooser choose = [&](const MergePlan& plan, std::span<const PlanItem> items,
-                                    std::span<const PreparedVideo> videos) {
-        std::vector<std::chrono::duration<double>> lengths;
-        for (const PreparedVideo& video : videos)
-            lengths.push_back(video.length);
-        decisions = DecideVideos(
-            plan, items, lengths, [](const std::u16string& path) { return IsFile(path); },
+                                    std::span<const PreparedVideo>) {
+        return DecideVideos(
+            plan, items, [](const std::u16string& path) { return IsFile(path); },
             [&](std::size_t item) { return FileAge(std::u16string(items[item].path)); }, options.settle);
-        std::vector<VideoUse> uses;
-        for (const VideoJob& job : decisions.videos) {
-            uses.push_back(job.action == VideoAction::Join     ? VideoUse::Write
-                           : job.action == VideoAction::Exists ? VideoUse::Skip
-                                                               : VideoUse::Later);
-        }
-        return uses;
     };
     RunPreparation prepared = PrepareRun(request, clips, RunReaders{}, choose, {}, stop);
     if (const RunRefusal* refusal = std::get_if<RunRefusal>(&prepared)) return Refuse(*refusal, machine.ffmpegName);
@@ -198,15 +190,11 @@ int Merge(const MergeOptions& options, const MergeMachine& machine, std::stop_to
         PrintLine(RebuiltLine(clip));
 
     MergeCounts counts;
-    counts.leftOut = decisions.leftOut.size();
-    const bool joins = std::any_of(decisions.videos.begin(), decisions.videos.end(),
-                                   [](const VideoJob& job) { return job.action == VideoAction::Join; });
-    JoinLoop loop(options, machine.listPaths, ffmpeg, decisions, counts);
-    const bool finished = joins && !options.dryRun ? CarryOutPreparedRun(run, loop, stop)
-                                                   : loop.Join(run.Plan().merge, std::u16string(), stop);
-    if (!finished) return kExitStopped;
-    for (std::size_t item : decisions.leftOut)
-        PrintLine(LeftOutLine(run.Items()[item].path, run.Results()[item].condition));
+    counts.leftOut = run.LeftOut().size();
+    JoinLoop loop(options, machine.listPaths, ffmpeg, counts);
+    if (!CarryOutPreparedRun(run, loop, stop)) return kExitStopped;
+    for (const LeftOutClip& clip : run.LeftOut())
+        PrintLine(LeftOutLine(clip.path, clip.condition));
     if (options.dryRun) {
         PrintLine(u"Dry run: nothing was written.");
         return kExitDone;
@@ -215,13 +203,25 @@ int Merge(const MergeOptions& options, const MergeMachine& machine, std::stop_to
     return MergeExitStatus(counts);
 }
 
+// The folders and the ffmpeg as typed, which may be relative to the
+// working folder: the lists, in the run folder, name the clips for an
+// ffmpeg that reads a relative entry from the list's own folder.
+MergeOptions WithAbsolutePaths(MergeOptions options) {
+    options.source = AbsolutePath(options.source);
+    options.target = AbsolutePath(options.target);
+    options.ffmpeg = AbsolutePath(options.ffmpeg);
+    return options;
+}
+
 } // namespace
 
 int RunMerge(const MergeOptions& options, const MergeMachine& machine, std::stop_token stop) {
     try {
-        return Merge(options, machine, stop);
-    } catch (const AppError& error) {
-        PrintLine(ErrorText(error));
+        return Merge(WithAbsolutePaths(options), machine, stop);
+    } catch (...) {
+        // A failure of the disk the Run cannot go past, or a fault of the
+        // program: said, and the run folder gone with the unwinding.
+        PrintLine(CurrentExceptionText());
         return kExitFailed;
     }
 }

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <variant>
 
 namespace orvalen {
 namespace {
@@ -27,9 +28,9 @@ std::u16string LengthText(std::chrono::duration<double> length) {
     return Ascii(std::to_string(minutes / 60)) + u" h " + Ascii(std::to_string(minutes % 60)) + u" min";
 }
 
-std::u16string VideoHeading(std::size_t number, std::size_t count, const VideoJob& job) {
-    return u"[" + Number(number) + u"/" + Number(count) + u"] " + job.name + u": " +
-           Count(job.clips, u"clip", u"clips") + u", " + LengthText(job.length) + u" ... ";
+std::u16string VideoHeading(std::size_t number, std::size_t count, const PreparedVideo& video) {
+    return u"[" + Number(number) + u"/" + Number(count) + u"] " + video.name + u": " +
+           Count(video.clips, u"clip", u"clips") + u", " + LengthText(video.length) + u" ... ";
 }
 
 std::u16string MadeText(std::chrono::duration<double> took) {
@@ -71,49 +72,61 @@ std::u16string SummaryText(const MergeCounts& counts) {
 
 int MergeExitStatus(const MergeCounts& counts) { return counts.failed == 0 ? kExitDone : kExitFailed; }
 
-std::vector<std::u16string> RefusalLines(const RunRefusal& refusal, std::u16string_view ffmpegName) {
-    std::vector<std::u16string> lines;
-    switch (refusal.kind) {
-    case RefusalKind::FfmpegMissing:
-        lines.push_back(std::u16string(ffmpegName) + u" was not found at \"" + refusal.path + u"\".");
-        break;
-    case RefusalKind::TargetMissing:
-        lines.push_back(ErrorText(AppError(ErrorKind::TargetMissing, refusal.path)));
-        break;
-    case RefusalKind::InvalidDate:
-        lines.push_back(ErrorText(AppError(ErrorKind::InvalidDate, refusal.path)));
-        break;
-    case RefusalKind::NothingToMerge:
+namespace {
+
+// The lines of each refusal; the console names the ffmpeg it would run.
+struct RefusalWording {
+    std::u16string_view ffmpegName;
+    std::vector<std::u16string>& lines;
+
+    void operator()(const refused::NoFfmpeg& refusal) const {
+        lines.push_back(std::u16string(ffmpegName) + u" was not found at \"" + refusal.ffmpeg + u"\".");
+    }
+
+    void operator()(const refused::NoTarget& refusal) const { lines.push_back(TargetMissingText(refusal.target)); }
+
+    void operator()(const refused::InvalidDate& refusal) const { lines.push_back(InvalidDateText(refusal.date)); }
+
+    void operator()(const refused::NothingToMerge& refusal) const {
         lines.push_back(u"None of the " + Number(refusal.leftOut.size()) + u" clips can be merged:");
         for (const LeftOutClip& clip : refusal.leftOut)
             lines.push_back(LeftOutLine(clip.path, clip.condition));
-        break;
-    case RefusalKind::LeftOut:
+    }
+
+    void operator()(const refused::LeftOut& refusal) const {
         for (const RebuiltCutClip& clip : refusal.rebuilt)
             lines.push_back(RebuiltLine(clip));
         for (const LeftOutClip& clip : refusal.leftOut)
             lines.push_back(LeftOutLine(clip.path, clip.condition));
         lines.push_back(u"Nothing joined: some clips would be left out (--left-out stop).");
-        break;
-    case RefusalKind::Oversized: {
-        const OversizedVideo& video = *refusal.oversized;
+    }
+
+    void operator()(const refused::Oversized& refusal) const {
+        const OversizedVideo& video = refusal.video;
         lines.push_back(OversizedVideoText(video.video, video.size, video.fileSystem, video.largestFile));
         lines.push_back(
             u"Nothing joined: --longest 1h or 1d makes shorter videos; or choose a target folder on a drive "
             u"formatted as NTFS or exFAT.");
-        break;
     }
-    case RefusalKind::NoSpace:
-        lines.push_back(NoSpaceText(refusal.needed, refusal.free, refusal.path));
+
+    void operator()(const refused::NoSpace& refusal) const {
+        lines.push_back(NoSpaceText(refusal.needed, refusal.free, refusal.target));
         lines.push_back(u"Nothing joined: choose a target folder on a drive with more free space, or a source folder "
                         u"with fewer clips.");
-        break;
     }
+};
+
+} // namespace
+
+std::vector<std::u16string> RefusalLines(const RunRefusal& refusal, std::u16string_view ffmpegName) {
+    std::vector<std::u16string> lines;
+    std::visit(RefusalWording{ffmpegName, lines}, refusal);
     return lines;
 }
 
 int RefusalExitStatus(const RunRefusal& refusal) {
-    const bool named = refusal.kind == RefusalKind::FfmpegMissing || refusal.kind == RefusalKind::TargetMissing;
+    const bool named =
+        std::holds_alternative<refused::NoFfmpeg>(refusal) || std::holds_alternative<refused::NoTarget>(refusal);
     return named ? kExitWrongArgument : kExitFailed;
 }
 

@@ -19,7 +19,7 @@ std::u16string LengthText(std::chrono::duration<double> length);
 
 // "[3/14] Porch_2019_07_18_173900.mp4: 120 clips, 2 h 0 min ... ", what is
 // printed before the video's outcome; `number` counts from 1.
-std::u16string VideoHeading(std::size_t number, std::size_t count, const VideoJob& job);
+std::u16string VideoHeading(std::size_t number, std::size_t count, const PreparedVideo& video);
 
 // The outcomes that end a video's line.
 std::u16string MadeText(std::chrono::duration<double> took); // "made in 4.1 s"

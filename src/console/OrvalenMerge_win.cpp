@@ -1,28 +1,20 @@
 // OrvalenMerge.exe: the Run without a window, for the Task Scheduler.
 #include "ConsoleCodePage.h"
-#include "ConsoleHost.h"
-#include "ErrorTexts.h"
 #include "ExecutablePath.h"
-#include "MergeArguments.h"
-#include "MergeRun.h"
-#include "MergeTexts.h"
+#include "MergeMain.h"
 #include "PathSeparators.h"
-#include "ProgramVersion.h"
 #include "RegionalSettings.h"
 #include "RunFolder.h"
-#include "Utf.h"
 
 #include <string>
 #include <vector>
 
 namespace {
 
-constexpr std::u16string_view kProgramName = u"OrvalenMerge";
-
-std::u16string VersionText() {
+orvalen::MergeMachine Machine() {
     using namespace orvalen;
-    return Ascii(std::to_string(kProgramVersionMajor) + "." + std::to_string(kProgramVersionMinor) + "." +
-                 std::to_string(kProgramVersionRelease));
+    return {FolderOf(ExecutablePath()) + u"\\ffmpeg.exe", RunTempFolder(), LocalTimeNow(), ConsoleCodePage(),
+            UserDateTimeSeparators()};
 }
 
 int Main(int argc, wchar_t** argv) {
@@ -30,24 +22,7 @@ int Main(int argc, wchar_t** argv) {
     std::vector<std::u16string> arguments;
     for (int i = 1; i < argc; ++i)
         arguments.emplace_back(reinterpret_cast<const char16_t*>(argv[i]));
-    const ParsedArguments parsed = ParseMergeArguments(arguments);
-    if (!parsed.options) {
-        PrintText(std::u16string(kProgramName) + u": " + parsed.error + u". Try --help.\n");
-        return kExitWrongArgument;
-    }
-    if (parsed.options->help) {
-        PrintText(MergeHelpText(kProgramName, VersionText()));
-        return kExitDone;
-    }
-    const InterruptStop interrupt;
-    try {
-        const MergeMachine machine{FolderOf(ExecutablePath()) + u"\\ffmpeg.exe", RunTempFolder(), LocalTimeNow(),
-                                   ConsoleCodePage(), UserDateTimeSeparators()};
-        return RunMerge(*parsed.options, machine, interrupt.Token());
-    } catch (const AppError& error) {
-        PrintText(ErrorText(error) + u"\n");
-        return kExitFailed;
-    }
+    return MergeMain(arguments, {u"OrvalenMerge", MergeHost::Windows, Machine});
 }
 
 } // namespace

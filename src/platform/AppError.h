@@ -2,7 +2,7 @@
 // The one exception type of the program. It carries what went wrong as the
 // code that found it knows it (what kind of failure, the path or text it is
 // about, the failing call and the system's code); the front end words it
-// once (ErrorText, src/ui/ErrorTexts). what() gives a plain account in
+// once (ErrorText, src/texts/ErrorTexts). what() gives a plain account in
 // UTF-8 for test output and logs of the host.
 #include <cstdint>
 #include <stdexcept>

@@ -3,8 +3,8 @@
 // folder's entries that tells folders from other entries and says whether
 // it reached the last of them, and the identity of a folder, which ends the
 // search where links to folders form a cycle.
-// Windows: DirectoryEnumeration_win.cpp; POSIX stand-in for the native
-// build: DirectoryEnumeration_posix.cpp.
+// Windows: DirectoryEnumeration_win.cpp; POSIX (the native build and
+// orvalen-merge): DirectoryEnumeration_posix.cpp.
 #include <compare>
 #include <cstdint>
 #include <functional>
@@ -47,7 +47,7 @@ struct ListingFailure {
 std::optional<FolderId> IdentifyFolder(const std::u16string& folder, std::optional<std::uint64_t> knownVolume);
 
 // Delivers every entry of the folder (a path ending in a backslash) and
-// gives no failure. Windows keeps the file system's order; the POSIX stand-in
+// gives no failure. Windows keeps the file system's order; the POSIX host
 // orders the entries by name, since Linux file systems deliver them in no
 // stable order. A folder that cannot be opened (missing, access denied, path
 // too long) delivers nothing; one whose listing fails part-way (a card

@@ -1,5 +1,5 @@
 #pragma once
-// POSIX stand-in only: the listing with the call that reads each entry
+// POSIX only: the listing with the call that reads each entry
 // passed in, so that a test can make a listing fail part-way, as a pulled
 // card or a share that goes away does.
 #include "DirectoryEnumeration.h"

@@ -29,4 +29,25 @@ std::optional<std::string> ReadFileBytes(const std::u16string& path) {
     return bytes;
 }
 
+std::optional<std::string> ReadFileTail(const std::u16string& path, std::uint64_t tail) {
+    const UniqueFd file(::open(ToHostPath(path).c_str(), O_RDONLY | O_CLOEXEC));
+    if (file.get() < 0) return std::nullopt;
+    struct stat info {};
+    if (::fstat(file.get(), &info) != 0) return std::nullopt;
+    const auto size = static_cast<std::uint64_t>(info.st_size);
+    const std::uint64_t start = size > tail ? size - tail : 0;
+    std::string bytes(static_cast<std::size_t>(size - start), '\0');
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t read =
+            ::pread(file.get(), bytes.data() + done, bytes.size() - done, static_cast<off_t>(start + done));
+        if (read < 0 && errno == EINTR) continue;
+        if (read < 0) return std::nullopt;
+        if (read == 0) break;
+        done += static_cast<std::size_t>(read);
+    }
+    bytes.resize(done);
+    return bytes;
+}
+
 } // namespace orvalen

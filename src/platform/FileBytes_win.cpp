@@ -26,4 +26,21 @@ std::optional<std::string> ReadFileBytes(const std::u16string& path) {
     return bytes;
 }
 
+std::optional<std::string> ReadFileTail(const std::u16string& path, std::uint64_t tail) {
+    HANDLE raw = ::CreateFileW(AsWide(path), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (raw == INVALID_HANDLE_VALUE) return std::nullopt;
+    const UniqueHandle file(raw);
+    LARGE_INTEGER size;
+    if (!::GetFileSizeEx(file.get(), &size) || size.QuadPart < 0) return std::nullopt;
+    LARGE_INTEGER start;
+    start.QuadPart = static_cast<std::uint64_t>(size.QuadPart) > tail ? size.QuadPart - static_cast<LONGLONG>(tail) : 0;
+    if (!::SetFilePointerEx(file.get(), start, nullptr, FILE_BEGIN)) return std::nullopt;
+    std::string bytes(static_cast<std::size_t>(size.QuadPart - start.QuadPart), '\0');
+    DWORD read = 0;
+    if (!::ReadFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr)) return std::nullopt;
+    bytes.resize(read);
+    return bytes;
+}
+
 } // namespace orvalen

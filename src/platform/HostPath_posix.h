@@ -1,5 +1,5 @@
 #pragma once
-// POSIX stand-in only: the core's paths use the backslash as separator on
+// POSIX only: the core's paths use the backslash as separator on
 // every host; the native build maps them to the host's bytes at the edge,
 // losslessly (PosixNames.h).
 #include <string>

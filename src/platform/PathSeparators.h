@@ -21,4 +21,11 @@ inline std::u16string FolderOf(const std::u16string& path) {
     return slash == std::u16string::npos ? std::u16string() : path.substr(0, slash);
 }
 
+// The name of `path` without its folder: the text after its last
+// separator, "\\" or "/"; the whole path when it has none.
+inline std::u16string FileNameOf(const std::u16string& path) {
+    const std::size_t slash = path.find_last_of(u"\\/");
+    return slash == std::u16string::npos ? path : path.substr(slash + 1);
+}
+
 } // namespace orvalen

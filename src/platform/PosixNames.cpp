@@ -102,8 +102,17 @@ std::string ToPosixName(std::u16string_view path) {
     return bytes;
 }
 
-std::u16string DisplayPosixText(std::u16string_view text) {
-    constexpr char16_t kHex[] = u"0123456789ABCDEF";
+namespace {
+
+constexpr char16_t kHex[] = u"0123456789ABCDEF";
+
+void AppendHexByte(std::u16string& shown, unsigned byte) {
+    shown += u"\\x";
+    shown += kHex[byte >> 4];
+    shown += kHex[byte & 0xF];
+}
+
+std::u16string Display(std::u16string_view text, bool oneLine) {
     std::u16string shown;
     shown.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -115,15 +124,21 @@ std::u16string DisplayPosixText(std::u16string_view text) {
             if (byte == '\\') {
                 shown += u'\\';
             } else {
-                shown += u"\\x";
-                shown += kHex[byte >> 4];
-                shown += kHex[byte & 0xF];
+                AppendHexByte(shown, byte);
             }
+        } else if (oneLine && (c == u'\n' || c == u'\r')) {
+            AppendHexByte(shown, c);
         } else {
             shown += c;
         }
     }
     return shown;
 }
+
+} // namespace
+
+std::u16string DisplayPosixText(std::u16string_view text) { return Display(text, false); }
+
+std::u16string DisplayPosixLine(std::u16string_view line) { return Display(line, true); }
 
 } // namespace orvalen

@@ -29,4 +29,9 @@ std::string ToPosixName(std::u16string_view path);
 // tells the name's bytes.
 std::u16string DisplayPosixText(std::u16string_view text);
 
+// One line of text as the POSIX host shows it: as DisplayPosixText, and a
+// line break inside it (LF, CR, which a name may hold) as "\x0A", "\x0D",
+// so that a name never breaks the line that shows it.
+std::u16string DisplayPosixLine(std::u16string_view line);
+
 } // namespace orvalen

@@ -67,7 +67,8 @@ private:
 };
 
 // Takes `folder` for this process alone, then removes it with its files
-// unless it holds a file whose name matches `keepPattern`. A folder that
+// unless it holds a file whose name matches `keepPattern` (an empty pattern
+// matches no file). A folder that
 // another process holds (FolderHold, or a removal of its own) is left
 // alone, and so is a folder with a subfolder.
 void RemoveUnheldFolder(const std::u16string& folder, const std::u16string& keepPattern) noexcept;

@@ -1,6 +1,6 @@
 #pragma once
 // The system's own text for an error code that an AppError carries: the
-// Win32 message on Windows, strerror's on the POSIX stand-in.
+// Win32 message on Windows, strerror's on POSIX.
 #include <cstdint>
 #include <string>
 

@@ -1,5 +1,5 @@
 #pragma once
-// POSIX stand-in only: the error texts that name a failed system call.
+// POSIX only: the error texts that name a failed system call.
 #include "AppError.h"
 
 #include <string>

@@ -1,21 +1,10 @@
 #include "SystemError_win.h"
 
-#include "GrowingBuffer_win.h"
+#include "AbsolutePath.h"
 #include "SystemCodeText.h"
 #include "WideText_win.h"
 
 namespace orvalen {
-namespace {
-
-// The absolute form of a path, as GetFullPathNameW gives it; the path itself
-// when the system cannot form one.
-std::u16string FullPathName(const std::u16string& path) {
-    return TextOfGrowingBuffer(
-               [&path](wchar_t* buffer, DWORD size) { return ::GetFullPathNameW(AsWide(path), size, buffer, nullptr); })
-        .value_or(path);
-}
-
-} // namespace
 
 std::u16string SystemErrorText(DWORD error) {
     wchar_t* buffer = nullptr;
@@ -37,7 +26,7 @@ std::u16string FailedCallText(std::u16string_view operation, DWORD error) {
 std::u16string SystemCodeText(std::uint32_t code) { return SystemErrorText(static_cast<DWORD>(code)); }
 
 AppError CannotCreateFileError(const std::u16string& path, DWORD error) {
-    return AppError(ErrorKind::CannotCreateFile, FullPathName(path), u"CreateFileW", error);
+    return AppError(ErrorKind::CannotCreateFile, AbsolutePath(path), u"CreateFileW", error);
 }
 
 } // namespace orvalen

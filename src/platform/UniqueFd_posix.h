@@ -1,5 +1,5 @@
 #pragma once
-// POSIX stand-in only: the owner of an open file descriptor.
+// POSIX only: the owner of an open file descriptor.
 #include <unistd.h>
 
 #include <utility>

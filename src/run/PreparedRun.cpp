@@ -5,6 +5,7 @@
 #include "RunFolderSystem.h"
 #include "VideoSizes.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace orvalen {
@@ -19,22 +20,6 @@ RunSettings SettingsOf(const RunRequest& request) {
             request.consoleCodePage,
             request.dateTimeSeparators,
             request.longest};
-}
-
-std::vector<PreparedVideo> PrepareVideos(const CheckedRun& run) {
-    const MergePlan& merge = run.plan->merge;
-    const std::span<const PlanItem> items = run.decision.items;
-    const std::vector<std::uint64_t> sizes = VideoSizes(merge, items, run.results);
-    const std::vector<std::chrono::duration<double>> lengths = ExpectedLengths(merge, items, run.results, run.rebuilds);
-    std::vector<PreparedVideo> videos(merge.lists.size());
-    for (std::size_t l = 0; l < videos.size(); ++l) {
-        const PlannedList& list = merge.lists[l];
-        for (std::size_t i = list.first; i < list.end; ++i)
-            videos[l].clips += items[i].leftOut ? 0 : 1;
-        videos[l].length = lengths[l];
-        videos[l].size = sizes[l];
-    }
-    return videos;
 }
 
 // The clips left out that this Run names: all of them, but those of the
@@ -57,8 +42,15 @@ std::vector<LeftOutClip> LeftOutNow(const CheckedRun& run, std::span<const Prepa
 
 } // namespace
 
-PreparedRun::PreparedRun(RunRequest request, std::unique_ptr<CheckedRun> checked, std::vector<PreparedVideo> videos)
-    : request_(std::move(request)), checked_(std::move(checked)), videos_(std::move(videos)) {}
+PreparedRun::PreparedRun(RunRequest request, std::unique_ptr<CheckedRun> checked, std::vector<PreparedVideo> videos,
+                         std::vector<LeftOutClip> leftOut)
+    : request_(std::move(request)), checked_(std::move(checked)), videos_(std::move(videos)),
+      leftOut_(std::move(leftOut)) {}
+
+bool PreparedRun::WritesVideos() const {
+    return std::any_of(videos_.begin(), videos_.end(),
+                       [](const PreparedVideo& video) { return video.use == VideoUse::Write; });
+}
 
 bool PreparedRun::NeedsQuestion() const {
     return request_.leftOut == LeftOutChoice::Ask && checked_->decision.NeedsQuestion();
@@ -81,33 +73,27 @@ RunPreparation PrepareRun(const RunRequest& request, std::shared_ptr<const std::
         checked = DecideAndPlan(std::move(clips), std::move(*results), std::move(*rebuilds), settings);
     } catch (const AppError& error) {
         if (error.Kind() != ErrorKind::InvalidDate) throw;
-        return RunRefusal{.kind = RefusalKind::InvalidDate, .path = error.Subject()};
+        return refused::InvalidDate{error.Subject()};
     }
     const RunDecision& decision = checked->decision;
     if (!checked->plan) {
-        return RunRefusal{
-            .kind = RefusalKind::NothingToMerge, .leftOut = decision.leftOut, .clips = checked->clips->size()};
+        return refused::NothingToMerge{decision.leftOut};
     }
-    // Refused before the question: no answer would make the video fit.
-    if (checked->oversized) {
-        return RunRefusal{
-            .kind = RefusalKind::Oversized, .clips = checked->clips->size(), .oversized = checked->oversized};
-    }
-    std::vector<PreparedVideo> videos = PrepareVideos(*checked);
+    std::vector<PreparedVideo> videos =
+        PrepareVideos(checked->plan->merge, decision.items, checked->results, checked->rebuilds);
     if (choose) {
         const std::vector<VideoUse> uses = choose(checked->plan->merge, decision.items, videos);
         for (std::size_t l = 0; l < videos.size() && l < uses.size(); ++l)
             videos[l].use = uses[l];
     }
+    // Refused before the question: no answer would make the video fit.
+    if (std::optional<OversizedVideo> oversized =
+            FirstOversizedVideo(checked->plan->merge, videos, checked->settings.targetFileSystem))
+        return refused::Oversized{std::move(*oversized)};
+    std::vector<LeftOutClip> leftOut = LeftOutNow(*checked, videos);
     if (request.leftOut == LeftOutChoice::Stop) {
-        std::vector<LeftOutClip> leftOut = LeftOutNow(*checked, videos);
         if (!leftOut.empty()) {
-            return RunRefusal{
-                .kind = RefusalKind::LeftOut,
-                .leftOut = std::move(leftOut),
-                .clips = checked->clips->size(),
-                .rebuilt = decision.rebuilt,
-            };
+            return refused::LeftOut{std::move(leftOut), checked->clips->size(), decision.rebuilt};
         }
     }
     std::uint64_t needed = 0;
@@ -117,19 +103,16 @@ RunPreparation PrepareRun(const RunRequest& request, std::shared_ptr<const std::
     // without this check.
     const std::optional<std::uint64_t> free = needed == 0 ? std::nullopt : readers.freeSpaceOf(request.target_dir);
     if (free && needed > *free) {
-        return RunRefusal{.kind = RefusalKind::NoSpace,
-                          .path = request.target_dir,
-                          .clips = checked->clips->size(),
-                          .needed = needed,
-                          .free = *free};
+        return refused::NoSpace{request.target_dir, needed, *free};
     }
-    return std::make_unique<PreparedRun>(request, std::move(checked), std::move(videos));
+    return std::make_unique<PreparedRun>(request, std::move(checked), std::move(videos), std::move(leftOut));
 }
 
 bool CarryOutPreparedRun(const PreparedRun& run, RunExecution& execution, std::stop_token stop) {
+    if (!execution.NeedsFolder(run)) return execution.Execute(run, run.Plan().merge, nullptr, std::move(stop));
     std::optional<RunFolderReady> ready = MakeRunFolder(run.Plan(), run.Decision(), run.Settings(), stop);
     if (!ready) return false;
-    return execution.Execute(run, ready->merge, *ready->folder, std::move(stop));
+    return execution.Execute(run, ready->merge, ready->folder.get(), std::move(stop));
 }
 
 } // namespace orvalen

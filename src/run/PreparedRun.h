@@ -12,6 +12,7 @@
 #include "FileSystemName.h"
 #include "FreeSpace.h"
 #include "GmtOffsets.h"
+#include "PreparedVideo.h"
 #include "RunChecks.h"
 #include "RunChoices.h"
 #include "RunPipeline.h"
@@ -51,25 +52,6 @@ struct RunReaders {
     std::function<std::optional<std::uint64_t>(const std::u16string& folder)> freeSpaceOf = FreeSpace;
 };
 
-// What a front end does with a planned video in this Run.
-enum class VideoUse {
-    Write, // it is made now
-    Skip,  // it is made already
-    Later, // it is left for a later Run, with the clips left out of it
-};
-
-// One planned video, in the order of the plan's lists.
-struct PreparedVideo {
-    std::size_t clips = 0; // the clips merged into it
-    // How long it should last: an intact clip whole, a clip cut short with
-    // what it holds, a rebuilt clip with the pictures it keeps.
-    std::chrono::duration<double> length{};
-    // What its merged clips take on their drive: a stream copy writes about
-    // that, and a video whose sound is converted no more.
-    std::uint64_t size = 0;
-    VideoUse use = VideoUse::Write;
-};
-
 // Says for each planned video what the front end does with it; the window
 // writes them all. Called with the plan, the items it was made from and the
 // videos as prepared, one use per video.
@@ -80,7 +62,8 @@ using VideoChooser = std::function<std::vector<VideoUse>(const MergePlan& plan, 
 // into the clips and results it holds.
 class PreparedRun {
 public:
-    PreparedRun(RunRequest request, std::unique_ptr<CheckedRun> checked, std::vector<PreparedVideo> videos);
+    PreparedRun(RunRequest request, std::unique_ptr<CheckedRun> checked, std::vector<PreparedVideo> videos,
+                std::vector<LeftOutClip> leftOut);
     PreparedRun(const PreparedRun&) = delete;
     PreparedRun& operator=(const PreparedRun&) = delete;
 
@@ -93,6 +76,11 @@ public:
     std::span<const PlanItem> Items() const { return checked_->decision.items; }
     // One for each of the plan's lists, in their order.
     std::span<const PreparedVideo> Videos() const { return videos_; }
+    // The clips left out that this Run names, in list order: all of them
+    // but those of the videos left for later, which a later Run names.
+    std::span<const LeftOutClip> LeftOut() const { return leftOut_; }
+    // Some video is written now (VideoUse::Write).
+    bool WritesVideos() const;
     // The user is asked before anything is written: clips are left out,
     // cut short or rebuilt, and the request says Ask.
     bool NeedsQuestion() const;
@@ -101,6 +89,7 @@ private:
     RunRequest request_;
     std::unique_ptr<CheckedRun> checked_;
     std::vector<PreparedVideo> videos_;
+    std::vector<LeftOutClip> leftOut_;
 };
 
 // What PrepareRun gives: nothing when the stop was asked.
@@ -121,22 +110,27 @@ RunPreparation PrepareRun(const RunRequest& request, std::shared_ptr<const std::
                           const RunReaders& readers, const VideoChooser& choose, const PrepareProgress& progress,
                           std::stop_token stop);
 
-// How a front end writes a prepared Run once its folder is made: the
-// window writes the lists and the script and hands the script over; the
-// console program writes the lists and runs ffmpeg for each video.
+// How a front end carries out a prepared Run: the window writes the lists
+// and the script into the run folder and hands the script over; the
+// console program writes the lists there and runs ffmpeg for each video,
+// and its dry run only says what it would do.
 class RunExecution {
 public:
     virtual ~RunExecution() = default;
-    // `merge` is the plan for the folder's name; false when the stop was
-    // asked.
-    virtual bool Execute(const PreparedRun& run, const MergePlan& merge, NewRunFolder& folder,
+    // Whether it writes into a run folder; one that writes nothing is
+    // carried out without a folder, and nothing is made for it.
+    virtual bool NeedsFolder(const PreparedRun& run) const = 0;
+    // `merge` is the plan for the folder's name (the prepared plan when
+    // there is no folder); `folder` is null when NeedsFolder said no.
+    // False when the stop was asked.
+    virtual bool Execute(const PreparedRun& run, const MergePlan& merge, NewRunFolder* folder,
                          std::stop_token stop) = 0;
 };
 
-// Makes the run folder with the rebuilt clips in it (MakeRunFolder), then
-// lets `execution` write and run the plan; false when the stop was asked.
-// The folder goes with what is in it at the end unless the execution
-// keeps it.
+// Makes the run folder with the rebuilt clips in it (MakeRunFolder) when
+// the execution needs one, then lets `execution` write and run the plan;
+// false when the stop was asked. The folder goes with what is in it at the
+// end unless the execution keeps it.
 bool CarryOutPreparedRun(const PreparedRun& run, RunExecution& execution, std::stop_token stop = {});
 
 } // namespace orvalen

@@ -6,7 +6,7 @@ namespace orvalen {
 enum class LeftOutChoice {
     Ask,         // the user is asked, as about clips cut short or rebuilt (the window)
     MergeOthers, // the other clips are merged, and those left out named
-    Stop,        // nothing is merged: the Run is refused (RefusalKind::LeftOut)
+    Stop,        // nothing is merged: the Run is refused (refused::LeftOut)
 };
 
 } // namespace orvalen

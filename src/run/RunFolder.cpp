@@ -4,6 +4,7 @@
 #include "Environment.h"
 #include "MergeText.h"
 #include "NameText.h"
+#include "TextFile.h"
 
 #include <string>
 
@@ -11,6 +12,10 @@ namespace orvalen {
 namespace {
 
 constexpr std::u16string_view kPrefix = u"Orvalen_";
+
+// The mark of a folder that its program holds as long as it runs; no list
+// or script has this name.
+constexpr std::u16string_view kHeldWhileRunningMark = u"held_while_running";
 
 // A hold refused this many times in a row is no other Run's clean-up, which
 // ends at once, but a folder this process cannot open.
@@ -41,7 +46,13 @@ void RemoveFinishedRunFolders(const std::u16string& tmp_dir) {
     // An empty TEMP would list the root of the current drive.
     if (tmp_dir.empty()) throw AppError(ErrorKind::NoTemp, {});
     for (const std::u16string& name : SubfolderNames(tmp_dir)) {
-        if (IsRunFolderName(name)) RemoveUnheldFolder(tmp_dir + u"\\" + name, ConcatListPattern());
+        if (!IsRunFolderName(name)) continue;
+        const std::u16string folder = tmp_dir + u"\\" + name;
+        // Looked at before the folder is taken: a program that holds its
+        // folder writes the mark while it holds it, so a folder found
+        // without the mark and taken is no such program's.
+        const bool ownerGone = HoldsFileMatching(folder, std::u16string(kHeldWhileRunningMark));
+        RemoveUnheldFolder(folder, ownerGone ? std::u16string() : ConcatListPattern());
     }
 }
 
@@ -61,6 +72,8 @@ NewRunFolder::NewRunFolder(const std::u16string& tmp_dir, const LocalTime& now) 
         path_ = NumberedName(base, suffix);
     }
 }
+
+void NewRunFolder::HoldWhileRunning() { SaveFileBytes(path_ + u"\\" + std::u16string(kHeldWhileRunningMark), {}); }
 
 NewRunFolder::~NewRunFolder() {
     if (kept_) return;

@@ -28,6 +28,9 @@ std::u16string RunTempFolder();
 // those that hold no concat list any more; their scripts go with them. A
 // folder that still holds a list (a script still running, or one the user
 // stopped) stays, and so does one that another Run holds while it works.
+// A folder marked as held by its program for as long as it runs
+// (NewRunFolder::HoldWhileRunning) and no longer held goes with its lists:
+// its program is gone (killed), and nothing else reads them.
 void RemoveFinishedRunFolders(const std::u16string& tmp_dir);
 
 // The folder of one Run. Making it first removes the finished ones, then
@@ -50,6 +53,13 @@ public:
     ~NewRunFolder();
 
     const std::u16string& Path() const { return path_; }
+
+    // The program that made the folder holds it until it ends and runs the
+    // lists itself, never handing it to a script (the console program):
+    // a mark in the folder says so, so that the clean-up of a later Run
+    // removes it with its lists once it is no longer held, as after the
+    // program was killed. Raises AppError when the mark cannot be written.
+    void HoldWhileRunning();
 
     // The script is being handed to the shell: from now on the folder is
     // the script's, also when the shell refuses it, so that the user can

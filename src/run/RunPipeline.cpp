@@ -34,8 +34,13 @@ std::optional<FoundClips> SearchClips(const std::u16string& folder, const Search
 std::optional<std::vector<ClipCheckResult>> CheckClips(const std::vector<CollectedClip>& clips,
                                                        const ClipChecker& check, const InFlightProgress& progress,
                                                        std::stop_token stop) {
-    return CheckInFlight(
-        clips, [&check](const CollectedClip& clip) { return check(clip.path); }, progress, std::move(stop));
+    // Left out before it is read, whatever the reader would say of it.
+    const auto checkOne = [&check](const CollectedClip& clip) {
+        if (clip.path.find_first_of(u"\r\n") != std::u16string::npos)
+            return ClipCheckResult{ClipCondition::LineBreakInName, {}};
+        return check(clip.path);
+    };
+    return CheckInFlight(clips, checkOne, progress, std::move(stop));
 }
 
 RunDecision DecideRun(const std::vector<CollectedClip>& clips, const std::vector<ClipCheckResult>& results,
@@ -83,13 +88,6 @@ std::optional<RunFolderReady> MakeRunFolder(const RunPlan& plan, const RunDecisi
     return RunFolderReady{std::move(folder), std::move(merge)};
 }
 
-bool CarryOutRun(const RunPlan& plan, const RunDecision& decision, const RunSettings& settings,
-                 const OpenScript& openScript, std::stop_token stop) {
-    std::optional<RunFolderReady> ready = MakeRunFolder(plan, decision, settings, stop);
-    if (!ready) return false;
-    return CarryOut(ready->merge, decision.items, *ready->folder, openScript, std::move(stop));
-}
-
 std::unique_ptr<CheckedRun> DecideAndPlan(std::shared_ptr<const std::vector<CollectedClip>> clips,
                                           std::vector<ClipCheckResult> results, std::vector<ClipRebuild> rebuilds,
                                           const RunSettings& settings) {
@@ -97,8 +95,6 @@ std::unique_ptr<CheckedRun> DecideAndPlan(std::shared_ptr<const std::vector<Coll
     run->decision = DecideRun(*run->clips, run->results, run->rebuilds);
     if (run->decision.NothingToMerge()) return run;
     run->plan = PlanRun(run->decision, run->settings);
-    run->oversized =
-        FirstOversizedVideo(run->plan->merge, run->decision.items, run->results, run->settings.targetFileSystem);
     return run;
 }
 

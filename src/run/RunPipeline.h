@@ -3,7 +3,7 @@
 // check, decide, plan, carry out. A front end calls them in this order,
 // shows their progress, asks its question between deciding and carrying
 // out, and words the errors; nothing here knows how it is shown. Every step
-// before CarryOutRun leaves the disk as it was, so a Run that is refused is
+// before the carrying out (CarryOutPreparedRun) leaves the disk as it was, so a Run that is refused is
 // refused before anything is removed or made.
 #include "CheckInFlight.h"
 #include "ClipCheck.h"
@@ -45,7 +45,8 @@ std::optional<FoundClips> SearchClips(const std::u16string& folder, const Search
 using ClipChecker = std::function<ClipCheckResult(const std::u16string& path)>;
 
 // Checks every clip, several at once, and gives the results in list order;
-// nothing when `stop` was requested.
+// nothing when `stop` was requested. A clip whose path holds a line break
+// is not read: it is left out (ClipCondition::LineBreakInName).
 std::optional<std::vector<ClipCheckResult>> CheckClips(const std::vector<CollectedClip>& clips,
                                                        const ClipChecker& check, const InFlightProgress& progress,
                                                        std::stop_token stop);
@@ -122,13 +123,6 @@ struct RunFolderReady {
 std::optional<RunFolderReady> MakeRunFolder(const RunPlan& plan, const RunDecision& decision,
                                             const RunSettings& settings, std::stop_token stop = {});
 
-// MakeRunFolder, then writes the plan into the folder and hands the script
-// to `openScript`. A folder whose script was never handed over goes again
-// with what was written into it. A stop asked before the script is handed
-// over ends it that way too, and gives false.
-bool CarryOutRun(const RunPlan& plan, const RunDecision& decision, const RunSettings& settings,
-                 const OpenScript& openScript, std::stop_token stop = {});
-
 // A whole Run after its search, as one value that a front end can hand from
 // one step to the next: the clips, their check results, and what they mean.
 // Kept in one place on the heap, since the decision refers into the clips
@@ -147,14 +141,10 @@ struct CheckedRun {
     std::vector<ClipRebuild> rebuilds;
     RunDecision decision;
     std::optional<RunPlan> plan; // none when there is nothing to merge
-    // The first planned video that the target cannot hold; the front end
-    // refuses the Run then, before anything is written.
-    std::optional<OversizedVideo> oversized;
 };
 
-// Decides and, when there is something to merge, plans and sizes the
-// videos: everything that can refuse the Run without writing. Raises
-// AppError as PlanRun.
+// Decides and, when there is something to merge, plans. Raises AppError as
+// PlanRun.
 std::unique_ptr<CheckedRun> DecideAndPlan(std::shared_ptr<const std::vector<CollectedClip>> clips,
                                           std::vector<ClipCheckResult> results, std::vector<ClipRebuild> rebuilds,
                                           const RunSettings& settings);

@@ -64,14 +64,13 @@ std::vector<std::chrono::duration<double>> ExpectedLengths(const MergePlan& plan
     return lengths;
 }
 
-std::optional<OversizedVideo> FirstOversizedVideo(const MergePlan& plan, std::span<const PlanItem> items,
-                                                  std::span<const ClipCheckResult> results,
+std::optional<OversizedVideo> FirstOversizedVideo(const MergePlan& plan, std::span<const PreparedVideo> videos,
                                                   const std::u16string& fileSystem) {
     const std::optional<std::uint64_t> largest = LargestFile(fileSystem);
     if (!largest) return std::nullopt;
-    const std::vector<std::uint64_t> sizes = VideoSizes(plan, items, results);
-    for (std::size_t l = 0; l < sizes.size(); ++l) {
-        if (sizes[l] > *largest) return OversizedVideo{plan.lists[l].video, sizes[l], fileSystem, *largest};
+    for (std::size_t l = 0; l < videos.size() && l < plan.lists.size(); ++l) {
+        if (videos[l].use == VideoUse::Write && videos[l].size > *largest)
+            return OversizedVideo{plan.lists[l].video, videos[l].size, fileSystem, *largest};
     }
     return std::nullopt;
 }

@@ -5,6 +5,7 @@
 // anything is written, so that such a Run is refused whole.
 #include "ClipCheck.h"
 #include "MergePlan.h"
+#include "PreparedVideo.h"
 #include "RunRebuild.h"
 
 #include <chrono>
@@ -47,12 +48,12 @@ std::vector<std::chrono::duration<double>> ExpectedLengths(const MergePlan& plan
                                                            std::span<const ClipCheckResult> results,
                                                            std::span<const ClipRebuild> rebuilds = {});
 
-// The first video of the plan, in the order of the script, whose merged
-// clips add up to more than the largest file of `fileSystem`; nothing when
-// every video fits. `results` are the check results of the plan's items,
-// in the same order.
-std::optional<OversizedVideo> FirstOversizedVideo(const MergePlan& plan, std::span<const PlanItem> items,
-                                                  std::span<const ClipCheckResult> results,
+// The first video written now (VideoUse::Write), in the order of the plan
+// (`videos` are its lists' videos, PrepareVideos), whose merged clips add
+// up to more than the largest file of `fileSystem`; nothing when every
+// video written fits. A video skipped or left for later is not written and
+// counts no more here than for the free space.
+std::optional<OversizedVideo> FirstOversizedVideo(const MergePlan& plan, std::span<const PreparedVideo> videos,
                                                   const std::u16string& fileSystem);
 
 } // namespace orvalen

@@ -1,6 +1,9 @@
 #include "ErrorTexts.h"
 
 #include "SystemCodeText.h"
+#include "Utf.h"
+
+#include <exception>
 
 namespace orvalen {
 namespace {
@@ -22,12 +25,11 @@ std::u16string ErrorText(const AppError& error) {
     case ErrorKind::NoTemp:
         return u"The TEMP environment variable is not set.";
     case ErrorKind::FfmpegMissing:
-        return u"ffmpeg.exe was not found in " + Quoted(subject) +
-               u". Copy ffmpeg.exe into that folder, or start Orvalen from the folder that holds it.";
+        return FfmpegMissingText(subject);
     case ErrorKind::TargetMissing:
-        return u"The target folder " + Quoted(subject) + u" does not exist.";
+        return TargetMissingText(subject);
     case ErrorKind::InvalidDate:
-        return u"'" + subject + u"' is not a valid date and time";
+        return InvalidDateText(subject);
     case ErrorKind::InvalidInteger:
         return u"'" + subject + u"' is not a valid integer value";
     case ErrorKind::CannotCreateFile:
@@ -41,6 +43,29 @@ std::u16string ErrorText(const AppError& error) {
                u" changed or could not be read again after Run checked it, so it cannot be rebuilt. Press Run again.";
     }
     return subject;
+}
+
+std::u16string FfmpegMissingText(const std::u16string& folder) {
+    return u"ffmpeg.exe was not found in " + Quoted(folder) +
+           u". Copy ffmpeg.exe into that folder, or start Orvalen from the folder that holds it.";
+}
+
+std::u16string TargetMissingText(const std::u16string& target) {
+    return u"The target folder " + Quoted(target) + u" does not exist.";
+}
+
+std::u16string InvalidDateText(const std::u16string& date) { return u"'" + date + u"' is not a valid date and time"; }
+
+std::u16string CurrentExceptionText() {
+    try {
+        throw;
+    } catch (const AppError& error) {
+        return ErrorText(error);
+    } catch (const std::exception& error) {
+        return FromUtf8(error.what());
+    } catch (...) {
+        return u"Unknown exception";
+    }
 }
 
 } // namespace orvalen

@@ -41,6 +41,8 @@ std::u16string_view ReasonWord(ClipCondition condition) {
         return u"unreadable";
     case ClipCondition::Damaged:
         return u"damaged";
+    case ClipCondition::LineBreakInName:
+        return u"a line break in its name";
     }
     return u"";
 }

@@ -13,19 +13,10 @@
 namespace orvalen {
 
 // The word the message gives for a condition: "missing", "empty",
-// "unreadable", "damaged", "cut short" ("intact" for an intact clip, which
-// is never listed).
+// "unreadable", "damaged", "a line break in its name", "cut short"
+// ("intact" for an intact clip, which is never listed).
 std::u16string_view ReasonWord(ClipCondition condition);
 
-// The text of the question Run asks before it merges without the clips that
-// are not intact, listed in list order; `total` counts every clip of the
-// list. Lines are separated by CR LF, as Windows texts are:
-//   {n} of {total} clips cannot be merged and will be left out:
-//   (empty line)
-//   {path} ({reason})      one line each for the first 10
-//   and {m} more           when there are more
-//   (empty line)
-//   Press OK to merge the other clips.
 // What a rebuilt clip says of its sound when some of it is silence:
 // "sound silent" when none of its own is kept, else "sound silent after
 // {s} s", the seconds of its own sound kept before the silence.

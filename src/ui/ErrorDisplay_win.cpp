@@ -33,15 +33,7 @@ void ShowErrorMessage(HWND owner, const std::u16string& message) {
 
 void ShowCurrentException(HWND owner) noexcept {
     try {
-        try {
-            throw;
-        } catch (const AppError& error) {
-            ShowErrorMessage(owner, ErrorText(error));
-        } catch (const std::exception& error) {
-            ShowErrorMessage(owner, FromUtf8(error.what()));
-        } catch (...) {
-            ShowErrorMessage(owner, u"Unknown exception");
-        }
+        ShowErrorMessage(owner, CurrentExceptionText());
     } catch (...) {
         // Showing the error failed too (no memory for the text); the program
         // goes on with the next message all the same.

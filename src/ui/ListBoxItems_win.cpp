@@ -24,15 +24,6 @@ std::u16string ListBoxItems::Item(int index) const {
     return FromWide({text.data(), static_cast<std::size_t>(copied)});
 }
 
-std::vector<std::u16string> ListBoxItems::All() const {
-    std::vector<std::u16string> items;
-    int count = Count();
-    items.reserve(static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i)
-        items.push_back(Item(i));
-    return items;
-}
-
 void ListBoxItems::Replace(const std::vector<std::u16string>& items) {
     Replace(items.size(), [&items](std::size_t i) -> const std::u16string& { return items[i]; });
 }

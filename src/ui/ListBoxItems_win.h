@@ -18,8 +18,6 @@ public:
 
     int Count() const;
     std::u16string Item(int index) const;
-
-    std::vector<std::u16string> All() const;
     // Puts `items` in place of all present items, in their order. Redrawing is
     // off and the storage is reserved up front, so that 100,000 items go in
     // at once instead of one repaint and one reallocation per item.

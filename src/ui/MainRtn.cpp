@@ -24,6 +24,7 @@
 #include "RunExecutor.h"
 #include "RunFolder.h"
 #include "RunTexts.h"
+#include "ScriptExecution.h"
 #include "ShellOpen_win.h"
 #include "SystemError_win.h"
 #include "WideText_win.h"
@@ -34,7 +35,6 @@
 #include <commctrl.h>
 
 #include <chrono>
-#include <cwctype>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -61,24 +61,6 @@ constexpr UINT kListMoreMessage = WM_APP + 3;
 constexpr UINT kUnlistMoreMessage = WM_APP + 4;
 // How long one slice of the list may keep the window from answering.
 constexpr std::chrono::milliseconds kListSlice{50};
-
-bool IsPushButton(HWND control) {
-    wchar_t className[16] = {};
-    ::GetClassNameW(control, className, 16);
-    if (::lstrcmpiW(className, WC_BUTTONW) != 0) return false;
-    auto type = ::GetWindowLongPtrW(control, GWL_STYLE) & BS_TYPEMASK;
-    return type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON;
-}
-
-// The letter that follows the single "&" of a caption, or 0.
-wchar_t AccessKeyOf(const std::u16string& caption) {
-    for (std::size_t i = 0; i + 1 < caption.size(); ++i) {
-        if (caption[i] != u'&') continue;
-        if (caption[i + 1] != u'&') return static_cast<wchar_t>(std::towupper(caption[i + 1]));
-        ++i; // "&&" is a literal ampersand
-    }
-    return 0;
-}
 
 // The works of the window, each on the worker with only what it was given.
 
@@ -108,20 +90,6 @@ WorkValue PrepareWork(const RunRequest& request, const std::shared_ptr<const std
     if (auto* run = std::get_if<std::unique_ptr<PreparedRun>>(&prepared)) return std::move(*run);
     return {};
 }
-
-// The window's way to carry a Run out: the lists and the script into the
-// run folder, then the script handed to the shell.
-class ScriptExecution : public RunExecution {
-public:
-    explicit ScriptExecution(OpenScript openScript) : openScript_(std::move(openScript)) {}
-
-    bool Execute(const PreparedRun& run, const MergePlan& merge, NewRunFolder& folder, std::stop_token stop) override {
-        return CarryOut(merge, run.Items(), folder, openScript_, std::move(stop));
-    }
-
-private:
-    OpenScript openScript_;
-};
 
 // Run after its question: the run folder, the lists, the script and its
 // start.
@@ -296,65 +264,6 @@ void TMainFrm::Command(int id, int code, HWND control) {
     }
 }
 
-void TMainFrm::PressButton(HWND button) {
-    ::SendMessageW(hwnd_, WM_COMMAND, MAKEWPARAM(::GetDlgCtrlID(button), BN_CLICKED), reinterpret_cast<LPARAM>(button));
-}
-
-// The window offers a key to its controls in the order of the layout and the
-// first button that carries it is pressed, whatever has the focus. The
-// system's dialog manager would instead cycle from the focus through the
-// controls with the same key, and press the second "&Browse" when it has the
-// focus.
-bool TMainFrm::PressAccessKey(wchar_t key) {
-    key = static_cast<wchar_t>(std::towupper(key));
-    // As in a dialog, the key of a label moves the focus to the control it
-    // names.
-    if (AccessKeyOf(WindowText(longestVideoLabel)) == key && ::IsWindowEnabled(longestVideo)) {
-        ::SetFocus(longestVideo);
-        return true;
-    }
-    for (const ControlLayout& layout : kMainLayout) {
-        HWND control = this->*layout.control;
-        if (!IsPushButton(control) || !::IsWindowVisible(control) || !::IsWindowEnabled(control)) continue;
-        if (AccessKeyOf(WindowText(control)) != key) continue;
-        PressButton(control);
-        return true;
-    }
-    return false;
-}
-
-bool TMainFrm::PreTranslateMessage(const MSG& msg) {
-    if (!hwnd_ || (msg.hwnd != hwnd_ && !::IsChild(hwnd_, msg.hwnd))) return false;
-    switch (msg.message) {
-    case WM_KEYDOWN:
-        if (msg.wParam == VK_TAB && !(::GetKeyState(VK_CONTROL) & 0x8000) && !(::GetKeyState(VK_MENU) & 0x8000)) {
-            bool backwards = (::GetKeyState(VK_SHIFT) & 0x8000) != 0;
-            HWND next = ::GetNextDlgTabItem(hwnd_, ::GetFocus(), backwards);
-            if (next) {
-                ::SetFocus(next);
-                // As in a dialog, an edit entered by Tab has its text selected.
-                if (::SendMessageW(next, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL) ::SendMessageW(next, EM_SETSEL, 0, -1);
-            }
-            return true;
-        }
-        // Esc stops long work; when idle it does nothing, as before.
-        if (msg.wParam == VK_ESCAPE && work_ != Work::None) {
-            CancelWork();
-            return true;
-        }
-        // Enter presses the focused button only; there is no default button.
-        if (msg.wParam == VK_RETURN && IsPushButton(msg.hwnd)) {
-            PressButton(msg.hwnd);
-            return true;
-        }
-        return false;
-    case WM_SYSCHAR:
-        return PressAccessKey(static_cast<wchar_t>(msg.wParam));
-    default:
-        return false;
-    }
-}
-
 void TMainFrm::FormCreate(HWND /*Sender*/) {
     m_CurDir = CurrentDirectory();
     if (auto videos = VideosFolder()) SetText(eTargetDirectory, *videos);
@@ -425,8 +334,9 @@ void TMainFrm::ValidateFileStructures() {
 
 void TMainFrm::DoConvert() {
     if (clips_->empty()) {
-        throw AppError(u"There are no clips to merge. Choose the folder that holds the camera's recordings with "
-                       u"Browse.");
+        ShowErrorMessage(hwnd_, u"There are no clips to merge. Choose the folder that holds the camera's recordings "
+                                u"with Browse.");
+        return;
     }
     // Read here, while the inputs can still change: the work gets them as
     // values, and asks the disk (ffmpeg, the target) on the worker.
@@ -508,7 +418,10 @@ void TMainFrm::WorkDone(std::unique_ptr<WorkEnd> end) {
     SetBusy(false);
     if (kind == Work::Check) {
         // A refusal is shown as an error: the same box, before the question.
-        if (auto* refusal = std::get_if<RunRefusal>(&end->value)) throw AppError(RefusalMessage(*refusal));
+        if (auto* refusal = std::get_if<RunRefusal>(&end->value)) {
+            ShowErrorMessage(hwnd_, RefusalMessage(*refusal));
+            return;
+        }
         if (auto* run = std::get_if<std::unique_ptr<PreparedRun>>(&end->value)) MergeCheckedClips(std::move(*run));
     } else if (kind == Work::CarryOut) {
         // The main window closing ends the program. It leaves the screen at

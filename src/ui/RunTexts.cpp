@@ -56,13 +56,6 @@ std::u16string LeftOutListText(const std::vector<LeftOutClip>& leftOut, std::siz
     return text;
 }
 
-std::u16string LeftOutMessage(const std::vector<LeftOutClip>& leftOut, std::size_t total) {
-    std::u16string text = LeftOutListText(leftOut, total);
-    AddLine(text, u"");
-    AddLine(text, u"Press OK to merge the other clips.");
-    return text;
-}
-
 std::u16string RunQuestion(const std::vector<LeftOutClip>& leftOut, const std::vector<CutShortClip>& cutShort,
                            const std::vector<RebuiltCutClip>& rebuilt, std::size_t total) {
     std::u16string text;

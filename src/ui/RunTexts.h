@@ -14,17 +14,21 @@
 
 namespace orvalen {
 
-std::u16string LeftOutMessage(const std::vector<LeftOutClip>& leftOut, std::size_t total);
-
-// LeftOutMessage's heading and lines, without its last line.
+// The clips left out as the question Run asks before it merges without
+// them lists them, in list order; `total` counts every clip of the list.
+// Lines are separated by CR LF, as Windows texts are:
+//   {n} of {total} clips cannot be merged and will be left out:
+//   (empty line)
+//   {path} ({reason})      one line each for the first 10
+//   and {m} more           when there are more
 std::u16string LeftOutListText(const std::vector<LeftOutClip>& leftOut, std::size_t total);
 
 // The question Run asks when some clips are left out, cut short or
 // rebuilt (a Run of whole clips asks none); OK merges every clip that is
-// not left out. With no clip cut short or rebuilt it is LeftOutMessage's
-// text. Otherwise it has a section for each kind there is, in this order,
-// with an empty line between them: the clips left out as LeftOutMessage
-// lists them, then
+// not left out. With no clip cut short or rebuilt it is LeftOutListText,
+// an empty line and "Press OK to merge the other clips.". Otherwise it has
+// a section for each kind there is, in this order, with an empty line
+// between them: the clips left out as LeftOutListText lists them, then
 //   {c} of {total} clips are cut short and will be merged with what they hold:
 //   (empty line)
 //   {path} (cut short: {kept} of {whole} s kept)   one line each for the first 10

@@ -24,7 +24,7 @@ TEST(MergeArguments, TwoFoldersAloneTakeTheWindowsDefaults) {
     const MergeOptions& options = *parsed.options;
     EXPECT_EQ(options.source, u"D:\\Cams\\Porch");
     EXPECT_EQ(options.target, u"E:\\Videos");
-    EXPECT_EQ(options.offset, u"+9");
+    EXPECT_EQ(options.gmt.text, u"+9");
     EXPECT_EQ(options.longest, LongestVideo::NoLimit);
     EXPECT_EQ(options.ffmpeg, u"");
     EXPECT_EQ(options.leftOut, LeftOutChoice::MergeOthers);
@@ -41,7 +41,7 @@ TEST(MergeArguments, EveryOptionWithItsValueSeparateOrAfterAnEqualsSign) {
     const MergeOptions& options = *parsed.options;
     EXPECT_EQ(options.source, u"src");
     EXPECT_EQ(options.target, u"dst");
-    EXPECT_EQ(options.offset, u"-5");
+    EXPECT_EQ(options.gmt.text, u"-5");
     EXPECT_EQ(options.longest, LongestVideo::Hour);
     EXPECT_EQ(options.ffmpeg, u"C:\\Tools\\ffmpeg.exe");
     EXPECT_EQ(options.leftOut, LeftOutChoice::Stop);
@@ -77,7 +77,7 @@ TEST(MergeArguments, EachValueOfTheLimitedOptions) {
     for (const char16_t* offset : {u"+12", u"-12", u"0", u"+0", u"9", u"-1"}) {
         const ParsedArguments parsed = Parse({u"a", u"b", u"--gmt", offset});
         ASSERT_TRUE(parsed.options) << ToUtf8(offset);
-        EXPECT_EQ(parsed.options->offset, offset);
+        EXPECT_EQ(parsed.options->gmt.hours, std::stoi(ToUtf8(offset)));
     }
 }
 

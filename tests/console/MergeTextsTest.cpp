@@ -23,10 +23,10 @@ TEST(MergeTexts, LengthsInTheLargestUnitsThatFit) {
 }
 
 TEST(MergeTexts, AVideosLineFromHeadingToOutcome) {
-    const VideoJob job{0, u"Porch_2019_07_18_173900.mp4", 120, seconds(7200), VideoAction::Join};
-    EXPECT_EQ(ToUtf8(VideoHeading(3, 14, job) + MadeText(std::chrono::duration<double>(4.12))),
+    const PreparedVideo video{u"Porch_2019_07_18_173900.mp4", 120, seconds(7200)};
+    EXPECT_EQ(ToUtf8(VideoHeading(3, 14, video) + MadeText(std::chrono::duration<double>(4.12))),
               "[3/14] Porch_2019_07_18_173900.mp4: 120 clips, 2 h 0 min ... made in 4.1 s");
-    const VideoJob one{0, u"Gate_2019_07_18_170000.mp4", 1, seconds(60), VideoAction::Exists};
+    const PreparedVideo one{u"Gate_2019_07_18_170000.mp4", 1, seconds(60), 0, VideoUse::Skip};
     EXPECT_EQ(ToUtf8(VideoHeading(1, 1, one) + std::u16string(kExistsText)),
               "[1/1] Gate_2019_07_18_170000.mp4: 1 clip, 1 min ... skipped: exists");
 }

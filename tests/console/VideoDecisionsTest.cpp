@@ -37,7 +37,7 @@ struct Night {
         results.push_back({condition, {}, merged ? length : ClipLength{}});
     }
 
-    VideoDecisions Decide(seconds settle = minutes(5)) {
+    std::vector<VideoUse> Decide(seconds settle = minutes(5)) {
         items.clear();
         for (std::size_t i = 0; i < paths.size(); ++i) {
             const ClipCondition condition = results[i].condition;
@@ -47,7 +47,7 @@ struct Night {
         plan = PlanMerge({items, u"+9", u"D:\\Videos", u"C:\\Temp\\Orvalen_20190718_173900", u"C:\\Tools",
                           kUtf8CodePage, kSeparators});
         return DecideVideos(
-            plan, items, ExpectedLengths(plan, items, results),
+            plan, items,
             [this](const std::u16string& path) {
                 return std::find(existing.begin(), existing.end(), path) != existing.end();
             },
@@ -77,37 +77,33 @@ Night TwoCameras() {
     return night;
 }
 
-std::vector<VideoAction> Actions(const VideoDecisions& decisions) {
-    std::vector<VideoAction> actions;
-    for (const VideoJob& job : decisions.videos)
-        actions.push_back(job.action);
-    return actions;
+// The videos as the Run prepares them from the plan the night decided.
+std::vector<PreparedVideo> VideosOf(const Night& night) {
+    return PrepareVideos(night.plan, night.items, night.results);
 }
 
 TEST(VideoDecisions, ANightOfOldClipsIsJoinedWholeWithItsNamesCountsAndLengths) {
     Night night = TwoCameras();
-    const VideoDecisions decisions = night.Decide();
-    ASSERT_EQ(decisions.videos.size(), 3u);
-    EXPECT_EQ(decisions.videos[0].name, u"Porch_2019_07_18_170000.mp4");
-    EXPECT_EQ(decisions.videos[0].clips, 4u);
+    const std::vector<VideoUse> uses = night.Decide();
+    const std::vector<PreparedVideo> videos = VideosOf(night);
+    ASSERT_EQ(videos.size(), 3u);
+    EXPECT_EQ(videos[0].name, u"Porch_2019_07_18_170000.mp4");
+    EXPECT_EQ(videos[0].clips, 4u);
     // Three whole minutes and the 20 s the clip cut short holds.
-    EXPECT_EQ(decisions.videos[0].length, seconds(200));
-    EXPECT_EQ(decisions.videos[1].name, u"Porch_2019_07_18_171000.mp4");
-    EXPECT_EQ(decisions.videos[1].length, seconds(120));
+    EXPECT_EQ(videos[0].length, seconds(200));
+    EXPECT_EQ(videos[1].name, u"Porch_2019_07_18_171000.mp4");
+    EXPECT_EQ(videos[1].length, seconds(120));
     // Every video takes the camera name of the list's first clip, as the
     // window names them; the same time gets the next suffix.
-    EXPECT_EQ(decisions.videos[2].name, u"Porch_2019_07_18_170000_2.mp4");
-    EXPECT_EQ(decisions.videos[2].clips, 2u);
-    EXPECT_EQ(Actions(decisions), (std::vector{VideoAction::Join, VideoAction::Join, VideoAction::Join}));
-    for (std::size_t v = 0; v < 3; ++v)
-        EXPECT_EQ(decisions.videos[v].list, v);
-    EXPECT_TRUE(decisions.leftOut.empty());
+    EXPECT_EQ(videos[2].name, u"Porch_2019_07_18_170000_2.mp4");
+    EXPECT_EQ(videos[2].clips, 2u);
+    EXPECT_EQ(uses, (std::vector{VideoUse::Write, VideoUse::Write, VideoUse::Write}));
 }
 
 TEST(VideoDecisions, AVideoWhoseNameIsInTheTargetIsSkipped) {
     Night night = TwoCameras();
     night.existing = {u"D:\\Videos\\Porch_2019_07_18_171000.mp4"};
-    EXPECT_EQ(Actions(night.Decide()), (std::vector{VideoAction::Join, VideoAction::Exists, VideoAction::Join}));
+    EXPECT_EQ(night.Decide(), (std::vector{VideoUse::Write, VideoUse::Skip, VideoUse::Write}));
 }
 
 // A clip written less than the settle time ago: only when it belongs to its
@@ -119,43 +115,43 @@ TEST(VideoDecisions, OnlyACamerasLastVideoWithAYoungClipWaits) {
         std::size_t youngItem;
         seconds age;
         seconds settle;
-        std::vector<VideoAction> actions;
+        std::vector<VideoUse> uses;
     } cases[] = {
         {"Porch's last clip just written",
          5,
          seconds(30),
          minutes(5),
-         {VideoAction::Join, VideoAction::Wait, VideoAction::Join}},
+         {VideoUse::Write, VideoUse::Later, VideoUse::Write}},
         {"Porch's last run's first clip just written",
          4,
          seconds(30),
          minutes(5),
-         {VideoAction::Join, VideoAction::Wait, VideoAction::Join}},
+         {VideoUse::Write, VideoUse::Later, VideoUse::Write}},
         {"Porch's earlier run just written",
          1,
          seconds(30),
          minutes(5),
-         {VideoAction::Join, VideoAction::Join, VideoAction::Join}},
+         {VideoUse::Write, VideoUse::Write, VideoUse::Write}},
         {"Gate's last clip just written",
          7,
          seconds(30),
          minutes(5),
-         {VideoAction::Join, VideoAction::Join, VideoAction::Wait}},
+         {VideoUse::Write, VideoUse::Write, VideoUse::Later}},
         {"Porch's last clip as old as the settle time",
          5,
          minutes(5),
          minutes(5),
-         {VideoAction::Join, VideoAction::Join, VideoAction::Join}},
+         {VideoUse::Write, VideoUse::Write, VideoUse::Write}},
         {"Porch's last clip just written, no settle time",
          5,
          seconds(0),
          seconds(0),
-         {VideoAction::Join, VideoAction::Join, VideoAction::Join}},
+         {VideoUse::Write, VideoUse::Write, VideoUse::Write}},
     };
     for (const auto& c : cases) {
         Night night = TwoCameras();
         night.ages[c.youngItem] = c.age;
-        EXPECT_EQ(Actions(night.Decide(c.settle)), c.actions) << c.what;
+        EXPECT_EQ(night.Decide(c.settle), c.uses) << c.what;
     }
 }
 
@@ -163,29 +159,27 @@ TEST(VideoDecisions, AVideoThatExistsNeverWaits) {
     Night night = TwoCameras();
     night.ages[5] = seconds(1);
     night.existing = {u"D:\\Videos\\Porch_2019_07_18_171000.mp4"};
-    EXPECT_EQ(Actions(night.Decide()), (std::vector{VideoAction::Join, VideoAction::Exists, VideoAction::Join}));
+    EXPECT_EQ(night.Decide(), (std::vector{VideoUse::Write, VideoUse::Skip, VideoUse::Write}));
 }
 
 // The clip a camera is writing has no index yet and is left out: its video
-// waits with it, and it is not named; a clip left out of a video that is
-// joined is named.
-TEST(VideoDecisions, TheClipsLeftOutOfAVideoThatWaitsAreNotNamed) {
+// waits with it (and the prepared Run does not name it, PreparedRunTest).
+TEST(VideoDecisions, AVideoWaitsWithTheClipLeftOutThatIsBeingWritten) {
     Night night = TwoCameras();
     night.Add(u"C:\\Cams\\Gate\\2019Y07M18D08H\\02M00S.mp4", ClipCondition::Damaged);
     night.ages[8] = seconds(10);
     night.results[1] = {ClipCondition::Empty, {}, {}};
-    const VideoDecisions decisions = night.Decide();
-    EXPECT_EQ(Actions(decisions), (std::vector{VideoAction::Join, VideoAction::Join, VideoAction::Wait}));
-    EXPECT_EQ(decisions.leftOut, (std::vector<std::size_t>{1}));
+    EXPECT_EQ(night.Decide(), (std::vector{VideoUse::Write, VideoUse::Write, VideoUse::Later}));
     // Porch's first video lacks the empty clip: three clips, 140 s.
-    EXPECT_EQ(decisions.videos[0].clips, 3u);
-    EXPECT_EQ(decisions.videos[0].length, seconds(140));
+    const std::vector<PreparedVideo> videos = VideosOf(night);
+    EXPECT_EQ(videos[0].clips, 3u);
+    EXPECT_EQ(videos[0].length, seconds(140));
 }
 
 TEST(VideoDecisions, AClipWhoseAgeCannotBeReadDoesNotHoldItsVideoBack) {
     Night night = TwoCameras();
     night.ages.clear();
-    EXPECT_EQ(Actions(night.Decide()), (std::vector{VideoAction::Join, VideoAction::Join, VideoAction::Join}));
+    EXPECT_EQ(night.Decide(), (std::vector{VideoUse::Write, VideoUse::Write, VideoUse::Write}));
 }
 
 TEST(VideoDecisions, AJoinIsShortWhenItLacksMoreThanTwoSeconds) {

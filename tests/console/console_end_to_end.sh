@@ -136,6 +136,21 @@ check_video "$work/out/$gate_video" 2
 [[ $(ls "$work/out" | wc -l) == 3 ]] || fail "more in the target than the videos: $(ls "$work/out")"
 expect_temp_empty
 
+case="relative paths"
+# Typed from the folder that holds them, as a user in a shell types them,
+# while ffmpeg reads each list from the run folder in TEMP.
+mkdir -p "$work/out-relative"
+if [[ $host == wine ]]; then relative_ffmpeg='program\ffmpeg.exe'; else relative_ffmpeg=program/ffmpeg; fi
+pushd "$work" >/dev/null
+merge ./night out-relative --ffmpeg "$relative_ffmpeg"
+popd >/dev/null
+expect_code 0
+expect_line "3 made, 0 skipped, 0 left for next time, 0 failed; 0 clips left out."
+check_video "$work/out-relative/$first_video" 3
+check_video "$work/out-relative/$gate_video" 2
+! compgen -G "$work/out-relative/*.log" >/dev/null || fail "a log of a failed join: $(ls "$work/out-relative")"
+expect_temp_empty
+
 case="again"
 before=$(listing "$work/out")
 merge "$(hostpath "$work/night")" "$(hostpath "$work/out")"
@@ -336,6 +351,37 @@ if [[ $host == native ]]; then
   expect_temp_empty
 fi
 
+case="a line break in a name"
+# A camera folder whose name holds a line break, which no concat list can
+# name (Linux allows it; Wine shows it from its Z: drive but cannot open
+# it), beside another camera.
+broken=$'Yard\nback'
+mkdir -p "$work/linebreak/$broken/2019Y07M18D08H" "$work/linebreak/Porch/2019Y07M18D08H" "$work/out-linebreak"
+for name in "$broken/2019Y07M18D08H/00M00S" "$broken/2019Y07M18D08H/01M00S" Porch/2019Y07M18D08H/00M00S \
+            Porch/2019Y07M18D08H/01M00S; do
+  cp "$clip" "$work/linebreak/$name.mp4"
+done
+find "$work/linebreak" -name '*.mp4' -exec touch -d '2 hours ago' {} +
+merge "$(hostpath "$work/linebreak")" "$(hostpath "$work/out-linebreak")"
+expect_code 0
+expect_line "[1/1] Porch_2019_07_18_170000.mp4: 2 clips, 6 s ... made in"
+check_video "$work/out-linebreak/Porch_2019_07_18_170000.mp4" 2
+[[ $(ls "$work/out-linebreak") == Porch_2019_07_18_170000.mp4 ]] || fail "in the target: $(ls "$work/out-linebreak")"
+expect_temp_empty
+if [[ $host == wine ]]; then
+  # The folder is named as one the search could not read, its line break
+  # shown as \x0A.
+  expect_line "could not read the folder $(hostpath "$work/linebreak")\\Yard\x0Aback"
+  expect_line "1 made, 0 skipped, 0 left for next time, 0 failed; 0 clips left out."
+else
+  # Its clips are left out before any join and named, the line break shown
+  # as \x0A; the video is named, as every video of a Run is, after the
+  # first clip's camera.
+  expect_line "left out: $work/linebreak/Yard\x0Aback/2019Y07M18D08H/00M00S.mp4 (a line break in its name)"
+  expect_line "left out: $work/linebreak/Yard\x0Aback/2019Y07M18D08H/01M00S.mp4 (a line break in its name)"
+  expect_line "1 made, 0 skipped, 0 left for next time, 0 failed; 2 clips left out."
+fi
+
 # This test's own ffmpeg among the machine's processes: the stand-in and
 # the ffmpeg it runs are in the test's program folder, whichever separator
 # their command lines spell.
@@ -397,7 +443,8 @@ fi
 case="killed during a join"
 # The program ended at once (kill -9, as Task Manager or the Task
 # Scheduler's limit ends it): its ffmpeg goes with it; the next run removes
-# the partial video and joins it.
+# the partial video and joins it, and removes the killed run's folder with
+# its lists.
 make_night "$work/killed"
 mkdir -p "$work/out-killed"
 start_slow_join "$work/killed" "$work/out-killed"
@@ -413,9 +460,7 @@ expect_code 0
 expect_line "3 made, 0 skipped, 0 left for next time, 0 failed; 0 clips left out."
 check_video "$work/out-killed/$first_video" 3
 ! compgen -G "$work/out-killed/*.joining.mp4" >/dev/null || fail "a partial video is left"
-# The killed run's folder holds its lists, as a script's that still runs
-# does, and stays.
-for folder in $(run_folders); do rm -rf "${temp:?}/$folder"; done
+expect_temp_empty
 
 case="wrong argument"
 merge "$(hostpath "$work/night")" "$(hostpath "$work/out")" --longest 2h

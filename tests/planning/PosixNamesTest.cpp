@@ -64,6 +64,13 @@ TEST(PosixNames, OutputShowsSlashesAndEscapedBytes) {
     EXPECT_EQ(DisplayPosixText(FromPosixName("\xF0\x90\x80\x80")), u"\U00010000");
 }
 
+// A line shows a line break of a name as its byte; a text keeps its own.
+TEST(PosixNames, ALineShowsTheLineBreaksOfANameAsBytes) {
+    EXPECT_EQ(DisplayPosixLine(FromPosixName("left out: /cams/Yard\nback\r/a.mp4 (empty)")),
+              u"left out: /cams/Yard\\x0Aback\\x0D/a.mp4 (empty)");
+    EXPECT_EQ(DisplayPosixText(u"one\ntwo\n"), u"one\ntwo\n");
+}
+
 // A POSIX ffmpeg opens each entry by its bytes: the host's own, with "/",
 // its apostrophes quoted for the concat demuxer, one a line.
 TEST(PosixNames, ConcatListsForAPosixFfmpegSpellTheHostBytes) {

@@ -16,6 +16,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,9 @@ protected:
 
 const RunRefusal* RefusalOf(const RunPreparation& prepared) { return std::get_if<RunRefusal>(&prepared); }
 
+// The place of a kind among the refusal's kinds.
+template <class Refused> std::size_t Kind() { return RunRefusal(Refused{}).index(); }
+
 const PreparedRun* RunOf(const RunPreparation& prepared) {
     const auto* run = std::get_if<std::unique_ptr<PreparedRun>>(&prepared);
     return run ? run->get() : nullptr;
@@ -95,7 +99,7 @@ TEST_F(PreparedRunTest, EachRefusalCarriesItsDataAndBothFrontEndsWordIt) {
     struct Case {
         const char* what;
         std::function<void(RunRequest&)> arrange; // before the Run is prepared
-        RefusalKind kind;
+        std::size_t kind;                         // which of the refusal's kinds
         std::function<std::u16string()> window;               // the window's message
         std::function<std::vector<std::u16string>()> console; // the console's lines
     };
@@ -105,17 +109,17 @@ TEST_F(PreparedRunTest, EachRefusalCarriesItsDataAndBothFrontEndsWordIt) {
     const std::u16string video = target + u"\\Porch_2019_07_18_173900.mp4";
     const Case cases[] = {
         {"no ffmpeg.exe", [&](RunRequest&) { fs::remove(scratch_.HostPath(u"Tools\\ffmpeg.exe")); },
-         RefusalKind::FfmpegMissing,
+         Kind<refused::NoFfmpeg>(),
          [&] {
              return u"ffmpeg.exe was not found in \"" + tools +
                     u"\". Copy ffmpeg.exe into that folder, or start Orvalen from the folder that holds it.";
          },
          [&] { return std::vector<std::u16string>{u"ffmpeg.exe was not found at \"" + tools + u"\\ffmpeg.exe\"."}; }},
         {"no target folder", [&](RunRequest& request) { request.target_dir = root + u"\\Gone"; },
-         RefusalKind::TargetMissing, [&] { return u"The target folder \"" + root + u"\\Gone\" does not exist."; },
+         Kind<refused::NoTarget>(), [&] { return u"The target folder \"" + root + u"\\Gone\" does not exist."; },
          [&] { return std::vector<std::u16string>{u"The target folder \"" + root + u"\\Gone\" does not exist."}; }},
         {"every clip left out", [&](RunRequest&) { AddClip(u"2019Y07M18D08H\\39M00S.mp4", ""); },
-         RefusalKind::NothingToMerge,
+         Kind<refused::NothingToMerge>(),
          [&] {
              return u"None of the 1 clips can be merged:\r\n\r\n" + root +
                     u"\\Porch\\2019Y07M18D08H\\39M00S.mp4 (empty)";
@@ -124,7 +128,8 @@ TEST_F(PreparedRunTest, EachRefusalCarriesItsDataAndBothFrontEndsWordIt) {
              return std::vector<std::u16string>{u"None of the 1 clips can be merged:",
                                                 u"left out: " + root + u"\\Porch\\2019Y07M18D08H\\39M00S.mp4 (empty)"};
          }},
-        {"an invalid clip date", [&](RunRequest&) { AddClip(u"2019Y02M30D08H\\39M00S.mp4"); }, RefusalKind::InvalidDate,
+        {"an invalid clip date", [&](RunRequest&) { AddClip(u"2019Y02M30D08H\\39M00S.mp4"); },
+         Kind<refused::InvalidDate>(),
          [&] { return std::u16string(u"'2019/2/30 8:39:0.0' is not a valid date and time"); },
          [&] { return std::vector<std::u16string>{u"'2019/2/30 8:39:0.0' is not a valid date and time"}; }},
         {"a video too large for FAT32",
@@ -140,7 +145,7 @@ TEST_F(PreparedRunTest, EachRefusalCarriesItsDataAndBothFrontEndsWordIt) {
                  return result;
              };
          },
-         RefusalKind::Oversized, [&] { return OversizedVideoMessage(video, 7900000000, u"FAT32", 4294967295); },
+         Kind<refused::Oversized>(), [&] { return OversizedVideoMessage(video, 7900000000, u"FAT32", 4294967295); },
          [&] {
              return std::vector<std::u16string>{
                  OversizedVideoText(video, 7900000000, u"FAT32", 4294967295),
@@ -153,7 +158,7 @@ TEST_F(PreparedRunTest, EachRefusalCarriesItsDataAndBothFrontEndsWordIt) {
              AddClip(u"2019Y07M18D08H\\39M00S.mp4");
              AddClip(u"2019Y07M18D08H\\40M00S.mp4", "");
          },
-         RefusalKind::LeftOut,
+         Kind<refused::LeftOut>(),
          [&] {
              return u"1 of 2 clips cannot be merged and will be left out:\r\n\r\n" + root +
                     u"\\Porch\\2019Y07M18D08H\\40M00S.mp4 (empty)";
@@ -169,7 +174,7 @@ TEST_F(PreparedRunTest, EachRefusalCarriesItsDataAndBothFrontEndsWordIt) {
              AddClip(u"2019Y07M18D08H\\39M00S.mp4");
              AddClip(u"2019Y07M18D08H\\40M00S.mp4");
          },
-         RefusalKind::NoSpace,
+         Kind<refused::NoSpace>(),
          [&] {
              return u"The videos would take 0.1 GB (79,000,000 bytes), but the drive of the target folder \"" + target +
                     u"\" has only 0.1 GB (78,999,999 bytes) free.\r\n\r\nChoose a target folder on a drive with more "
@@ -194,7 +199,7 @@ TEST_F(PreparedRunTest, EachRefusalCarriesItsDataAndBothFrontEndsWordIt) {
         const RunPreparation prepared = Prepare(request);
         const RunRefusal* refusal = RefusalOf(prepared);
         ASSERT_TRUE(refusal) << "prepared, not refused";
-        EXPECT_EQ(refusal->kind, c.kind);
+        EXPECT_EQ(refusal->index(), c.kind);
         EXPECT_EQ(ToUtf8(RefusalMessage(*refusal)), ToUtf8(c.window()));
         EXPECT_EQ(RefusalLines(*refusal), c.console());
         // Refused before anything is written.
@@ -243,11 +248,70 @@ TEST_F(PreparedRunTest, TheVideosWrittenNowMustFitTheTargetsFreeSpace) {
         }
         const RunRefusal* refusal = RefusalOf(prepared);
         ASSERT_TRUE(refusal);
-        EXPECT_EQ(refusal->kind, RefusalKind::NoSpace);
-        EXPECT_EQ(refusal->needed, *c.free + 1);
-        EXPECT_EQ(refusal->free, *c.free);
-        EXPECT_EQ(refusal->path, scratch_.Path() + u"\\Videos");
+        const auto* noSpace = std::get_if<refused::NoSpace>(refusal);
+        ASSERT_TRUE(noSpace);
+        EXPECT_EQ(noSpace->needed, *c.free + 1);
+        EXPECT_EQ(noSpace->free, *c.free);
+        EXPECT_EQ(noSpace->target, scratch_.Path() + u"\\Videos");
     }
+}
+
+// The clips left out that a Run names: those of the videos it writes or
+// skips, not those of a video left for later, which a later Run names.
+TEST_F(PreparedRunTest, TheClipsLeftOutOfAVideoLeftForLaterAreNotNamed) {
+    AddClip(u"2019Y07M18D08H\\39M00S.mp4");
+    const std::u16string named = AddClip(u"2019Y07M18D08H\\40M00S.mp4", "");
+    AddClip(u"2019Y07M18D09H\\10M00S.mp4");
+    AddClip(u"2019Y07M18D09H\\11M00S.mp4", "");
+    const auto laterSecond = [](const MergePlan&, std::span<const PlanItem>, std::span<const PreparedVideo> videos) {
+        std::vector<VideoUse> uses(videos.size(), VideoUse::Write);
+        uses[1] = VideoUse::Later;
+        return uses;
+    };
+    const RunPreparation prepared = Prepare(Request(), laterSecond);
+    const PreparedRun* run = RunOf(prepared);
+    ASSERT_TRUE(run);
+    ASSERT_EQ(run->LeftOut().size(), 1u);
+    EXPECT_EQ(run->LeftOut()[0].path, named);
+    EXPECT_EQ(run->LeftOut()[0].condition, ClipCondition::Empty);
+    EXPECT_EQ(run->Decision().leftOut.size(), 2u);
+}
+
+// A concat list has one entry a line: a clip whose path holds a line break
+// (a POSIX folder's name may) is left out unread, named with its reason,
+// and the other clips are merged.
+TEST_F(PreparedRunTest, AClipWithALineBreakInItsNameIsLeftOutUnread) {
+    const std::u16string root = scratch_.Path();
+    const std::vector<std::u16string> broken{root + u"\\Back\nyard\\2019Y07M18D08H\\39M00S.mp4",
+                                             root + u"\\Back\ryard\\2019Y07M18D08H\\39M00S.mp4"};
+    for (const std::u16string& path : broken)
+        clips_.push_back({path});
+    AddClip(u"2019Y07M18D08H\\39M00S.mp4");
+    AddClip(u"2019Y07M18D08H\\40M00S.mp4");
+    std::vector<std::u16string> read;
+    std::mutex reading;
+    readers_.check = [&](const std::u16string& path) {
+        const std::lock_guard lock(reading);
+        read.push_back(path);
+        return CheckClip(path);
+    };
+
+    const RunPreparation prepared = Prepare(Request());
+    const PreparedRun* run = RunOf(prepared);
+    ASSERT_TRUE(run);
+    EXPECT_EQ(read.size(), 2u);
+    for (const std::u16string& path : read)
+        EXPECT_EQ(path.find_first_of(u"\r\n"), std::u16string::npos);
+    ASSERT_EQ(run->Decision().leftOut.size(), 2u);
+    for (std::size_t i = 0; i < broken.size(); ++i) {
+        EXPECT_EQ(run->Decision().leftOut[i].path, broken[i]);
+        EXPECT_EQ(LeftOutLine(broken[i], run->Decision().leftOut[i].condition),
+                  u"left out: " + broken[i] + u" (a line break in its name)");
+    }
+    ASSERT_EQ(run->Plan().merge.lists.size(), 1u);
+    EXPECT_EQ(run->Videos()[0].clips, 2u);
+    const std::string list = ListBytes(run->Items(), run->Plan().merge.lists[0]);
+    EXPECT_EQ(list.find("yard"), std::string::npos) << list;
 }
 
 // Each video's expected length: an intact clip whole, a clip rebuilt after

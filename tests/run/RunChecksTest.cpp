@@ -1,7 +1,6 @@
 #include "RunChecks.h"
 
-#include "AppError.h"
-#include "ErrorTexts.h"
+#include "RefusalTexts.h"
 #include "ScratchFolder.h"
 #include "Utf.h"
 
@@ -14,14 +13,11 @@ namespace {
 
 using testing_support::ScratchFolder;
 
-// The message of the check, or "" when it passes.
+// The window's message for the checks of the ffmpeg.exe in `curDir` and
+// the target, or "" when they pass.
 std::u16string CheckMessage(const std::u16string& curDir, const std::u16string& targetDir) {
-    try {
-        CheckWhatCommandsNeed(curDir, targetDir);
-        return u"";
-    } catch (const AppError& error) {
-        return ErrorText(error);
-    }
+    const std::optional<RunRefusal> refusal = RefuseCommands(curDir + u"\\ffmpeg.exe", targetDir);
+    return refusal ? RefusalMessage(*refusal) : u"";
 }
 
 TEST(RunChecks, FfmpegFirstThenTheTarget) {

@@ -220,6 +220,27 @@ TEST_F(RunFolderTest, ARunAtWorkKeepsItsEmptyFolderFromAnotherRunsCleanUp) {
     EXPECT_TRUE(fs::is_directory(temp.HostPath(u"Orvalen_20190718_173900_2")));
 }
 
+// The console program holds its folder while it runs its lists itself:
+// killed, it leaves the folder with its lists and no hold, which a later
+// Run removes; a script's folder with its lists stays, as does the folder
+// of a program still at work.
+TEST_F(RunFolderTest, TheListsOfAProgramThatIsGoneGoWithItsFolder) {
+    const std::string list = "qv_Porch_2019_07_18_173900.txt";
+    NewRunFolder atWork(temp.Path(), kNow);
+    atWork.HoldWhileRunning();
+    MakeFile(u"Orvalen_20190718_173900\\" + FromUtf8(list));
+    // A killed program's folder is what it was while it ran, no longer held.
+    fs::copy(temp.HostPath(u"Orvalen_20190718_173900"), temp.HostPath(u"Orvalen_20190101_000000"));
+    MakeFile(u"Orvalen_20190101_000001\\" + FromUtf8(list)); // a script's
+    MakeFile(u"Orvalen_20190101_000001\\qv_veyo_int.bat");
+
+    NewRunFolder next(temp.Path(), kNow);
+    EXPECT_FALSE(fs::exists(temp.HostPath(u"Orvalen_20190101_000000")));
+    EXPECT_TRUE(fs::exists(temp.HostPath(u"Orvalen_20190101_000001\\" + FromUtf8(list))));
+    EXPECT_TRUE(fs::exists(temp.HostPath(u"Orvalen_20190718_173900\\" + FromUtf8(list))));
+    EXPECT_EQ(next.Path(), temp.Path() + u"\\Orvalen_20190718_173900_2");
+}
+
 TEST_F(RunFolderTest, AnEmptyTempIsRefusedBeforeAnythingIsListedOrRemoved) {
     for (const auto& call : {+[] { RemoveFinishedRunFolders(u""); }, +[] { NewRunFolder folder(u"", kNow); }}) {
         try {

@@ -5,9 +5,12 @@
 
 #include "AppError.h"
 #include "ClipFixtures.h"
+#include "PreparedRun.h"
 #include "RunFolder.h"
 #include "ScratchFolder.h"
+#include "ScriptExecution.h"
 #include "Utf.h"
+#include "VideoSizes.h"
 
 #include <gtest/gtest.h>
 
@@ -78,6 +81,29 @@ protected:
         return DecideAndPlan(clips, std::move(*results), std::move(*rebuilds), settings);
     }
 
+    // The checked Run carried out as the window carries out a prepared Run
+    // (CarryOutPreparedRun with the Run's ScriptExecution), every video
+    // written; the Run stays in `prepared` for what the test reads of it.
+    static bool CarryOut(std::unique_ptr<CheckedRun> run, std::unique_ptr<PreparedRun>& prepared,
+                         const OpenScript& openScript, std::stop_token stop = {}) {
+        const RunSettings& settings = run->settings;
+        RunRequest request{kGmtOffsets[kDefaultGmtOffset],
+                           settings.longest,
+                           settings.cur_dir + u"\\ffmpeg.exe",
+                           LeftOutChoice::Ask,
+                           settings.target_dir,
+                           settings.tmp_dir,
+                           settings.now,
+                           settings.consoleCodePage,
+                           settings.dateTimeSeparators};
+        std::vector<PreparedVideo> videos =
+            PrepareVideos(run->plan->merge, run->decision.items, run->results, run->rebuilds);
+        prepared = std::make_unique<PreparedRun>(std::move(request), std::move(run), std::move(videos),
+                                                 std::vector<LeftOutClip>{});
+        ScriptExecution execution(openScript);
+        return CarryOutPreparedRun(*prepared, execution, std::move(stop));
+    }
+
     std::u16string Clip(const std::u16string& relative) const { return scratch_.Path() + u"\\Porch\\" + relative; }
 
     ScratchFolder scratch_;
@@ -100,8 +126,8 @@ TEST_F(RunPipelineTest, ARealFolderIsSearchedCheckedPlannedAndWrittenWithTheClip
     ASSERT_TRUE(run->plan);
 
     std::vector<std::u16string> opened;
-    CarryOutRun(*run->plan, run->decision, run->settings,
-                [&](const std::u16string& script) { opened.push_back(script); });
+    std::unique_ptr<PreparedRun> prepared;
+    CarryOut(std::move(run), prepared, [&](const std::u16string& script) { opened.push_back(script); });
 
     const std::u16string folder = settings.tmp_dir + u"\\Orvalen_20190718_173900";
     ASSERT_EQ(opened, std::vector<std::u16string>{folder + u"\\qv_veyo_int.bat"});
@@ -111,7 +137,8 @@ TEST_F(RunPipelineTest, ARealFolderIsSearchedCheckedPlannedAndWrittenWithTheClip
     EXPECT_EQ(scratch_.ReadBytes(u"Temp\\Orvalen_20190718_173900\\qv_Porch_2019_07_18_173900.txt"),
               "file '" + ToUtf8(Clip(u"2019Y07M18D08H\\39M00S.mp4")) + "'\r\nfile '" +
                   ToUtf8(Clip(u"2019Y07M18D08H\\41M00S.mp4")) + "'\r\n");
-    EXPECT_EQ(scratch_.ReadBytes(u"Temp\\Orvalen_20190718_173900\\qv_veyo_int.bat"), run->plan->merge.script.bytes);
+    EXPECT_EQ(scratch_.ReadBytes(u"Temp\\Orvalen_20190718_173900\\qv_veyo_int.bat"),
+              prepared->Plan().merge.script.bytes);
 }
 
 // An intact clip of `size` bytes whose data the disk does not hold: the
@@ -154,14 +181,16 @@ TEST_F(RunPipelineTest, AVideoLargerThanTheTargetHoldsIsFoundBeforeAnythingIsWri
             EXPECT_EQ(result.size, kClipSize);
         }
         ASSERT_TRUE(run->plan);
+        const std::optional<OversizedVideo> oversized = FirstOversizedVideo(
+            run->plan->merge, PrepareVideos(run->plan->merge, run->decision.items, run->results), c.fileSystem);
         if (c.refused) {
-            ASSERT_TRUE(run->oversized);
-            EXPECT_EQ(run->oversized->video, u"D:\\Videos\\Porch_2019_07_18_175900.mp4");
-            EXPECT_EQ(run->oversized->size, 3 * std::uint64_t{kClipSize});
-            EXPECT_EQ(run->oversized->fileSystem, c.fileSystem);
-            EXPECT_EQ(run->oversized->largestFile, 4294967295u);
+            ASSERT_TRUE(oversized);
+            EXPECT_EQ(oversized->video, u"D:\\Videos\\Porch_2019_07_18_175900.mp4");
+            EXPECT_EQ(oversized->size, 3 * std::uint64_t{kClipSize});
+            EXPECT_EQ(oversized->fileSystem, c.fileSystem);
+            EXPECT_EQ(oversized->largestFile, 4294967295u);
         } else {
-            EXPECT_FALSE(run->oversized) << ToUtf8(run->oversized->video);
+            EXPECT_FALSE(oversized) << ToUtf8(oversized->video);
         }
         EXPECT_TRUE(Entries(scratch_.HostPath(u"Temp")).empty());
     }
@@ -191,8 +220,8 @@ TEST_F(RunPipelineTest, ARunFolderNameTakenMeanwhileIsPlannedAgainForTheNameItGo
     WriteFile(scratch_.HostPath(u"Temp\\Orvalen_20190718_173900\\qv_other.txt"), "file 'x'\r\n");
 
     std::vector<std::u16string> opened;
-    CarryOutRun(*run->plan, run->decision, run->settings,
-                [&](const std::u16string& script) { opened.push_back(script); });
+    std::unique_ptr<PreparedRun> prepared;
+    CarryOut(std::move(run), prepared, [&](const std::u16string& script) { opened.push_back(script); });
 
     const std::u16string folder = settings.tmp_dir + u"\\Orvalen_20190718_173900_2";
     ASSERT_EQ(opened, std::vector<std::u16string>{folder + u"\\qv_veyo_int.bat"});
@@ -256,11 +285,12 @@ TEST_F(RunPipelineTest, AClipCutBeforeItsIndexIsRebuiltIntoTheRunFolderAndMerged
     EXPECT_EQ(ListBytes(run->decision.items, run->plan->merge.lists[0]),
               "file '" + ToUtf8(Clip(u"2019Y07M18D08H\\39M00S.mp4")) + "'\r\nfile 'rebuilt_0001.mp4'\r\n");
 
-    ASSERT_TRUE(CarryOutRun(*run->plan, run->decision, run->settings, [](const std::u16string&) {}));
+    std::unique_ptr<PreparedRun> prepared;
+    ASSERT_TRUE(CarryOut(std::move(run), prepared, [](const std::u16string&) {}));
     const std::u16string rebuilt = settings.tmp_dir + u"\\Orvalen_20190718_173900\\rebuilt_0001.mp4";
     const ClipCheckResult check = CheckClip(rebuilt);
     EXPECT_EQ(check.condition, ClipCondition::Intact);
-    EXPECT_EQ(check.format, run->results[0].format) << "the rebuilt clip joins its run by stream copy";
+    EXPECT_EQ(check.format, prepared->Results()[0].format) << "the rebuilt clip joins its run by stream copy";
     EXPECT_EQ(scratch_.ReadBytes(u"Porch\\2019Y07M18D08H\\40M00S.mp4"), cut) << "the card's clip is only read";
 }
 
@@ -272,8 +302,9 @@ TEST_F(RunPipelineTest, AStoppedRunMakesNoFolderAndHandsNothingOver) {
     std::stop_source stop;
     stop.request_stop();
     bool opened = false;
-    EXPECT_FALSE(CarryOutRun(
-        *run->plan, run->decision, run->settings, [&](const std::u16string&) { opened = true; }, stop.get_token()));
+    std::unique_ptr<PreparedRun> prepared;
+    EXPECT_FALSE(CarryOut(
+        std::move(run), prepared, [&](const std::u16string&) { opened = true; }, stop.get_token()));
     EXPECT_FALSE(opened);
     EXPECT_TRUE(Entries(scratch_.HostPath(u"Temp")).empty());
 }

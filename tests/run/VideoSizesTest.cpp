@@ -38,6 +38,7 @@ struct SizeCase {
     std::vector<std::uint64_t> sizes; // 08:00, 08:01, 08:02, 09:00, 09:01
     std::vector<bool> leftOut;        // empty: none
     std::optional<OversizedVideo> expected;
+    bool skipFirst = false; // the first video is made already: not written now
 };
 
 std::optional<OversizedVideo> Sized(const SizeCase& c) {
@@ -53,7 +54,9 @@ std::optional<OversizedVideo> Sized(const SizeCase& c) {
     }
     const MergePlan plan =
         PlanMerge({items, u"+0", u"D:\\Videos", u"C:\\Temp\\Run", u"C:\\Tools", kUtf8CodePage, {u"/", u":", u"."}});
-    return FirstOversizedVideo(plan, items, results, c.fileSystem);
+    std::vector<PreparedVideo> videos = PrepareVideos(plan, items, results);
+    if (c.skipFirst) videos[0].use = VideoUse::Skip;
+    return FirstOversizedVideo(plan, videos, c.fileSystem);
 }
 
 TEST(VideoSizes, TheFirstVideoLargerThanTheLargestFileIsNamed) {
@@ -86,6 +89,12 @@ TEST(VideoSizes, TheFirstVideoLargerThanTheLargestFileIsNamed) {
         {"NTFS holds any of them", u"NTFS", {5 * kGiB, 5 * kGiB, 5 * kGiB, 9 * kGiB, kGiB}, {}, std::nullopt},
         {"exFAT too", u"exFAT", {5 * kGiB, 5 * kGiB, 5 * kGiB, 9 * kGiB, kGiB}, {}, std::nullopt},
         {"an unknown file system sets no limit", u"", {5 * kGiB, 5 * kGiB, 5 * kGiB, 9 * kGiB, kGiB}, {}, std::nullopt},
+        {"a video not written now counts no more than for the free space",
+         u"FAT32",
+         {2 * kGiB, 2 * kGiB, 2 * kGiB, 5 * kGiB, 0},
+         {},
+         OversizedVideo{second, 5 * kGiB, u"FAT32", kFatLargest},
+         true},
     };
     for (const SizeCase& c : cases)
         EXPECT_EQ(Sized(c), c.expected) << c.what;

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <stdexcept>
 #include <string>
 
 namespace orvalen {
@@ -42,6 +44,24 @@ TEST(ErrorTexts, EachKindHasItsMessageWithTheSubjectAndTheSystemsText) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(ToUtf8(ErrorText(c.error)), ToUtf8(c.text)) << c.error.what();
+}
+
+// A front end's last catch says what any exception was, also one that no
+// code below it meant to raise.
+TEST(ErrorTexts, EveryExceptionIsSaid) {
+    const auto said = [](const std::function<void()>& raise) {
+        try {
+            raise();
+        } catch (...) {
+            return ToUtf8(CurrentExceptionText());
+        }
+        return std::string("nothing raised");
+    };
+    EXPECT_EQ(said([] { throw AppError(ErrorKind::TargetMissing, u"D:\\Videos"); }),
+              "The target folder \"D:\\Videos\" does not exist.");
+    EXPECT_EQ(said([] { throw std::out_of_range("a planned list refers to items the plan was not made from"); }),
+              "a planned list refers to items the plan was not made from");
+    EXPECT_EQ(said([] { throw 7; }), "Unknown exception");
 }
 
 TEST(ErrorTexts, TheHostsAccountNamesTheCallThePathAndTheCode) {

@@ -52,7 +52,7 @@ std::u16string WindowsLines(const char16_t* text) {
     return lines;
 }
 
-TEST(RunTexts, LeftOutMessageListsTheFirstTenClipsWithTheirReasons) {
+TEST(RunTexts, TheQuestionAboutClipsLeftOutListsTheFirstTenWithTheirReasons) {
     const struct {
         int leftOut;
         std::size_t total;
@@ -113,7 +113,7 @@ TEST(RunTexts, LeftOutMessageListsTheFirstTenClipsWithTheirReasons) {
          u"Press OK to merge the other clips."},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(ToUtf8(LeftOutMessage(LeftOut(c.leftOut), c.total)), ToUtf8(WindowsLines(c.text)))
+        EXPECT_EQ(ToUtf8(RunQuestion(LeftOut(c.leftOut), {}, {}, c.total)), ToUtf8(WindowsLines(c.text)))
             << c.leftOut << " left out";
     }
 }
@@ -212,7 +212,8 @@ TEST(RunTexts, RunQuestionAddsTheClipsCutShortOrRebuiltAndHowMuchOfEachIsKept) {
     // With nothing cut short, the question is the one about the clips left
     // out, to the letter.
     for (const int leftOut : {1, 10, 13}) {
-        EXPECT_EQ(ToUtf8(RunQuestion(LeftOut(leftOut), {}, {}, 60)), ToUtf8(LeftOutMessage(LeftOut(leftOut), 60)));
+        EXPECT_EQ(ToUtf8(RunQuestion(LeftOut(leftOut), {}, {}, 60)),
+                  ToUtf8(LeftOutListText(LeftOut(leftOut), 60) + u"\r\n\r\nPress OK to merge the other clips."));
     }
 }
 

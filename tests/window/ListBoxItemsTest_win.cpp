@@ -29,6 +29,14 @@ UniqueWindow MakeListBox() {
     return listBox;
 }
 
+// Every item's text, in order.
+std::vector<std::u16string> AllItems(const ListBoxItems& items) {
+    std::vector<std::u16string> texts;
+    for (int i = 0; i < items.Count(); ++i)
+        texts.push_back(items.Item(i));
+    return texts;
+}
+
 // The list box's own procedure, for the refusing one below to pass on to.
 WNDPROC originalProc = nullptr;
 
@@ -45,7 +53,7 @@ TEST(ListBoxItems, ReplaceAndReadBack) {
     ListBoxItems items(listBox.get());
     const std::vector<std::u16string> texts{u"D:\\a\\2019Y07M18D08H\\39M00S.mp4", u"", u"\u00e9t\u00e9"};
     items.Replace(texts);
-    EXPECT_EQ(items.All(), texts);
+    EXPECT_EQ(AllItems(items), texts);
     items.Replace({});
     EXPECT_EQ(items.Count(), 0);
 }
@@ -92,7 +100,8 @@ TEST(ListBoxItems, RemoveFromEndTakesTheLastItemsFirst) {
     const std::size_t left = items.RemoveFromEnd(std::chrono::steady_clock::now() - std::chrono::seconds(1));
     ASSERT_GT(left, 0u);
     ASSERT_LT(left, texts.size());
-    EXPECT_EQ(items.All(), std::vector<std::u16string>(texts.begin(), texts.begin() + static_cast<std::ptrdiff_t>(left)));
+    EXPECT_EQ(AllItems(items),
+              std::vector<std::u16string>(texts.begin(), texts.begin() + static_cast<std::ptrdiff_t>(left)));
 
     EXPECT_EQ(items.RemoveFromEnd(std::chrono::steady_clock::time_point::max()), 0u);
     EXPECT_EQ(items.Count(), 0);

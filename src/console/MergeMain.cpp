@@ -1,0 +1,50 @@
+#include "MergeMain.h"
+
+#include "AppError.h"
+#include "ConsoleHost.h"
+#include "ErrorTexts.h"
+#include "MergeTexts.h"
+#include "ProgramVersion.h"
+#include "Utf.h"
+
+#include <optional>
+#include <string>
+
+namespace orvalen {
+namespace {
+
+std::u16string VersionText() {
+    return Ascii(std::to_string(kProgramVersionMajor) + "." + std::to_string(kProgramVersionMinor) + "." +
+                 std::to_string(kProgramVersionRelease));
+}
+
+} // namespace
+
+int MergeMain(std::span<const std::u16string> arguments, const MergeProgram& program) {
+    const ParsedArguments parsed = ParseMergeArguments(arguments);
+    if (!parsed.options) {
+        PrintText(std::u16string(program.name) + u": " + parsed.error + u". Try --help.\n");
+        return kExitWrongArgument;
+    }
+    if (parsed.options->help) {
+        PrintText(MergeHelpText(program.name, VersionText(), program.host));
+        return kExitDone;
+    }
+    std::optional<MergeMachine> machine;
+    try {
+        machine = program.machine();
+    } catch (...) {
+        PrintLine(CurrentExceptionText());
+        return kExitFailed;
+    }
+    // Only a POSIX host can find none: Windows' is the one beside the
+    // program, whose absence the Run's checks name.
+    if (parsed.options->ffmpeg.empty() && machine->defaultFfmpeg.empty()) {
+        PrintText(u"ffmpeg was not found on PATH; name it with --ffmpeg.\n");
+        return kExitWrongArgument;
+    }
+    const InterruptStop interrupt;
+    return RunMerge(*parsed.options, *machine, interrupt.Token());
+}
+
+} // namespace orvalen

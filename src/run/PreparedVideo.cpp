@@ -1,0 +1,25 @@
+#include "PreparedVideo.h"
+
+#include "PathSeparators.h"
+#include "VideoSizes.h"
+
+namespace orvalen {
+
+std::vector<PreparedVideo> PrepareVideos(const MergePlan& plan, std::span<const PlanItem> items,
+                                         std::span<const ClipCheckResult> results,
+                                         std::span<const ClipRebuild> rebuilds) {
+    const std::vector<std::uint64_t> sizes = VideoSizes(plan, items, results);
+    const std::vector<std::chrono::duration<double>> lengths = ExpectedLengths(plan, items, results, rebuilds);
+    std::vector<PreparedVideo> videos(plan.lists.size());
+    for (std::size_t l = 0; l < videos.size(); ++l) {
+        const PlannedList& list = plan.lists[l];
+        videos[l].name = FileNameOf(list.video);
+        for (std::size_t i = list.first; i < list.end; ++i)
+            videos[l].clips += items[i].leftOut ? 0 : 1;
+        videos[l].length = lengths[l];
+        videos[l].size = sizes[l];
+    }
+    return videos;
+}
+
+} // namespace orvalen
