@@ -144,9 +144,10 @@ std::u16string MergeHelpText(std::u16string_view program, std::u16string_view ve
         posix ? u"  --ffmpeg PATH        the ffmpeg to run (default: ffmpeg found on PATH)\n"
               : u"  --ffmpeg PATH        the ffmpeg.exe to run (default: the one beside " + name + u")\n";
     const std::u16string_view stopped =
-        posix ? u"planned, 2 a wrong argument, 130 stopped with Ctrl+C or SIGHUP, 143 stopped with\n"
-                u"SIGTERM.\n"
-              : u"planned, 2 a wrong argument, 130 stopped with Ctrl+C.\n";
+        posix ? u"planned, 2 a wrong argument, 3 another merge into TARGET is running, 130 stopped\n"
+                u"with Ctrl+C or SIGHUP, 143 stopped with SIGTERM.\n"
+              : u"planned, 2 a wrong argument, 3 another merge into TARGET is running, 130 stopped\n"
+                u"with Ctrl+C.\n";
     return name + u" " + std::u16string(version) +
            u" - joins a camera's one-minute clips into long videos with ffmpeg, without a window.\n"
            u"\n"

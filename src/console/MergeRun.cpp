@@ -7,6 +7,7 @@
 #include "MergeTexts.h"
 #include "PreparedRun.h"
 #include "RunFolder.h"
+#include "TargetLock.h"
 #include "VideoDecisions.h"
 
 #include <algorithm>
@@ -156,6 +157,17 @@ int Merge(const MergeOptions& options, const MergeMachine& machine, std::stop_to
     // it makes again when it is prepared.
     if (std::optional<RunRefusal> refusal = RefuseCommands(ffmpeg, options.target))
         return Refuse(*refusal, machine.ffmpegName);
+    // Held to the end, before anything in the target is looked at: a
+    // partial video there is another run's while that run holds the lock.
+    // A dry run writes and removes nothing, and takes none.
+    std::unique_ptr<TargetLock> lock;
+    if (!options.dryRun) {
+        lock = TargetLock::TryTake(options.target);
+        if (!lock) {
+            PrintLine(BusyText(options.target));
+            return kExitBusy;
+        }
+    }
 
     std::optional<FoundClips> found = SearchClips(
         options.source, [](const std::u16string&, std::size_t) {}, stop);

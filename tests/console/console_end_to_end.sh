@@ -118,6 +118,10 @@ expect_temp_empty() {
   [[ -z $(run_folders) ]] || fail "left in TEMP: $(run_folders)"
 }
 
+# What a run left in a folder: every name but the lock file, which the
+# runs that write keep in their target.
+left_in() { ls -A "$1" | grep -vxF .orvalen-merge.lock || true; }
+
 # The target's files with their sizes and times, to see that nothing changed.
 listing() { (cd "$1" && find . -printf '%p %s %T@\n' | sort); }
 
@@ -205,7 +209,7 @@ mkdir -p "$work/out-leftout-stop" "$work/out-leftout"
 merge "$(hostpath "$work/leftout")" "$(hostpath "$work/out-leftout-stop")" --left-out stop
 expect_code 1
 expect_line "left out: $(hostpath "$work/leftout/Zgate/2019Y07M18D08H/59M00S.mp4") (empty)"
-[[ -z $(ls -A "$work/out-leftout-stop") ]] || fail "--left-out stop wrote $(ls -A "$work/out-leftout-stop")"
+[[ -z $(left_in "$work/out-leftout-stop") ]] || fail "--left-out stop wrote $(left_in "$work/out-leftout-stop")"
 merge "$(hostpath "$work/leftout")" "$(hostpath "$work/out-leftout")"
 expect_code 0
 expect_line "[3/3] $gate_video: 1 clip, 3 s ... made in"
@@ -289,7 +293,7 @@ cp "$clip" "$work/baddate/Porch/2019Y02M30D08H/00M00S.mp4"
 merge "$(hostpath "$work/baddate")" "$(hostpath "$work/out-baddate")"
 expect_code 1
 expect_line "is not a valid date and time"
-[[ -z $(ls -A "$work/out-baddate") ]] || fail "wrote $(ls -A "$work/out-baddate")"
+[[ -z $(left_in "$work/out-baddate") ]] || fail "wrote $(left_in "$work/out-baddate")"
 expect_temp_empty
 
 case="Ctrl+C"
@@ -388,7 +392,7 @@ if [[ $host == native ]]; then
     set -e
     sed "s/^/  [$case] /" "$work/slow.out"
     expect_code $([[ $signal == TERM ]] && echo 143 || echo 130)
-    [[ -z $(ls -A "$work/out-signalled-$signal") ]] || fail "left in the target: $(ls -A "$work/out-signalled-$signal")"
+    [[ -z $(left_in "$work/out-signalled-$signal") ]] || fail "left in the target: $(left_in "$work/out-signalled-$signal")"
     expect_no_ffmpeg
     expect_temp_empty
   done
@@ -402,12 +406,23 @@ make_night "$work/killed"
 mkdir -p "$work/out-killed"
 start_slow_join "$work/killed" "$work/out-killed"
 [[ -n $(ffmpeg_left) ]] || fail "no ffmpeg found while it joins"
+# A second run into the same target meanwhile (a night that ran long):
+# it says so and touches nothing, neither the first one's partial video
+# nor the clips.
+joining=$(cd "$work/out-killed" && ls -- *.joining.mp4)
+case="a second run while one joins"
+merge "$(hostpath "$work/killed")" "$(hostpath "$work/out-killed")"
+expect_code 3
+expect_line "Another merge into \"$(hostpath "$work/out-killed")\" is running; nothing was done."
+[[ $(left_in "$work/out-killed") == "$joining" ]] || fail "the target holds $(left_in "$work/out-killed"), not only $joining"
+case="killed during a join"
 program_pids=$(pgrep -f -- "${work//\//.}.program.${program##*/}" || true)
 [[ -n $program_pids ]] || fail "the program's process was not found"
 kill -KILL $program_pids $slow_pid 2>/dev/null || true
 wait "$slow_pid" || true
 expect_no_ffmpeg
 compgen -G "$work/out-killed/*.joining.mp4" >/dev/null || fail "no partial video was left to remove"
+# The killed run's lock went with it: the next run is not blocked.
 merge "$(hostpath "$work/killed")" "$(hostpath "$work/out-killed")"
 expect_code 0
 expect_line "3 made, 0 skipped, 0 left for next time, 0 failed; 0 clips left out."
