@@ -5,6 +5,8 @@
 #include "ErrorTexts.h"
 #include "FfmpegProcess.h"
 #include "MergeTexts.h"
+#include "MergedMoves.h"
+#include "PathSeparators.h"
 #include "PreparedRun.h"
 #include "RunFolder.h"
 #include "TargetLock.h"
@@ -44,6 +46,13 @@ public:
     VideoJoin(const std::u16string& ffmpeg, const std::u16string& logPath, MergeCounts& counts)
         : ffmpeg_(ffmpeg), logPath_(logPath), counts_(counts) {}
 
+    // With --move-merged: the clips are counted before the join and moved
+    // once the video verifies against that count.
+    void UseMoves(MergedMoves* moves, std::span<const PlanItem> items) {
+        moves_ = moves;
+        items_ = items;
+    }
+
     // False when the stop was asked: the partial video is gone.
     bool Join(const PlannedList& list, const VideoJob& job, std::stop_token stop) {
         const std::u16string joining = JoiningPath(list.video);
@@ -52,6 +61,7 @@ public:
         RemoveFile(joining);
         std::vector<std::u16string> arguments = list.arguments;
         arguments.push_back(joining);
+        const ClipsHeld held = moves_ != nullptr ? moves_->CountClips(list, items_, FolderOf(logPath_)) : ClipsHeld{};
         const auto start = std::chrono::steady_clock::now();
         const FfmpegExit exit = RunFfmpeg(ffmpeg_, arguments, logPath_, stop);
         if (exit.stopped) {
@@ -71,12 +81,19 @@ public:
         const std::chrono::duration<double> length =
             made.condition == ClipCondition::Intact ? made.length.Whole() : std::chrono::duration<double>{};
         if (JoinedShort(length, job.length)) return FailWithLog(list, ShortText(length, job.length));
+        // A video that does not hold its clips fails as a short one does,
+        // and every clip stays.
+        if (moves_ != nullptr) {
+            const VideoVerdict verdict = moves_->Verify(joining, list, items_, held);
+            if (!verdict.Verified()) return FailWithLog(list, FailedText(KeptText(verdict)));
+        }
         if (!RenameFile(joining, list.video)) {
             RemoveFile(joining);
             return Fail(FailedText(u"cannot rename " + joining));
         }
         ++counts_.made;
-        PrintLine(MadeText(std::chrono::steady_clock::now() - start));
+        const std::u16string madeText = MadeText(std::chrono::steady_clock::now() - start);
+        PrintLine(moves_ != nullptr ? madeText + moves_->Move(list, items_) : madeText);
         return true;
     }
 
@@ -95,6 +112,8 @@ private:
     const std::u16string& ffmpeg_;
     const std::u16string& logPath_;
     MergeCounts& counts_;
+    MergedMoves* moves_ = nullptr;
+    std::span<const PlanItem> items_;
 };
 
 // The videos of a prepared Run, one after the other, each with its line:
@@ -104,6 +123,11 @@ public:
     JoinLoop(const MergeOptions& options, ListPathForm listPaths, const std::u16string& ffmpeg,
              const VideoDecisions& decisions, MergeCounts& counts)
         : options_(options), listPaths_(listPaths), ffmpeg_(ffmpeg), decisions_(decisions), counts_(counts) {}
+
+    void UseMoves(MergedMoves* moves, std::span<const PlanItem> items) {
+        moves_ = moves;
+        items_ = items;
+    }
 
     // The lists live in the run folder of this Run's own, removed at the
     // end with everything in it (the folder is never kept for a script).
@@ -116,6 +140,7 @@ public:
     // log.
     bool Join(const MergePlan& merge, const std::u16string& logPath, std::stop_token stop) {
         VideoJoin join(ffmpeg_, logPath, counts_);
+        join.UseMoves(moves_, items_);
         const std::size_t count = decisions_.videos.size();
         for (std::size_t v = 0; v < count; ++v) {
             const VideoJob& job = decisions_.videos[v];
@@ -123,7 +148,8 @@ public:
             switch (job.action) {
             case VideoAction::Exists:
                 ++counts_.skipped;
-                PrintLine(kExistsText);
+                PrintLine(std::u16string(kExistsText) +
+                          (moves_ != nullptr ? MoveExisting(merge.lists[job.list], logPath) : u""));
                 break;
             case VideoAction::Wait:
                 ++counts_.waiting;
@@ -131,7 +157,8 @@ public:
                 break;
             case VideoAction::Join:
                 if (options_.dryRun) {
-                    PrintLine(kDryRunText);
+                    PrintLine(std::u16string(kDryRunText) +
+                              (moves_ != nullptr ? moves_->ToBeMoved(merge.lists[job.list], items_) : u""));
                     break;
                 }
                 if (!join.Join(merge.lists[job.list], job, stop)) return false;
@@ -143,11 +170,22 @@ public:
     }
 
 private:
+    // A video made by an earlier run: its clips move when it verifies
+    // against them as they are now.
+    std::u16string MoveExisting(const PlannedList& list, const std::u16string& logPath) {
+        if (options_.dryRun) return moves_->ToBeMoved(list, items_);
+        const ClipsHeld held = moves_->CountClips(list, items_, FolderOf(logPath));
+        const VideoVerdict verdict = moves_->Verify(list.video, list, items_, held);
+        return verdict.Verified() ? moves_->Move(list, items_) : u", " + KeptText(verdict);
+    }
+
     const MergeOptions& options_;
     ListPathForm listPaths_;
     const std::u16string& ffmpeg_;
     const VideoDecisions& decisions_;
     MergeCounts& counts_;
+    MergedMoves* moves_ = nullptr;
+    std::span<const PlanItem> items_;
 };
 
 int Merge(const MergeOptions& options, const MergeMachine& machine, std::stop_token stop) {
@@ -167,6 +205,13 @@ int Merge(const MergeOptions& options, const MergeMachine& machine, std::stop_to
             PrintLine(BusyText(options.target));
             return kExitBusy;
         }
+    }
+    std::optional<MergedMoves> moves;
+    if (!options.moveMerged.empty()) {
+        const MoveRefusal refusal = RefuseMoveFolder(options.source, options.moveMerged, !options.dryRun);
+        if (refusal != MoveRefusal::None) return Refuse(MoveRefusalText(refusal, options.moveMerged, options.source));
+        moves.emplace(options.source, options.moveMerged, options.target);
+        if (!options.dryRun) moves->FinishStoppedMoves();
     }
 
     std::optional<FoundClips> found = SearchClips(
@@ -214,8 +259,12 @@ int Merge(const MergeOptions& options, const MergeMachine& machine, std::stop_to
     const bool joins = std::any_of(decisions.videos.begin(), decisions.videos.end(),
                                    [](const VideoJob& job) { return job.action == VideoAction::Join; });
     JoinLoop loop(options, machine.listPaths, ffmpeg, decisions, counts);
-    const bool finished = joins && !options.dryRun ? CarryOutPreparedRun(run, loop, stop)
-                                                   : loop.Join(run.Plan().merge, std::u16string(), stop);
+    if (moves) loop.UseMoves(&*moves, run.Items());
+    // A video made already is verified against its rebuilt clips' copies,
+    // which only the run folder holds.
+    const bool needsFolder = joins || (moves && !run.Decision().rebuilt.empty());
+    const bool finished = needsFolder && !options.dryRun ? CarryOutPreparedRun(run, loop, stop)
+                                                         : loop.Join(run.Plan().merge, std::u16string(), stop);
     if (!finished) return kExitStopped;
     for (std::size_t item : decisions.leftOut)
         PrintLine(LeftOutLine(run.Items()[item].path, run.Results()[item].condition));
@@ -223,7 +272,7 @@ int Merge(const MergeOptions& options, const MergeMachine& machine, std::stop_to
         PrintLine(u"Dry run: nothing was written.");
         return kExitDone;
     }
-    PrintLine(SummaryText(counts));
+    PrintLine(moves ? SummaryText(counts) + MoveSummaryText(moves->Moved(), moves->Kept()) : SummaryText(counts));
     return MergeExitStatus(counts);
 }
 

@@ -1,6 +1,8 @@
 // Stands in for ffmpeg.exe where the console program's test needs a seam
 // between the check and the join: deletes the file that
-// ORVALEN_DELETE_FIRST names (a clip going missing), then runs the real
+// ORVALEN_DELETE_FIRST names (a clip going missing) or replaces the one
+// that ORVALEN_REPLACE_FIRST names by ORVALEN_REPLACE_WITH (a clip
+// rewritten shorter meanwhile), then runs the real
 // ffmpeg (ORVALEN_REAL_FFMPEG) with its own arguments, as they are, and
 // exits with its status. With ORVALEN_SLOW_JOIN set, ffmpeg reads its
 // input at a twentieth of the clips' own speed, so that a join lasts far
@@ -50,6 +52,8 @@ void KeepList(const std::wstring& folder) {
 int wmain() {
     const std::wstring victim = Variable(L"ORVALEN_DELETE_FIRST");
     if (!victim.empty()) ::DeleteFileW(victim.c_str());
+    const std::wstring replaced = Variable(L"ORVALEN_REPLACE_FIRST");
+    if (!replaced.empty()) ::CopyFileW(Variable(L"ORVALEN_REPLACE_WITH").c_str(), replaced.c_str(), FALSE);
     const std::wstring keep = Variable(L"ORVALEN_KEEP_LISTS");
     if (!keep.empty()) KeepList(keep);
     std::wstring line = L"\"" + Variable(L"ORVALEN_REAL_FFMPEG") + L"\"";
