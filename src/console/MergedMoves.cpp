@@ -7,7 +7,6 @@
 #include "MovePaths.h"
 #include "PathSeparators.h"
 #include "RunFolderSystem.h"
-#include "TargetLock.h"
 #include "TextFile.h"
 
 #include <algorithm>
@@ -41,7 +40,7 @@ MoveRefusal RefuseMoveFolder(const std::u16string& source, const std::u16string&
 }
 
 MergedMoves::MergedMoves(const std::u16string& source, const std::u16string& dir, const std::u16string& target)
-    : source_(source), dir_(dir), note_(target + u"\\" + std::u16string(kTargetLockName) + u".moving") {}
+    : source_(source), dir_(dir), note_(target + u"\\.orvalen-merge.moving") {}
 
 void MergedMoves::CarryOut(const MoveNote& note, std::size_t& moved, std::size_t& kept) const {
     std::vector<std::u16string> hourFolders;
