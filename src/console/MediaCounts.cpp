@@ -89,8 +89,13 @@ ClipCondition ReadTrack(const Walk& walk, const Box& track, TrackCounts& counts)
     // Which samples lie wholly in the file: chunk by chunk, each chunk's
     // samples one after the other from its offset.
     std::uint64_t listed = 0;
+    std::uint32_t usualCount = 0;
     for (const TimeRun& run : tables.times) {
         if (run.count > 0) counts.longestSample = std::max(counts.longestSample, run.delta);
+        if (run.count > usualCount) {
+            usualCount = run.count;
+            counts.usualSample = run.delta;
+        }
         listed += run.count;
     }
     if (listed != tables.sampleCount) return ClipCondition::Damaged;
@@ -122,10 +127,14 @@ ClipCondition ReadTrack(const Walk& walk, const Box& track, TrackCounts& counts)
 
 } // namespace
 
-std::chrono::duration<double> TrackCounts::Played() const {
+std::chrono::duration<double> TrackCounts::Held() const {
     if (timeScale == 0) return {};
-    const std::uint64_t ticks = keptTicks - std::min(keptTicks, skippedTicks);
-    return std::chrono::duration<double>(static_cast<double>(ticks) / timeScale);
+    return std::chrono::duration<double>(static_cast<double>(keptSamples) * usualSample / timeScale);
+}
+
+std::chrono::duration<double> TrackCounts::HeldPlayed() const {
+    if (timeScale == 0) return {};
+    return Held() - std::chrono::duration<double>(static_cast<double>(skippedTicks) / timeScale);
 }
 
 std::chrono::duration<double> TrackCounts::LongestSample() const {

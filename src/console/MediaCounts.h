@@ -25,9 +25,15 @@ struct TrackCounts {
     // each clip of a joined video.
     std::uint64_t skippedTicks = 0;
     std::uint32_t longestSample = 0; // the largest duration of one sample, in ticks
+    // The duration most of its samples have: an AAC frame's 1024, a G.711
+    // sample's 1. A join gives the last sample of a clip whatever lasts to
+    // the next clip's start, so the samples held are counted at this.
+    std::uint32_t usualSample = 0;
 
-    // How long the kept samples play, without the skipped start.
-    std::chrono::duration<double> Played() const;
+    // How long the kept samples play at their usual duration.
+    std::chrono::duration<double> Held() const;
+    // The same without the start that the edit list skips.
+    std::chrono::duration<double> HeldPlayed() const;
     std::chrono::duration<double> LongestSample() const;
 };
 

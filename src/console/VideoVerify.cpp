@@ -19,7 +19,7 @@ void AddClip(ClipsHeld& held, const std::u16string& path, const MediaCounts& cli
     }
     if (const TrackCounts* video = clip.Track(kVideoHandler)) held.pictures += video->keptSamples;
     if (const TrackCounts* sound = clip.Track(kSoundHandler)) {
-        held.sound += sound->Played();
+        held.sound += sound->Held();
         held.someSound = true;
     }
 }
@@ -41,7 +41,10 @@ VideoVerdict VerifyVideo(const MediaCounts& video, const ClipsHeld& clips) {
     const TrackCounts* pictures = video.Track(kVideoHandler);
     const TrackCounts* sound = video.Track(kSoundHandler);
     verdict.videoPictures = pictures != nullptr ? pictures->keptSamples : 0;
-    verdict.videoSound = sound != nullptr ? sound->Played() : std::chrono::duration<double>{};
+    // The video's own priming, which an encoder that converts the sound
+    // adds and its edit list skips, is no clip's sound; a stream copy
+    // skips the first clip's once.
+    verdict.videoSound = sound != nullptr ? sound->HeldPlayed() : std::chrono::duration<double>{};
     if (verdict.videoPictures != clips.pictures) {
         verdict.fault = VerifyFault::Pictures;
         return verdict;

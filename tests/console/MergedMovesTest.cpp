@@ -25,18 +25,20 @@ MediaCounts CountsOf(const std::string& bytes) {
 
 // A file's counts: `pictures` at 10 a second, and AAC sound of 1024
 // samples a frame at 8 kHz, the first frame's priming skipped by its edit
-// list, as ffmpeg writes them.
+// list, as ffmpeg writes them. A joined video's own edit list skips the
+// first clip's priming; the other clips' stay in it.
 MediaCounts Counts(std::uint64_t pictures, std::uint64_t soundFrames, ClipCondition condition = ClipCondition::Intact) {
     MediaCounts counts;
     counts.condition = condition;
-    counts.tracks.push_back({kVideoHandler, 10240, pictures, pictures, pictures * 1024, 0, 1024});
+    counts.tracks.push_back({kVideoHandler, 10240, pictures, pictures, pictures * 1024, 0, 1024, 1024});
     if (soundFrames > 0)
-        counts.tracks.push_back({kSoundHandler, 8000, soundFrames, soundFrames, soundFrames * 1024, 1024, 1024});
+        counts.tracks.push_back({kSoundHandler, 8000, soundFrames, soundFrames, soundFrames * 1024, 1024, 1024, 1024});
     return counts;
 }
 
-// A clip of 60 pictures and 60 frames of sound, its pictures' and its
-// sound's counts as its index gives them.
+// Three clips of 60 pictures and 60 frames of sound.
+std::vector<MediaCounts> ThreeClips() { return {Counts(60, 60), Counts(60, 60), Counts(60, 60)}; }
+
 TEST(VideoVerify, AVideoVerifiesOnlyWhenItHoldsItsClipsPicturesAndSound) {
     struct Case {
         const char* what;
@@ -49,32 +51,22 @@ TEST(VideoVerify, AVideoVerifiesOnlyWhenItHoldsItsClipsPicturesAndSound) {
     cut.tracks[0].keptTicks = 25 * 1024;
     cut.tracks[1].keptSamples = 25;
     cut.tracks[1].keptTicks = 25 * 1024;
-    MediaCounts silent = Counts(120, 0);
+    const MediaCounts silent = Counts(120, 0);
     const std::vector<Case> cases{
-        // Each clip's priming is skipped once in the video, as once in each clip.
-        {"every picture and the sound",
-         Counts(180, 178),
-         {Counts(60, 60), Counts(60, 60), Counts(60, 60)},
-         VerifyFault::None},
-        {"one picture short",
-         Counts(179, 178),
-         {Counts(60, 60), Counts(60, 60), Counts(60, 60)},
-         VerifyFault::Pictures},
-        {"one picture more", Counts(181, 178), {Counts(60, 60), Counts(60, 60), Counts(60, 60)}, VerifyFault::Pictures},
-        {"sound short by a frame",
-         Counts(180, 177),
-         {Counts(60, 60), Counts(60, 60), Counts(60, 60)},
-         VerifyFault::None},
-        {"sound short by two frames",
-         Counts(180, 176),
-         {Counts(60, 60), Counts(60, 60), Counts(60, 60)},
-         VerifyFault::Sound},
+        {"every picture and the sound", Counts(180, 180), ThreeClips(), VerifyFault::None},
+        {"one picture short", Counts(179, 180), ThreeClips(), VerifyFault::Pictures},
+        {"one picture more", Counts(181, 180), ThreeClips(), VerifyFault::Pictures},
+        // Converted sound: a priming frame of its own, skipped, and the
+        // last frame's padding.
+        {"converted sound with its own priming", Counts(180, 182), ThreeClips(), VerifyFault::None},
+        {"sound short by a frame", Counts(180, 179), ThreeClips(), VerifyFault::Sound},
+        {"sound longer by two frames", Counts(180, 183), ThreeClips(), VerifyFault::Sound},
         {"no sound where the clips have it", silent, {Counts(60, 60), Counts(60, 60)}, VerifyFault::Sound},
         {"clips without sound", silent, {Counts(60, 0), Counts(60, 0)}, VerifyFault::None},
-        {"a cut clip counts what it gives", Counts(85, 84), {Counts(60, 60), cut}, VerifyFault::None},
-        {"a cut clip counted whole", Counts(120, 119), {Counts(60, 60), cut}, VerifyFault::Pictures},
+        {"a cut clip counts what it gives", Counts(85, 85), {Counts(60, 60), cut}, VerifyFault::None},
+        {"a cut clip counted whole", Counts(120, 120), {Counts(60, 60), cut}, VerifyFault::Pictures},
         {"a video cut short",
-         Counts(120, 119, ClipCondition::CutShort),
+         Counts(120, 120, ClipCondition::CutShort),
          {Counts(60, 60), Counts(60, 60)},
          VerifyFault::VideoUnread},
         {"a video that cannot be read",
@@ -82,7 +74,7 @@ TEST(VideoVerify, AVideoVerifiesOnlyWhenItHoldsItsClipsPicturesAndSound) {
          {Counts(60, 60)},
          VerifyFault::VideoUnread},
         {"a clip that cannot be read",
-         Counts(60, 59),
+         Counts(60, 60),
          {Counts(60, 60), Counts(0, 0, ClipCondition::Missing)},
          VerifyFault::ClipUnread},
     };
@@ -103,7 +95,7 @@ TEST(VideoVerify, AVideoThatDoesNotVerifySaysWhy) {
     ClipsHeld sound;
     AddClip(sound, u"clip", Counts(60, 80));
     EXPECT_EQ(ToUtf8(KeptText(VerifyVideo(Counts(60, 40), sound))),
-              "clips kept: the video's sound lasts 5.0 s of 10.1 s");
+              "clips kept: the video's sound lasts 5.0 s of 10.2 s");
     ClipsHeld unread;
     AddClip(unread, u"C:\\Cams\\Porch\\2019Y07M18D08H\\39M00S.mp4", Counts(0, 0, ClipCondition::Unreadable));
     EXPECT_EQ(ToUtf8(KeptText(VerifyVideo(Counts(60, 40), unread))),
@@ -118,12 +110,14 @@ TEST(MediaCounts, RealClipsGiveTheirPicturesAndTheirSound) {
     ASSERT_NE(aac.Track(kSoundHandler), nullptr);
     EXPECT_EQ(aac.Track(kVideoHandler)->keptSamples, 10u);
     EXPECT_EQ(aac.Track(kSoundHandler)->keptSamples, 9u);
-    // Nine AAC frames less the priming that the edit list skips.
-    EXPECT_NEAR(aac.Track(kSoundHandler)->Played().count(), 8 * 1024 / 8000.0, 0.13);
+    // Nine AAC frames, the first of them the priming that the edit list
+    // skips.
+    EXPECT_NEAR(aac.Track(kSoundHandler)->Held().count(), 9 * 1024 / 8000.0, 1e-9);
+    EXPECT_NEAR(aac.Track(kSoundHandler)->HeldPlayed().count(), 8 * 1024 / 8000.0, 1e-9);
     const MediaCounts alaw = CountsOf(FixtureClip("h264-alaw.mp4"));
     ASSERT_EQ(alaw.condition, ClipCondition::Intact);
     EXPECT_EQ(alaw.Track(kVideoHandler)->keptSamples, 5u);
-    EXPECT_NEAR(alaw.Track(kSoundHandler)->Played().count(), 0.5, 1e-9);
+    EXPECT_NEAR(alaw.Track(kSoundHandler)->Held().count(), 0.5, 1e-9);
     const MediaCounts h265 = CountsOf(FixtureClip("h265-aac-faststart.mp4"));
     ASSERT_EQ(h265.condition, ClipCondition::Intact);
     EXPECT_EQ(h265.Track(kVideoHandler)->keptSamples, 2u);
