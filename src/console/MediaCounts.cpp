@@ -16,6 +16,7 @@ struct Walk {
     ClipBytes& bytes;
     const ReadAt& readAt;
     std::uint64_t movieEnd;
+    bool whole; // the top-level boxes tile the file: every sample lies in it
 
     bool Child(const Box& parent, const char* type, Box& found) const {
         const FourCC wanted{type[0], type[1], type[2], type[3]};
@@ -51,6 +52,64 @@ std::uint64_t ReadSkippedTicks(BoxFields& list) {
     return 0;
 }
 
+// The durations of "stts" into the counts: how long the samples last, the
+// usual and the longest; false when they do not list `samples` samples.
+bool AddDurations(const std::vector<TimeRun>& runs, std::uint64_t samples, TrackCounts& counts) {
+    std::uint64_t listed = 0;
+    std::uint32_t usualCount = 0;
+    for (const TimeRun& run : runs) {
+        if (run.count > 0) counts.longestSample = std::max(counts.longestSample, run.delta);
+        if (run.count > usualCount) {
+            usualCount = run.count;
+            counts.usualSample = run.delta;
+        }
+        listed += run.count;
+        counts.keptTicks += static_cast<std::uint64_t>(run.count) * run.delta;
+    }
+    return listed == samples;
+}
+
+// A track of a file whose boxes tile it: every sample it lists is in the
+// file, and the count of "stsz" is the count kept. Its sizes, four bytes a
+// sample (millions in a day's video), need no reading; its chunks must
+// start inside the file.
+ClipCondition ReadWholeTrack(const ReadAt& readAt, std::uint64_t fileSize, const SampleTableBoxes& boxes,
+                             TrackCounts& counts) {
+    BoxFields sizes(readAt, fileSize, boxes.sizes);
+    sizes.Next(4); // version and flags
+    const std::uint64_t sampleSize = sizes.Next(4);
+    counts.samples = sizes.Next(4);
+    if (sizes.Condition() != ClipCondition::Intact) return sizes.Condition();
+    if (sampleSize == 0 && !sizes.Holds(counts.samples, 4)) return ClipCondition::Damaged;
+    counts.keptSamples = counts.samples;
+    BoxFields times(readAt, fileSize, boxes.times);
+    times.Next(4);
+    const std::uint64_t runCount = times.Next(4);
+    if (!times.Holds(runCount, 8)) return ClipCondition::Damaged;
+    std::vector<TimeRun> runs;
+    for (std::uint64_t i = 0; i < runCount; ++i) {
+        const auto count = static_cast<std::uint32_t>(times.Next(4));
+        runs.push_back({count, static_cast<std::uint32_t>(times.Next(4))});
+    }
+    if (times.Condition() != ClipCondition::Intact) return times.Condition();
+    if (!AddDurations(runs, counts.samples, counts)) return ClipCondition::Damaged;
+    // The first chunk and the last: a day's video has some hundred
+    // thousand, and reading every one would cost as much as the rest of
+    // the walk.
+    BoxFields offsets(readAt, fileSize, boxes.offsets);
+    offsets.Next(4);
+    const std::uint64_t chunkCount = offsets.Next(4);
+    const std::size_t offsetSize = boxes.largeOffsets ? 8 : 4;
+    if (!offsets.Holds(chunkCount, offsetSize)) return ClipCondition::Damaged;
+    if (chunkCount == 0) return counts.samples == 0 ? ClipCondition::Intact : ClipCondition::Damaged;
+    Box last = boxes.offsets;
+    last.headerSize = boxes.offsets.headerSize + 8 + (chunkCount - 1) * offsetSize;
+    BoxFields lastOffset(readAt, fileSize, last);
+    if (offsets.Next(offsetSize) >= fileSize || lastOffset.Next(offsetSize) >= fileSize) return ClipCondition::Damaged;
+    if (offsets.Condition() != ClipCondition::Intact) return offsets.Condition();
+    return lastOffset.Condition();
+}
+
 ClipCondition ReadTrack(const Walk& walk, const Box& track, TrackCounts& counts) {
     Box media, header, handler, info, table;
     if (!walk.Child(track, "mdia", media) || !walk.Child(media, "mdhd", header) ||
@@ -81,6 +140,7 @@ ClipCondition ReadTrack(const Walk& walk, const Box& track, TrackCounts& counts)
         if (!walk.Child(table, "co64", boxes.offsets)) return ClipCondition::Damaged;
         boxes.largeOffsets = true;
     }
+    if (walk.whole) return ReadWholeTrack(walk.readAt, fileSize, boxes, counts);
     const SampleTablesRead read = ReadSampleTables(walk.readAt, fileSize, boxes);
     if (read.condition != ClipCondition::Intact) return read.condition;
     const SampleTableEntries& tables = read.entries;
@@ -88,17 +148,8 @@ ClipCondition ReadTrack(const Walk& walk, const Box& track, TrackCounts& counts)
 
     // Which samples lie wholly in the file: chunk by chunk, each chunk's
     // samples one after the other from its offset.
-    std::uint64_t listed = 0;
-    std::uint32_t usualCount = 0;
-    for (const TimeRun& run : tables.times) {
-        if (run.count > 0) counts.longestSample = std::max(counts.longestSample, run.delta);
-        if (run.count > usualCount) {
-            usualCount = run.count;
-            counts.usualSample = run.delta;
-        }
-        listed += run.count;
-    }
-    if (listed != tables.sampleCount) return ClipCondition::Damaged;
+    if (!AddDurations(tables.times, tables.sampleCount, counts)) return ClipCondition::Damaged;
+    counts.keptTicks = 0; // counted below, of the samples kept
     std::size_t timeRun = 0;
     std::uint32_t leftInTimeRun = tables.times.empty() ? 0 : tables.times[0].count;
     std::uint64_t sample = 0;
@@ -156,7 +207,7 @@ MediaCounts ReadMediaCounts(std::uint64_t fileSize, const ReadAt& readAt) {
         counts.condition = top.condition;
         return counts;
     }
-    const Walk walk{bytes, readAt, top.movie.End()};
+    const Walk walk{bytes, readAt, top.movie.End(), top.condition == ClipCondition::Intact};
     for (std::uint64_t offset = top.movie.ContentOffset(); offset < top.movie.End();) {
         const auto ahead = static_cast<std::size_t>(std::min(kMovieStep, top.movie.End() - offset));
         const BoxHeaderRead read = ReadBoxHeader(bytes, offset, top.movie.End(), ahead);
