@@ -7,6 +7,8 @@
 // exits with its status. With ORVALEN_SLOW_JOIN set, ffmpeg reads its
 // input at a twentieth of the clips' own speed, so that a join lasts far
 // longer than anything the test does meanwhile.
+// With ORVALEN_SLOW_START set to a number of seconds, it waits that long
+// first, so that a run lasts long enough for another to start meanwhile.
 // With ORVALEN_KEEP_LISTS set to a folder, the concat list it was given
 // (the argument after "-i") is copied there first, under its own name.
 #include <windows.h>
@@ -50,6 +52,8 @@ void KeepList(const std::wstring& folder) {
 }
 
 int wmain() {
+    const std::wstring wait = Variable(L"ORVALEN_SLOW_START");
+    if (!wait.empty()) ::Sleep(static_cast<DWORD>(std::wcstoul(wait.c_str(), nullptr, 10) * 1000));
     const std::wstring victim = Variable(L"ORVALEN_DELETE_FIRST");
     if (!victim.empty()) ::DeleteFileW(victim.c_str());
     const std::wstring replaced = Variable(L"ORVALEN_REPLACE_FIRST");

@@ -531,6 +531,62 @@ done
 [[ -f $work/lost-moved/losing/Porch/2019Y07M18D09H/10M00S.mp4 ]] || fail "a verified video's clips did not move"
 expect_temp_empty
 
+case="two runs a second apart"
+# Each of the first run's joins starts 2 s late; the second run comes a
+# second after the first, says so and does nothing; the first makes every
+# video and moves its clips.
+make_night "$work/twice"
+mkdir -p "$work/out-twice" "$work/twice-moved"
+if [[ $host == wine ]]; then
+  ORVALEN_SLOW_START=2 ORVALEN_REAL_FFMPEG=$(hostpath "$ffmpeg_exe") "$wine_run" "$program" "$(hostpath "$work/twice")" \
+    "$(hostpath "$work/out-twice")" --move-merged "$(hostpath "$work/twice-moved")" --ffmpeg "$(hostpath "$seams")" \
+    >"$work/first.out" 2>&1 &
+else
+  ORVALEN_SLOW_START=2 ORVALEN_REAL_FFMPEG=$ffmpeg_exe $emulator "$program" "$work/twice" "$work/out-twice" \
+    --move-merged "$work/twice-moved" --ffmpeg "$seams" >"$work/first.out" 2>&1 &
+fi
+first_pid=$!
+sleep 1
+merge "$(hostpath "$work/twice")" "$(hostpath "$work/out-twice")" --move-merged "$(hostpath "$work/twice-moved")"
+expect_code 3
+expect_line "Another merge into \"$(hostpath "$work/out-twice")\" is running; nothing was done."
+set +e
+wait "$first_pid"
+code=$?
+set -e
+out=$(tr -d '\r' <"$work/first.out")
+printf '%s\n' "$out" | sed "s/^/  [$case, the first] /"
+expect_code 0
+expect_line "3 made, 0 skipped, 0 left for next time, 0 failed; 0 clips left out. 7 clips moved, 0 kept."
+expect_every_clip_once "$work/twice" "$work/twice-moved/twice"
+((in_moved == 7)) || fail "$in_moved of 7 clips moved"
+expect_temp_empty
+
+case="a rebuilt clip's video moves its clips"
+# The night of the clip cut by a power loss: the cut clip, merged as its
+# rebuilt copy, moves with the others, once the video holds the pictures
+# the copy gives; and so it does for the video made before, the copy
+# rebuilt again for its count.
+cut_before=$(cd "$work/cut" && sha256sum Porch/2019Y07M18D08H/*.mp4)
+for made_before in no yes; do
+  rm -rf "$work/cut-moving" "$work/out-cut-moving" "$work/cut-moved"
+  cp -a "$work/cut" "$work/cut-moving"
+  mkdir -p "$work/out-cut-moving" "$work/cut-moved"
+  [[ $made_before == yes ]] && merge "$(hostpath "$work/cut-moving")" "$(hostpath "$work/out-cut-moving")"
+  merge "$(hostpath "$work/cut-moving")" "$(hostpath "$work/out-cut-moving")" --move-merged "$(hostpath "$work/cut-moved")"
+  expect_code 0
+  if [[ $made_before == yes ]]; then
+    expect_line "[1/1] Porch_2019_07_18_170000.mp4: 3 clips, "
+    expect_line "skipped: exists, 3 clips moved"
+  else
+    grep -qE "^\[1/1\] Porch_2019_07_18_170000.mp4: 3 clips, .* made in [0-9.]+ s, 3 clips moved$" <<<"$out" ||
+      fail "no line: made, 3 clips moved"
+  fi
+  [[ $(cd "$work/cut-moved/cut-moving" && sha256sum Porch/2019Y07M18D08H/*.mp4) == "$cut_before" ]] ||
+    fail "the clips moved are not the camera's clips as they were"
+  expect_temp_empty
+done
+
 case="folders for merged clips refused"
 make_night "$work/refusing"
 mkdir -p "$work/out-refusing" "$work/refusing/Porch/merged"
