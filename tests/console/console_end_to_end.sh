@@ -657,6 +657,10 @@ if [[ $host == native && -z ${emulator:-} ]]; then
     [[ -z $(ls -A "$work/out-killed-moving-$at" | grep moving || true) ]] || fail "the note of the moves is left"
     for folder in $(run_folders); do rm -rf "${temp:?}/$folder"; done
   done
+elif [[ $host == native ]]; then
+  echo "skipped: killed during the moves (strace cannot trace a program under $emulator)"
+  [[ -n ${ORVALEN_SKIP_LOG:-} ]] &&
+    printf 'console_end_to_end\tkilled during the moves\tstrace cannot trace a program under qemu-user\n' >>"$ORVALEN_SKIP_LOG"
 fi
 
 case="wrong argument"
