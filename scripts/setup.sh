@@ -12,7 +12,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 packages=(
   cmake make g++ googletest libgtest-dev libbenchmark-dev
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix binutils-mingw-w64-x86-64
-  wine wine64 xvfb x11-utils imagemagick ffmpeg hyperfine locales python3
+  wine wine64 xvfb x11-utils imagemagick ffmpeg hyperfine locales python3 strace
   clang libclang-rt-14-dev
   dpkg-dev patch xz-utils nasm
   g++-aarch64-linux-gnu qemu-user-static

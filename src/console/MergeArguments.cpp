@@ -97,8 +97,8 @@ ParsedArguments ParseMergeArguments(std::span<const std::u16string> arguments) {
             name = argument.substr(0, equals);
             value = argument.substr(equals + 1);
         }
-        constexpr std::array<std::u16string_view, 5> kValued{u"--gmt", u"--longest", u"--ffmpeg", u"--left-out",
-                                                             u"--settle"};
+        constexpr std::array<std::u16string_view, 6> kValued{u"--gmt",      u"--longest", u"--ffmpeg",
+                                                             u"--left-out", u"--settle",  u"--move-merged"};
         bool known = false;
         for (std::u16string_view valued : kValued)
             known = known || name == valued;
@@ -123,6 +123,12 @@ ParsedArguments ParseMergeArguments(std::span<const std::u16string> arguments) {
             const std::optional<LeftOutChoice> choice = ReadLeftOut(value);
             if (!choice) return Wrong(u"--left-out takes merge or stop, not " + Quoted(value));
             options.leftOut = *choice;
+        } else if (name == u"--move-merged") {
+            if (value.empty()) return Wrong(u"--move-merged needs a folder");
+            std::u16string_view folder = value;
+            while (folder.size() > 1 && (folder.back() == u'\\' || folder.back() == u'/'))
+                folder.remove_suffix(1);
+            options.moveMerged = folder;
         } else {
             const std::optional<std::chrono::seconds> settle = ReadSettle(value);
             if (!settle)
@@ -143,9 +149,10 @@ std::u16string MergeHelpText(std::u16string_view program, std::u16string_view ve
         posix ? u"  --ffmpeg PATH        the ffmpeg to run (default: ffmpeg found on PATH)\n"
               : u"  --ffmpeg PATH        the ffmpeg.exe to run (default: the one beside " + name + u")\n";
     const std::u16string_view stopped =
-        posix ? u"planned, 2 a wrong argument, 130 stopped with Ctrl+C or SIGHUP, 143 stopped with\n"
-                u"SIGTERM.\n"
-              : u"planned, 2 a wrong argument, 130 stopped with Ctrl+C.\n";
+        posix ? u"planned, 2 a wrong argument, 3 another merge into TARGET is running, 130 stopped\n"
+                u"with Ctrl+C or SIGHUP, 143 stopped with SIGTERM.\n"
+              : u"planned, 2 a wrong argument, 3 another merge into TARGET is running, 130 stopped\n"
+                u"with Ctrl+C.\n";
     return name + u" " + std::u16string(version) +
            u" - joins a camera's one-minute clips into long videos with ffmpeg, without a window.\n"
            u"\n"
@@ -167,6 +174,10 @@ std::u16string MergeHelpText(std::u16string_view program, std::u16string_view ve
            u"  --settle TIME        a run whose newest clip was written less than TIME ago\n"
            u"                       may still be recording and is left for the next time:\n"
            u"                       0, or such as 90s, 5m, 1h (default 5m)\n"
+           u"  --move-merged DIR    once a video is made and its own index shows every picture\n"
+           u"                       and the sound of its clips, move those clips into DIR,\n"
+           u"                       below the source folder's name (DIR/Porch/...); DIR must\n"
+           u"                       be on the source's drive\n"
            u"  --dry-run            print what would be done and write nothing\n"
            u"  --help               this text\n"
            u"\n"

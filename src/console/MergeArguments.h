@@ -25,6 +25,9 @@ struct MergeOptions {
     LeftOutChoice leftOut = LeftOutChoice::MergeOthers;
     // A run whose newest clip is younger than this may still be growing.
     std::chrono::seconds settle = std::chrono::minutes(5);
+    // --move-merged: where the clips of each video made and verified go;
+    // empty when they stay.
+    std::u16string moveMerged;
     bool dryRun = false;
     bool help = false; // --help: the help text and nothing else
 };

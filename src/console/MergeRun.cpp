@@ -7,8 +7,11 @@
 #include "FfmpegProcess.h"
 #include "LogTail.h"
 #include "MergeTexts.h"
+#include "MergedMoves.h"
+#include "PathSeparators.h"
 #include "PreparedRun.h"
 #include "RunFolder.h"
+#include "TargetLock.h"
 #include "VideoDecisions.h"
 
 #include <algorithm>
@@ -43,6 +46,13 @@ public:
     VideoJoin(const std::u16string& ffmpeg, const std::u16string& logPath, MergeCounts& counts)
         : ffmpeg_(ffmpeg), logPath_(logPath), counts_(counts) {}
 
+    // With --move-merged: the clips are counted before the join and moved
+    // once the video verifies against that count.
+    void UseMoves(MergedMoves* moves, std::span<const PlanItem> items) {
+        moves_ = moves;
+        items_ = items;
+    }
+
     // False when the stop was asked: the partial video is gone.
     bool Join(const PlannedList& list, const PreparedVideo& video, std::stop_token stop) {
         const std::u16string joining = JoiningPath(list.video);
@@ -51,6 +61,7 @@ public:
         RemoveFile(joining);
         std::vector<std::u16string> arguments = list.arguments;
         arguments.push_back(joining);
+        const ClipsHeld held = moves_ != nullptr ? moves_->CountClips(list, items_, FolderOf(logPath_)) : ClipsHeld{};
         const auto start = std::chrono::steady_clock::now();
         const FfmpegExit exit = RunFfmpeg(ffmpeg_, arguments, logPath_, stop);
         if (exit.stopped) {
@@ -70,12 +81,19 @@ public:
         const std::chrono::duration<double> length =
             made.condition == ClipCondition::Intact ? made.length.Whole() : std::chrono::duration<double>{};
         if (JoinedShort(length, video.length)) return FailWithLog(list, ShortText(length, video.length));
+        // A video that does not hold its clips fails as a short one does,
+        // and every clip stays.
+        if (moves_ != nullptr) {
+            const VideoVerdict verdict = moves_->Verify(joining, list, items_, held);
+            if (!verdict.Verified()) return FailWithLog(list, FailedText(KeptText(verdict)));
+        }
         if (!RenameFile(joining, list.video)) {
             RemoveFile(joining);
             return Fail(FailedText(u"cannot rename " + joining));
         }
         ++counts_.made;
-        PrintLine(MadeText(std::chrono::steady_clock::now() - start));
+        const std::u16string madeText = MadeText(std::chrono::steady_clock::now() - start);
+        PrintLine(moves_ != nullptr ? madeText + moves_->Move(list, items_) : madeText);
         return true;
     }
 
@@ -94,6 +112,8 @@ private:
     const std::u16string& ffmpeg_;
     const std::u16string& logPath_;
     MergeCounts& counts_;
+    MergedMoves* moves_ = nullptr;
+    std::span<const PlanItem> items_;
 };
 
 // The videos of a prepared Run, one after the other, each with its line: a
@@ -104,8 +124,17 @@ public:
     JoinLoop(const MergeOptions& options, ListPathForm listPaths, const std::u16string& ffmpeg, MergeCounts& counts)
         : options_(options), listPaths_(listPaths), ffmpeg_(ffmpeg), counts_(counts) {}
 
-    // A dry run, or a Run that joins nothing, makes no folder.
-    bool NeedsFolder(const PreparedRun& run) const override { return !options_.dryRun && run.WritesVideos(); }
+    void UseMoves(MergedMoves* moves, std::span<const PlanItem> items) {
+        moves_ = moves;
+        items_ = items;
+    }
+
+    // A dry run, or a Run that joins nothing, makes no folder; but a video
+    // made already is verified against its rebuilt clips' copies, which
+    // only the run folder holds.
+    bool NeedsFolder(const PreparedRun& run) const override {
+        return !options_.dryRun && (run.WritesVideos() || (moves_ != nullptr && !run.Decision().rebuilt.empty()));
+    }
 
     // The lists live in the run folder of this Run's own, removed at the
     // end with everything in it (the folder is never kept for a script),
@@ -118,6 +147,7 @@ public:
             folder->HoldWhileRunning();
             WritePlan(merge, run.Items(), listPaths_);
             join.emplace(ffmpeg_, logPath, counts_);
+            join->UseMoves(moves_, items_);
         }
         const std::span<const PreparedVideo> videos = run.Videos();
         for (std::size_t v = 0; v < videos.size(); ++v) {
@@ -126,7 +156,8 @@ public:
             switch (video.use) {
             case VideoUse::Skip:
                 ++counts_.skipped;
-                PrintLine(kExistsText);
+                PrintLine(std::u16string(kExistsText) +
+                          (moves_ != nullptr ? MoveExisting(merge.lists[v], logPath) : u""));
                 break;
             case VideoUse::Later:
                 ++counts_.waiting;
@@ -134,7 +165,8 @@ public:
                 break;
             case VideoUse::Write:
                 if (!join) {
-                    PrintLine(kDryRunText);
+                    PrintLine(std::u16string(kDryRunText) +
+                              (moves_ != nullptr ? moves_->ToBeMoved(merge.lists[v], items_) : u""));
                     break;
                 }
                 if (!join->Join(merge.lists[v], video, stop)) return false;
@@ -146,10 +178,21 @@ public:
     }
 
 private:
+    // A video made by an earlier run: its clips move when it verifies
+    // against them as they are now.
+    std::u16string MoveExisting(const PlannedList& list, const std::u16string& logPath) {
+        if (options_.dryRun) return moves_->ToBeMoved(list, items_);
+        const ClipsHeld held = moves_->CountClips(list, items_, FolderOf(logPath));
+        const VideoVerdict verdict = moves_->Verify(list.video, list, items_, held);
+        return verdict.Verified() ? moves_->Move(list, items_) : u", " + KeptText(verdict);
+    }
+
     const MergeOptions& options_;
     ListPathForm listPaths_;
     const std::u16string& ffmpeg_;
     MergeCounts& counts_;
+    MergedMoves* moves_ = nullptr;
+    std::span<const PlanItem> items_;
 };
 
 int Merge(const MergeOptions& options, const MergeMachine& machine, std::stop_token stop) {
@@ -159,6 +202,24 @@ int Merge(const MergeOptions& options, const MergeMachine& machine, std::stop_to
     // it makes again when it is prepared.
     if (std::optional<RunRefusal> refusal = RefuseCommands(ffmpeg, options.target))
         return Refuse(*refusal, machine.ffmpegName);
+    // Held to the end, before anything in the target is looked at: a
+    // partial video there is another run's while that run holds the lock.
+    // A dry run writes and removes nothing, and takes none.
+    std::unique_ptr<TargetLock> lock;
+    if (!options.dryRun) {
+        lock = TargetLock::TryTake(options.target);
+        if (!lock) {
+            PrintLine(BusyText(options.target));
+            return kExitBusy;
+        }
+    }
+    std::optional<MergedMoves> moves;
+    if (!options.moveMerged.empty()) {
+        const MoveRefusal refusal = RefuseMoveFolder(options.source, options.moveMerged, !options.dryRun);
+        if (refusal != MoveRefusal::None) return Refuse(MoveRefusalText(refusal, options.moveMerged, options.source));
+        moves.emplace(options.source, options.moveMerged, options.target);
+        if (!options.dryRun) moves->FinishStoppedMoves();
+    }
 
     std::optional<FoundClips> found = SearchClips(
         options.source, [](const std::u16string&, std::size_t) {}, stop);
@@ -192,6 +253,7 @@ int Merge(const MergeOptions& options, const MergeMachine& machine, std::stop_to
     MergeCounts counts;
     counts.leftOut = run.LeftOut().size();
     JoinLoop loop(options, machine.listPaths, ffmpeg, counts);
+    if (moves) loop.UseMoves(&*moves, run.Items());
     if (!CarryOutPreparedRun(run, loop, stop)) return kExitStopped;
     for (const LeftOutClip& clip : run.LeftOut())
         PrintLine(LeftOutLine(clip.path, clip.condition));
@@ -199,7 +261,7 @@ int Merge(const MergeOptions& options, const MergeMachine& machine, std::stop_to
         PrintLine(u"Dry run: nothing was written.");
         return kExitDone;
     }
-    PrintLine(SummaryText(counts));
+    PrintLine(moves ? SummaryText(counts) + MoveSummaryText(moves->Moved(), moves->Kept()) : SummaryText(counts));
     return MergeExitStatus(counts);
 }
 
@@ -210,6 +272,7 @@ MergeOptions WithAbsolutePaths(MergeOptions options) {
     options.source = AbsolutePath(options.source);
     options.target = AbsolutePath(options.target);
     options.ffmpeg = AbsolutePath(options.ffmpeg);
+    options.moveMerged = AbsolutePath(options.moveMerged);
     return options;
 }
 

@@ -70,6 +70,10 @@ std::u16string SummaryText(const MergeCounts& counts) {
            u" left out.";
 }
 
+std::u16string BusyText(std::u16string_view target) {
+    return u"Another merge into \"" + std::u16string(target) + u"\" is running; nothing was done.";
+}
+
 int MergeExitStatus(const MergeCounts& counts) { return counts.failed == 0 ? kExitDone : kExitFailed; }
 
 namespace {

@@ -56,6 +56,9 @@ struct MergeCounts {
     std::size_t leftOut = 0; // clips
 };
 
+// "Another merge into "{target}" is running; nothing was done."
+std::u16string BusyText(std::u16string_view target);
+
 // "2 made, 1 skipped, 1 left for next time, 0 failed; 3 clips left out."
 std::u16string SummaryText(const MergeCounts& counts);
 
@@ -64,6 +67,8 @@ std::u16string SummaryText(const MergeCounts& counts);
 inline constexpr int kExitDone = 0;
 inline constexpr int kExitFailed = 1;
 inline constexpr int kExitWrongArgument = 2;
+// Another run holds the target's lock (TargetLock): nothing was done.
+inline constexpr int kExitBusy = 3;
 inline constexpr int kExitStopped = 130; // Ctrl+C, as shells report SIGINT
 int MergeExitStatus(const MergeCounts& counts);
 // kExitWrongArgument when the folder or program named is the fault,

@@ -1,10 +1,14 @@
 // Stands in for ffmpeg.exe where the console program's test needs a seam
 // between the check and the join: deletes the file that
-// ORVALEN_DELETE_FIRST names (a clip going missing), then runs the real
+// ORVALEN_DELETE_FIRST names (a clip going missing) or replaces the one
+// that ORVALEN_REPLACE_FIRST names by ORVALEN_REPLACE_WITH (a clip
+// rewritten shorter meanwhile), then runs the real
 // ffmpeg (ORVALEN_REAL_FFMPEG) with its own arguments, as they are, and
 // exits with its status. With ORVALEN_SLOW_JOIN set, ffmpeg reads its
 // input at a twentieth of the clips' own speed, so that a join lasts far
 // longer than anything the test does meanwhile.
+// With ORVALEN_SLOW_START set to a number of seconds, it waits that long
+// first, so that a run lasts long enough for another to start meanwhile.
 // With ORVALEN_KEEP_LISTS set to a folder, the concat list it was given
 // (the argument after "-i") is copied there first, under its own name.
 #include <windows.h>
@@ -48,8 +52,12 @@ void KeepList(const std::wstring& folder) {
 }
 
 int wmain() {
+    const std::wstring wait = Variable(L"ORVALEN_SLOW_START");
+    if (!wait.empty()) ::Sleep(static_cast<DWORD>(std::wcstoul(wait.c_str(), nullptr, 10) * 1000));
     const std::wstring victim = Variable(L"ORVALEN_DELETE_FIRST");
     if (!victim.empty()) ::DeleteFileW(victim.c_str());
+    const std::wstring replaced = Variable(L"ORVALEN_REPLACE_FIRST");
+    if (!replaced.empty()) ::CopyFileW(Variable(L"ORVALEN_REPLACE_WITH").c_str(), replaced.c_str(), FALSE);
     const std::wstring keep = Variable(L"ORVALEN_KEEP_LISTS");
     if (!keep.empty()) KeepList(keep);
     std::wstring line = L"\"" + Variable(L"ORVALEN_REAL_FFMPEG") + L"\"";

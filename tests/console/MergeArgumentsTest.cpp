@@ -144,7 +144,7 @@ TEST(MergeArguments, TheHelpNamesTheVersionEveryOptionAndTheExitStatuses) {
     EXPECT_EQ(help.rfind("OrvalenMerge 1.2.3 ", 0), 0u) << help;
     for (const char* part : {"SOURCE TARGET", "--gmt", "+9", "--longest", "15m", "1h", "1d", "--ffmpeg", "--left-out",
                              "--settle", "5m", "--dry-run", "--help", "Exit status: 0", "1 a video failed",
-                             "2 a wrong argument", "130"})
+                             "2 a wrong argument", "3 another merge into TARGET is running", "130"})
         EXPECT_NE(help.find(part), std::string::npos) << part;
 }
 
@@ -156,7 +156,7 @@ TEST(MergeArguments, TheHelpOfEachHostNamesItsFfmpegAndItsStops) {
     EXPECT_NE(windows.find("the ffmpeg.exe to run (default: the one beside OrvalenMerge)"), std::string::npos);
     EXPECT_EQ(windows.find("SIGTERM"), std::string::npos);
     EXPECT_NE(posix.find("the ffmpeg to run (default: ffmpeg found on PATH)"), std::string::npos);
-    EXPECT_NE(posix.find("130 stopped with Ctrl+C or SIGHUP, 143 stopped with\nSIGTERM."), std::string::npos);
+    EXPECT_NE(posix.find("130 stopped\nwith Ctrl+C or SIGHUP, 143 stopped with SIGTERM."), std::string::npos);
     EXPECT_EQ(posix.find(".exe"), std::string::npos);
 }
 

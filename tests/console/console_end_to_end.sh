@@ -118,6 +118,10 @@ expect_temp_empty() {
   [[ -z $(run_folders) ]] || fail "left in TEMP: $(run_folders)"
 }
 
+# What a run left in a folder: every name but the lock file, which the
+# runs that write keep in their target.
+left_in() { ls -A "$1" | grep -vxF .orvalen-merge.lock || true; }
+
 # The target's files with their sizes and times, to see that nothing changed.
 listing() { (cd "$1" && find . -printf '%p %s %T@\n' | sort); }
 
@@ -220,7 +224,7 @@ mkdir -p "$work/out-leftout-stop" "$work/out-leftout"
 merge "$(hostpath "$work/leftout")" "$(hostpath "$work/out-leftout-stop")" --left-out stop
 expect_code 1
 expect_line "left out: $(hostpath "$work/leftout/Zgate/2019Y07M18D08H/59M00S.mp4") (empty)"
-[[ -z $(ls -A "$work/out-leftout-stop") ]] || fail "--left-out stop wrote $(ls -A "$work/out-leftout-stop")"
+[[ -z $(left_in "$work/out-leftout-stop") ]] || fail "--left-out stop wrote $(left_in "$work/out-leftout-stop")"
 merge "$(hostpath "$work/leftout")" "$(hostpath "$work/out-leftout")"
 expect_code 0
 expect_line "[3/3] $gate_video: 1 clip, 3 s ... made in"
@@ -304,7 +308,7 @@ cp "$clip" "$work/baddate/Porch/2019Y02M30D08H/00M00S.mp4"
 merge "$(hostpath "$work/baddate")" "$(hostpath "$work/out-baddate")"
 expect_code 1
 expect_line "is not a valid date and time"
-[[ -z $(ls -A "$work/out-baddate") ]] || fail "wrote $(ls -A "$work/out-baddate")"
+[[ -z $(left_in "$work/out-baddate") ]] || fail "wrote $(left_in "$work/out-baddate")"
 expect_temp_empty
 
 case="Ctrl+C"
@@ -434,7 +438,7 @@ if [[ $host == native ]]; then
     set -e
     sed "s/^/  [$case] /" "$work/slow.out"
     expect_code $([[ $signal == TERM ]] && echo 143 || echo 130)
-    [[ -z $(ls -A "$work/out-signalled-$signal") ]] || fail "left in the target: $(ls -A "$work/out-signalled-$signal")"
+    [[ -z $(left_in "$work/out-signalled-$signal") ]] || fail "left in the target: $(left_in "$work/out-signalled-$signal")"
     expect_no_ffmpeg
     expect_temp_empty
   done
@@ -449,18 +453,260 @@ make_night "$work/killed"
 mkdir -p "$work/out-killed"
 start_slow_join "$work/killed" "$work/out-killed"
 [[ -n $(ffmpeg_left) ]] || fail "no ffmpeg found while it joins"
+# A second run into the same target meanwhile (a night that ran long):
+# it says so and touches nothing, neither the first one's partial video
+# nor the clips.
+joining=$(cd "$work/out-killed" && ls -- *.joining.mp4)
+case="a second run while one joins"
+merge "$(hostpath "$work/killed")" "$(hostpath "$work/out-killed")"
+expect_code 3
+expect_line "Another merge into \"$(hostpath "$work/out-killed")\" is running; nothing was done."
+[[ $(left_in "$work/out-killed") == "$joining" ]] || fail "the target holds $(left_in "$work/out-killed"), not only $joining"
+case="killed during a join"
 program_pids=$(pgrep -f -- "${work//\//.}.program.${program##*/}" || true)
 [[ -n $program_pids ]] || fail "the program's process was not found"
 kill -KILL $program_pids $slow_pid 2>/dev/null || true
 wait "$slow_pid" || true
 expect_no_ffmpeg
 compgen -G "$work/out-killed/*.joining.mp4" >/dev/null || fail "no partial video was left to remove"
+# The killed run's lock went with it: the next run is not blocked.
 merge "$(hostpath "$work/killed")" "$(hostpath "$work/out-killed")"
 expect_code 0
 expect_line "3 made, 0 skipped, 0 left for next time, 0 failed; 0 clips left out."
 check_video "$work/out-killed/$first_video" 3
 ! compgen -G "$work/out-killed/*.joining.mp4" >/dev/null || fail "a partial video is left"
 expect_temp_empty
+
+# --move-merged: where each clip of the night goes, below the source
+# folder's own name.
+night_clips="Porch/2019Y07M18D08H/58M00S Porch/2019Y07M18D08H/59M00S Porch/2019Y07M18D09H/00M00S
+Porch/2019Y07M18D09H/10M00S Porch/2019Y07M18D09H/11M00S Zgate/2019Y07M18D08H/58M00S Zgate/2019Y07M18D08H/59M00S"
+# Every clip of the night is either still in the source or, unchanged, in
+# the folder for merged clips, never in both; the counts in $in_source and
+# $in_moved.
+expect_every_clip_once() {
+  local source=$1 moved=$2 name
+  in_source=0 in_moved=0
+  for name in $night_clips; do
+    if [[ -f $source/$name.mp4 && -f $moved/$name.mp4 ]]; then
+      fail "$name.mp4 is in the source and in $moved"
+    elif [[ -f $source/$name.mp4 ]]; then
+      in_source=$((in_source + 1))
+    elif [[ -f $moved/$name.mp4 ]]; then
+      cmp -s "$clip" "$moved/$name.mp4" || fail "$name.mp4 changed on its move"
+      in_moved=$((in_moved + 1))
+    else
+      fail "$name.mp4 is lost"
+    fi
+  done
+}
+
+case="clips moved"
+make_night "$work/moving"
+mkdir -p "$work/out-moving" "$work/moved"
+merge "$(hostpath "$work/moving")" "$(hostpath "$work/out-moving")" --move-merged "$(hostpath "$work/moved")"
+expect_code 0
+expect_line "[1/3] $first_video: 3 clips, 9 s ... made in"
+expect_line "[2/3] $second_video: 2 clips, 6 s ... made in"
+grep -qE "^\[1/3\] $first_video: .* made in [0-9.]+ s, 3 clips moved$" <<<"$out" || fail "no line: 3 clips moved"
+grep -qE "^\[3/3\] $gate_video: .* made in [0-9.]+ s, 2 clips moved$" <<<"$out" || fail "no line: 2 clips moved"
+expect_line "3 made, 0 skipped, 0 left for next time, 0 failed; 0 clips left out. 7 clips moved, 0 kept."
+check_video "$work/out-moving/$first_video" 3
+expect_every_clip_once "$work/moving" "$work/moved/moving"
+((in_moved == 7)) || fail "$in_moved of 7 clips moved"
+# The hour folders left empty went; the cameras' folders stay for them.
+[[ -z $(cd "$work/moving" && find . -mindepth 2) ]] || fail "left in the source: $(cd "$work/moving" && find . -mindepth 2)"
+[[ -d $work/moving/Porch && -d $work/moving/Zgate ]] || fail "a camera's folder went"
+# The next night finds nothing to do.
+merge "$(hostpath "$work/moving")" "$(hostpath "$work/out-moving")" --move-merged "$(hostpath "$work/moved")"
+expect_code 0
+expect_line "No clips in"
+expect_temp_empty
+
+case="dry run of the moves"
+make_night "$work/dry-moving"
+mkdir -p "$work/out-dry-moving" "$work/dry-moved"
+merge "$(hostpath "$work/dry-moving")" "$(hostpath "$work/out-dry-moving")" --move-merged "$(hostpath "$work/dry-moved")" \
+  --dry-run
+expect_code 0
+expect_line "[1/3] $first_video: 3 clips, 9 s ... to be made, 3 clips to be moved"
+expect_line "[3/3] $gate_video: 2 clips, 6 s ... to be made, 2 clips to be moved"
+[[ -z $(ls -A "$work/out-dry-moving") && -z $(ls -A "$work/dry-moved") ]] || fail "the dry run wrote"
+expect_every_clip_once "$work/dry-moving" "$work/dry-moved/dry-moving"
+((in_source == 7)) || fail "the dry run moved clips"
+
+case="videos made before, moved when they verify"
+# Made by a night without the option; one clip's name is taken in the
+# folder for merged clips, and that clip stays.
+make_night "$work/made-before"
+mkdir -p "$work/out-made-before" "$work/moved-before/made-before/Porch/2019Y07M18D08H"
+merge "$(hostpath "$work/made-before")" "$(hostpath "$work/out-made-before")"
+expect_code 0
+echo other >"$work/moved-before/made-before/Porch/2019Y07M18D08H/59M00S.mp4"
+merge "$(hostpath "$work/made-before")" "$(hostpath "$work/out-made-before")" \
+  --move-merged "$(hostpath "$work/moved-before")"
+expect_code 0
+expect_line "[1/3] $first_video: 3 clips, 9 s ... skipped: exists, 2 clips moved, 1 kept (their names are taken in the folder they go to)"
+expect_line "[2/3] $second_video: 2 clips, 6 s ... skipped: exists, 2 clips moved"
+expect_line "0 made, 3 skipped, 0 left for next time, 0 failed; 0 clips left out. 6 clips moved, 1 kept."
+[[ -f $work/made-before/Porch/2019Y07M18D08H/59M00S.mp4 ]] || fail "the clip whose name was taken moved"
+[[ $(cat "$work/moved-before/made-before/Porch/2019Y07M18D08H/59M00S.mp4") == other ]] || fail "a file in the folder was replaced"
+
+case="a join that loses pictures"
+# A clip rewritten shorter (25 pictures of its 30) between the check and
+# the join: the video lasts long enough, but holds 85 of its 90 pictures.
+short=$work/short.mp4
+ffmpeg -v error -f lavfi -i testsrc=duration=2.5:size=160x120:rate=10 -f lavfi -i sine=duration=2.5 \
+  -c:v libx264 -pix_fmt yuv420p -c:a aac -shortest "$short"
+make_night "$work/losing"
+mkdir -p "$work/out-losing" "$work/lost-moved"
+cp "$work/losing/Porch/2019Y07M18D08H/59M00S.mp4" "$work/losing-59.mp4"
+ORVALEN_REPLACE_FIRST=$(hostpath "$work/losing/Porch/2019Y07M18D08H/59M00S.mp4") \
+ORVALEN_REPLACE_WITH=$(hostpath "$short") ORVALEN_REAL_FFMPEG=$(hostpath "$ffmpeg_exe") \
+  merge "$(hostpath "$work/losing")" "$(hostpath "$work/out-losing")" --move-merged "$(hostpath "$work/lost-moved")" \
+  --ffmpeg "$(hostpath "$seams")"
+expect_code 1
+expect_line "[1/3] $first_video: 3 clips, 9 s ... failed: clips kept: the video holds 85 of 90 pictures"
+expect_line "2 made, 0 skipped, 0 left for next time, 1 failed; 0 clips left out. 4 clips moved, 3 kept."
+for name in Porch/2019Y07M18D08H/58M00S Porch/2019Y07M18D08H/59M00S Porch/2019Y07M18D09H/00M00S; do
+  [[ -f $work/losing/$name.mp4 && ! -e $work/lost-moved/losing/$name.mp4 ]] || fail "$name.mp4 moved"
+done
+[[ ! -e $work/out-losing/$first_video ]] || fail "the video that lost pictures has its own name"
+[[ -s $work/out-losing/${first_video%.mp4}.log ]] || fail "no log beside the video that failed"
+[[ -f $work/lost-moved/losing/Porch/2019Y07M18D09H/10M00S.mp4 ]] || fail "a verified video's clips did not move"
+expect_temp_empty
+
+case="two runs a second apart"
+# Each of the first run's joins starts 2 s late; the second run comes a
+# second after the first, says so and does nothing; the first makes every
+# video and moves its clips.
+make_night "$work/twice"
+mkdir -p "$work/out-twice" "$work/twice-moved"
+if [[ $host == wine ]]; then
+  ORVALEN_SLOW_START=2 ORVALEN_REAL_FFMPEG=$(hostpath "$ffmpeg_exe") "$wine_run" "$program" "$(hostpath "$work/twice")" \
+    "$(hostpath "$work/out-twice")" --move-merged "$(hostpath "$work/twice-moved")" --ffmpeg "$(hostpath "$seams")" \
+    >"$work/first.out" 2>&1 &
+else
+  ORVALEN_SLOW_START=2 ORVALEN_REAL_FFMPEG=$ffmpeg_exe $emulator "$program" "$work/twice" "$work/out-twice" \
+    --move-merged "$work/twice-moved" --ffmpeg "$seams" >"$work/first.out" 2>&1 &
+fi
+first_pid=$!
+sleep 1
+merge "$(hostpath "$work/twice")" "$(hostpath "$work/out-twice")" --move-merged "$(hostpath "$work/twice-moved")"
+expect_code 3
+expect_line "Another merge into \"$(hostpath "$work/out-twice")\" is running; nothing was done."
+set +e
+wait "$first_pid"
+code=$?
+set -e
+out=$(tr -d '\r' <"$work/first.out")
+printf '%s\n' "$out" | sed "s/^/  [$case, the first] /"
+expect_code 0
+expect_line "3 made, 0 skipped, 0 left for next time, 0 failed; 0 clips left out. 7 clips moved, 0 kept."
+expect_every_clip_once "$work/twice" "$work/twice-moved/twice"
+((in_moved == 7)) || fail "$in_moved of 7 clips moved"
+expect_temp_empty
+
+case="a rebuilt clip's video moves its clips"
+# The night of the clip cut by a power loss: the cut clip, merged as its
+# rebuilt copy, moves with the others, once the video holds the pictures
+# the copy gives; and so it does for the video made before, the copy
+# rebuilt again for its count.
+cut_before=$(cd "$work/cut" && sha256sum Porch/2019Y07M18D08H/*.mp4)
+for made_before in no yes; do
+  rm -rf "$work/cut-moving" "$work/out-cut-moving" "$work/cut-moved"
+  cp -a "$work/cut" "$work/cut-moving"
+  mkdir -p "$work/out-cut-moving" "$work/cut-moved"
+  [[ $made_before == yes ]] && merge "$(hostpath "$work/cut-moving")" "$(hostpath "$work/out-cut-moving")"
+  merge "$(hostpath "$work/cut-moving")" "$(hostpath "$work/out-cut-moving")" --move-merged "$(hostpath "$work/cut-moved")"
+  expect_code 0
+  if [[ $made_before == yes ]]; then
+    expect_line "[1/1] Porch_2019_07_18_170000.mp4: 3 clips, "
+    expect_line "skipped: exists, 3 clips moved"
+  else
+    grep -qE "^\[1/1\] Porch_2019_07_18_170000.mp4: 3 clips, .* made in [0-9.]+ s, 3 clips moved$" <<<"$out" ||
+      fail "no line: made, 3 clips moved"
+  fi
+  [[ $(cd "$work/cut-moved/cut-moving" && sha256sum Porch/2019Y07M18D08H/*.mp4) == "$cut_before" ]] ||
+    fail "the clips moved are not the camera's clips as they were"
+  expect_temp_empty
+done
+
+case="folders for merged clips refused"
+make_night "$work/refusing"
+mkdir -p "$work/out-refusing" "$work/refusing/Porch/merged"
+before=$(cd "$work/refusing" && find . | sort)
+merge "$(hostpath "$work/refusing")" "$(hostpath "$work/out-refusing")" \
+  --move-merged "$(hostpath "$work/refusing/Porch/merged")"
+expect_code 2
+expect_line "The folder for the merged clips \"$(hostpath "$work/refusing/Porch/merged")\" and the source folder \"$(hostpath "$work/refusing")\" lie inside one another; nothing was done."
+merge "$(hostpath "$work/refusing/Porch")" "$(hostpath "$work/out-refusing")" --move-merged "$(hostpath "$work")"
+expect_code 2
+expect_line "lie inside one another; nothing was done."
+merge "$(hostpath "$work/refusing")" "$(hostpath "$work/out-refusing")" --move-merged "$(hostpath "$work/no such folder")"
+expect_code 2
+expect_line "The folder for the merged clips \"$(hostpath "$work/no such folder")\" does not exist."
+# Another file system, and one that cannot be written: small drives of
+# their own (as root).
+mkdir -p "$work/other-fs" "$work/read-only-fs"
+if mount -t tmpfs -o size=1m tmpfs "$work/other-fs" 2>/dev/null; then
+  mount -t tmpfs -o size=1m,ro tmpfs "$work/read-only-fs"
+  merge "$(hostpath "$work/refusing")" "$(hostpath "$work/out-refusing")" --move-merged "$(hostpath "$work/other-fs")"
+  expect_code 2
+  expect_line "The folder for the merged clips \"$(hostpath "$work/other-fs")\" is on another drive than the source folder \"$(hostpath "$work/refusing")\"; clips are only moved within one drive, and nothing was done."
+  [[ -z $(ls -A "$work/other-fs") ]] || fail "left on the other drive: $(ls -A "$work/other-fs")"
+  merge "$(hostpath "$work/refusing")" "$(hostpath "$work/out-refusing")" --move-merged "$(hostpath "$work/read-only-fs")"
+  expect_code 2
+  expect_line "The folder for the merged clips \"$(hostpath "$work/read-only-fs")\" cannot be written; nothing was done."
+  umount "$work/other-fs" "$work/read-only-fs"
+else
+  echo "skipped: no tmpfs can be mounted here (not root)"
+  [[ -n ${ORVALEN_SKIP_LOG:-} ]] &&
+    printf 'console_end_to_end\tanother file system\tno tmpfs can be mounted (not root)\n' >>"$ORVALEN_SKIP_LOG"
+fi
+[[ -z $(left_in "$work/out-refusing") ]] || fail "a refused run wrote $(left_in "$work/out-refusing")"
+[[ $(cd "$work/refusing" && find . | sort) == "$before" ]] || fail "a refused run changed the source"
+expect_temp_empty
+
+if [[ $host == native && -z ${emulator:-} ]]; then
+  # One camera's folder (its two videos), killed at its 2nd rename (the
+  # note of the first video's moves, once the video has its name) and at
+  # its 4th (the first video's second clip, its first moved): every clip
+  # is on one side, and the next night finishes the moves.
+  for at in 2 4; do
+    case="killed during the moves at rename $at"
+    make_night "$work/killed-moving-$at"
+    mkdir -p "$work/out-killed-moving-$at" "$work/killed-moved-$at"
+    set +e
+    strace -f -o /dev/null -e trace=renameat2 -e inject=renameat2:signal=SIGKILL:when=$at \
+      "$program" "$work/killed-moving-$at/Porch" "$work/out-killed-moving-$at" --move-merged "$work/killed-moved-$at" \
+      >/dev/null 2>&1
+    code=$?
+    set -e
+    expect_code 137
+    expect_every_clip_once "$work/killed-moving-$at" "$work/killed-moved-$at"
+    ((in_moved == (at == 4 ? 1 : 0))) || fail "$in_moved clips moved before the kill"
+    merge "$work/killed-moving-$at/Porch" "$work/out-killed-moving-$at" --move-merged "$work/killed-moved-$at"
+    expect_code 0
+    if ((at == 2)); then
+      expect_line "[1/2] $first_video: 3 clips, 9 s ... skipped: exists, 3 clips moved"
+      expect_line "1 made, 1 skipped, 0 left for next time, 0 failed; 0 clips left out. 5 clips moved, 0 kept."
+    else
+      expect_line "finished moving the clips of $first_video that a stopped run had begun, 2 clips moved"
+      expect_line "[1/1] $second_video: 2 clips, 6 s ... made in"
+      expect_line "1 made, 0 skipped, 0 left for next time, 0 failed; 0 clips left out. 4 clips moved, 0 kept."
+    fi
+    expect_every_clip_once "$work/killed-moving-$at" "$work/killed-moved-$at"
+    ((in_moved == 5 && in_source == 2)) || fail "$in_moved clips moved, $in_source in the source, after the next night"
+    check_video "$work/out-killed-moving-$at/$first_video" 3
+    [[ -z $(ls -A "$work/out-killed-moving-$at" | grep moving || true) ]] || fail "the note of the moves is left"
+    for folder in $(run_folders); do rm -rf "${temp:?}/$folder"; done
+  done
+elif [[ $host == native ]]; then
+  echo "skipped: killed during the moves (strace cannot trace a program under $emulator)"
+  [[ -n ${ORVALEN_SKIP_LOG:-} ]] &&
+    printf 'console_end_to_end\tkilled during the moves\tstrace cannot trace a program under qemu-user\n' >>"$ORVALEN_SKIP_LOG"
+fi
 
 case="wrong argument"
 merge "$(hostpath "$work/night")" "$(hostpath "$work/out")" --longest 2h

@@ -1,0 +1,234 @@
+#include "MediaCounts.h"
+
+#include "BoxFields.h"
+#include "Mp4Boxes.h"
+#include "SampleTableReader.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace orvalen {
+namespace {
+
+constexpr FourCC kTrack{'t', 'r', 'a', 'k'};
+
+struct Walk {
+    ClipBytes& bytes;
+    const ReadAt& readAt;
+    std::uint64_t movieEnd;
+    bool whole; // the top-level boxes tile the file: every sample lies in it
+
+    bool Child(const Box& parent, const char* type, Box& found) const {
+        const FourCC wanted{type[0], type[1], type[2], type[3]};
+        const BoxHeaderRead read = FindChild(bytes, parent, wanted, movieEnd);
+        found = read.box;
+        return read.condition == ClipCondition::Intact;
+    }
+};
+
+std::uint32_t ReadTimeScale(BoxFields& header) {
+    const std::uint64_t version = header.Next(1);
+    header.Next(3);
+    const std::size_t timeSize = version == 1 ? 8 : 4;
+    header.Next(timeSize);
+    header.Next(timeSize);
+    return static_cast<std::uint32_t>(header.Next(4));
+}
+
+// The media time at which the first edit that shows media starts, in the
+// track's own time scale; 0 without an edit list.
+std::uint64_t ReadSkippedTicks(BoxFields& list) {
+    const std::uint64_t version = list.Next(1);
+    list.Next(3);
+    const std::uint64_t count = list.Next(4);
+    const std::size_t field = version == 1 ? 8 : 4;
+    for (std::uint64_t i = 0; i < count && list.Condition() == ClipCondition::Intact; ++i) {
+        list.Next(field); // the edit's duration in the movie's time scale
+        const std::uint64_t mediaTime = list.Next(field);
+        list.Next(4); // rate
+        const std::uint64_t empty = version == 1 ? std::numeric_limits<std::uint64_t>::max() : 0xFFFFFFFFu;
+        if (mediaTime != empty) return mediaTime;
+    }
+    return 0;
+}
+
+// The durations of "stts" into the counts: how long the samples last, the
+// usual and the longest; false when they do not list `samples` samples.
+bool AddDurations(const std::vector<TimeRun>& runs, std::uint64_t samples, TrackCounts& counts) {
+    std::uint64_t listed = 0;
+    std::uint32_t usualCount = 0;
+    for (const TimeRun& run : runs) {
+        if (run.count > 0) counts.longestSample = std::max(counts.longestSample, run.delta);
+        if (run.count > usualCount) {
+            usualCount = run.count;
+            counts.usualSample = run.delta;
+        }
+        listed += run.count;
+        counts.keptTicks += static_cast<std::uint64_t>(run.count) * run.delta;
+    }
+    return listed == samples;
+}
+
+// A track of a file whose boxes tile it: every sample it lists is in the
+// file, and the count of "stsz" is the count kept. Its sizes, four bytes a
+// sample (millions in a day's video), need no reading; its chunks must
+// start inside the file.
+ClipCondition ReadWholeTrack(const ReadAt& readAt, std::uint64_t fileSize, const SampleTableBoxes& boxes,
+                             TrackCounts& counts) {
+    BoxFields sizes(readAt, fileSize, boxes.sizes);
+    sizes.Next(4); // version and flags
+    const std::uint64_t sampleSize = sizes.Next(4);
+    counts.samples = sizes.Next(4);
+    if (sizes.Condition() != ClipCondition::Intact) return sizes.Condition();
+    if (sampleSize == 0 && !sizes.Holds(counts.samples, 4)) return ClipCondition::Damaged;
+    counts.keptSamples = counts.samples;
+    BoxFields times(readAt, fileSize, boxes.times);
+    times.Next(4);
+    const std::uint64_t runCount = times.Next(4);
+    if (!times.Holds(runCount, 8)) return ClipCondition::Damaged;
+    std::vector<TimeRun> runs;
+    for (std::uint64_t i = 0; i < runCount; ++i) {
+        const auto count = static_cast<std::uint32_t>(times.Next(4));
+        runs.push_back({count, static_cast<std::uint32_t>(times.Next(4))});
+    }
+    if (times.Condition() != ClipCondition::Intact) return times.Condition();
+    if (!AddDurations(runs, counts.samples, counts)) return ClipCondition::Damaged;
+    // The first chunk and the last: a day's video has some hundred
+    // thousand, and reading every one would cost as much as the rest of
+    // the walk.
+    BoxFields offsets(readAt, fileSize, boxes.offsets);
+    offsets.Next(4);
+    const std::uint64_t chunkCount = offsets.Next(4);
+    const std::size_t offsetSize = boxes.largeOffsets ? 8 : 4;
+    if (!offsets.Holds(chunkCount, offsetSize)) return ClipCondition::Damaged;
+    if (chunkCount == 0) return counts.samples == 0 ? ClipCondition::Intact : ClipCondition::Damaged;
+    Box last = boxes.offsets;
+    last.headerSize = boxes.offsets.headerSize + 8 + (chunkCount - 1) * offsetSize;
+    BoxFields lastOffset(readAt, fileSize, last);
+    if (offsets.Next(offsetSize) >= fileSize || lastOffset.Next(offsetSize) >= fileSize) return ClipCondition::Damaged;
+    if (offsets.Condition() != ClipCondition::Intact) return offsets.Condition();
+    return lastOffset.Condition();
+}
+
+ClipCondition ReadTrack(const Walk& walk, const Box& track, TrackCounts& counts) {
+    Box media, header, handler, info, table;
+    if (!walk.Child(track, "mdia", media) || !walk.Child(media, "mdhd", header) ||
+        !walk.Child(media, "hdlr", handler) || !walk.Child(media, "minf", info) || !walk.Child(info, "stbl", table))
+        return ClipCondition::Damaged;
+    const std::uint64_t fileSize = walk.bytes.FileSize();
+    BoxFields headerFields(walk.readAt, fileSize, header);
+    counts.timeScale = ReadTimeScale(headerFields);
+    BoxFields handlerFields(walk.readAt, fileSize, handler);
+    handlerFields.Next(8); // version, flags, pre_defined
+    const std::uint64_t type = handlerFields.Next(4);
+    for (int i = 0; i < 4; ++i)
+        counts.handler[i] = static_cast<char>((type >> (8 * (3 - i))) & 0xFF);
+    if (headerFields.Condition() != ClipCondition::Intact || handlerFields.Condition() != ClipCondition::Intact)
+        return ClipCondition::Damaged;
+    if (counts.timeScale == 0) return ClipCondition::Damaged;
+    Box edits, editList;
+    if (walk.Child(track, "edts", edits) && walk.Child(edits, "elst", editList)) {
+        BoxFields listFields(walk.readAt, fileSize, editList);
+        counts.skippedTicks = ReadSkippedTicks(listFields);
+    }
+
+    SampleTableBoxes boxes;
+    if (!walk.Child(table, "stts", boxes.times) || !walk.Child(table, "stsz", boxes.sizes) ||
+        !walk.Child(table, "stsc", boxes.chunks))
+        return ClipCondition::Damaged;
+    if (!walk.Child(table, "stco", boxes.offsets)) {
+        if (!walk.Child(table, "co64", boxes.offsets)) return ClipCondition::Damaged;
+        boxes.largeOffsets = true;
+    }
+    if (walk.whole) return ReadWholeTrack(walk.readAt, fileSize, boxes, counts);
+    const SampleTablesRead read = ReadSampleTables(walk.readAt, fileSize, boxes);
+    if (read.condition != ClipCondition::Intact) return read.condition;
+    const SampleTableEntries& tables = read.entries;
+    counts.samples = tables.sampleCount;
+
+    // Which samples lie wholly in the file: chunk by chunk, each chunk's
+    // samples one after the other from its offset.
+    if (!AddDurations(tables.times, tables.sampleCount, counts)) return ClipCondition::Damaged;
+    counts.keptTicks = 0; // counted below, of the samples kept
+    std::size_t timeRun = 0;
+    std::uint32_t leftInTimeRun = tables.times.empty() ? 0 : tables.times[0].count;
+    std::uint64_t sample = 0;
+    std::size_t run = 0;
+    for (std::size_t chunk = 0; chunk < tables.chunkOffsets.size() && sample < tables.sampleCount; ++chunk) {
+        while (run + 1 < tables.chunkRuns.size() && tables.chunkRuns[run + 1].firstChunk <= chunk + 1)
+            ++run;
+        if (run >= tables.chunkRuns.size() || tables.chunkRuns[run].samplesPerChunk == 0) return ClipCondition::Damaged;
+        std::uint64_t at = tables.chunkOffsets[chunk];
+        for (std::uint32_t i = 0; i < tables.chunkRuns[run].samplesPerChunk && sample < tables.sampleCount;
+             ++i, ++sample) {
+            const std::uint64_t size = tables.sampleSize != 0 ? tables.sampleSize : tables.sampleSizes[sample];
+            while (leftInTimeRun == 0)
+                leftInTimeRun = tables.times[++timeRun].count;
+            --leftInTimeRun;
+            if (at <= fileSize && size <= fileSize - at) {
+                ++counts.keptSamples;
+                counts.keptTicks += tables.times[timeRun].delta;
+            }
+            at += size;
+        }
+    }
+    if (sample != tables.sampleCount) return ClipCondition::Damaged;
+    return ClipCondition::Intact;
+}
+
+} // namespace
+
+std::chrono::duration<double> TrackCounts::Held() const {
+    if (timeScale == 0) return {};
+    return std::chrono::duration<double>(static_cast<double>(keptSamples) * usualSample / timeScale);
+}
+
+std::chrono::duration<double> TrackCounts::HeldPlayed() const {
+    if (timeScale == 0) return {};
+    return Held() - std::chrono::duration<double>(static_cast<double>(skippedTicks) / timeScale);
+}
+
+std::chrono::duration<double> TrackCounts::LongestSample() const {
+    return std::chrono::duration<double>(timeScale == 0 ? 0.0 : static_cast<double>(longestSample) / timeScale);
+}
+
+const TrackCounts* MediaCounts::Track(const FourCC& handler) const {
+    for (const TrackCounts& track : tracks) {
+        if (track.handler == handler) return &track;
+    }
+    return nullptr;
+}
+
+MediaCounts ReadMediaCounts(std::uint64_t fileSize, const ReadAt& readAt) {
+    ClipBytes bytes(fileSize, readAt);
+    const TopLevelWalk top = WalkTopLevelBoxes(bytes);
+    MediaCounts counts;
+    if (top.condition != ClipCondition::Intact && top.condition != ClipCondition::CutShort) {
+        counts.condition = top.condition;
+        return counts;
+    }
+    const Walk walk{bytes, readAt, top.movie.End(), top.condition == ClipCondition::Intact};
+    for (std::uint64_t offset = top.movie.ContentOffset(); offset < top.movie.End();) {
+        const auto ahead = static_cast<std::size_t>(std::min(kMovieStep, top.movie.End() - offset));
+        const BoxHeaderRead read = ReadBoxHeader(bytes, offset, top.movie.End(), ahead);
+        if (read.condition != ClipCondition::Intact) {
+            counts.condition = read.condition;
+            return counts;
+        }
+        if (read.box.type == kTrack) {
+            TrackCounts track;
+            const ClipCondition condition = ReadTrack(walk, read.box, track);
+            if (condition != ClipCondition::Intact) {
+                counts.condition = condition;
+                counts.tracks.clear();
+                return counts;
+            }
+            counts.tracks.push_back(track);
+        }
+        offset = read.box.End();
+    }
+    counts.condition = counts.tracks.empty() ? ClipCondition::Damaged : top.condition;
+    return counts;
+}
+
+} // namespace orvalen
