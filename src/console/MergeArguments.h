@@ -14,6 +14,8 @@
 
 namespace orvalen {
 
+enum class JoinWay { Own, Ffmpeg };
+
 struct MergeOptions {
     std::u16string source;
     std::u16string target;
@@ -24,6 +26,10 @@ struct MergeOptions {
     LeftOutChoice leftOut = LeftOutChoice::MergeOthers;
     // A run whose newest clip is younger than this may still be growing.
     std::chrono::seconds settle = std::chrono::minutes(5);
+    // Own: a video of H.264 or H.265 clips with AAC or no sound is joined
+    // by the program itself, any other by ffmpeg; Ffmpeg (--join ffmpeg):
+    // every video by ffmpeg.
+    JoinWay join = JoinWay::Own;
     bool dryRun = false;
     bool help = false; // --help: the help text and nothing else
 };

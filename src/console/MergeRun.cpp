@@ -4,6 +4,7 @@
 #include "ConsoleHost.h"
 #include "ErrorTexts.h"
 #include "FfmpegProcess.h"
+#include "JoinVideo.h"
 #include "MergeTexts.h"
 #include "PreparedRun.h"
 #include "RunFolder.h"
@@ -49,6 +50,7 @@ public:
         // Left by an earlier run whose join fell short; ffmpeg would ask
         // before it replaced it.
         RemoveFile(joining);
+        if (own_) return JoinOwn(list, job, *own_, joining, stop);
         std::vector<std::u16string> arguments = list.arguments;
         arguments.push_back(joining);
         const auto start = std::chrono::steady_clock::now();
@@ -66,10 +68,39 @@ public:
         // ffmpeg exits with 0 also when it could not open a clip of its
         // list, having joined only the clips before it: the video's own
         // length tells.
+        return Finish(list, job, joining, start, true);
+    }
+
+    // The next video is joined by the program itself, from these clips'
+    // tables; none sends it to ffmpeg.
+    void JoinOwnNext(std::optional<OwnJoin> own) { own_ = std::move(own); }
+
+private:
+    bool JoinOwn(const PlannedList& list, const VideoJob& job, const OwnJoin& own, const std::u16string& joining,
+                 std::stop_token stop) {
+        const auto start = std::chrono::steady_clock::now();
+        try {
+            if (!WriteOwnJoin(own, joining, stop)) {
+                RemoveFile(joining);
+                PrintLine(u"stopped");
+                return false;
+            }
+        } catch (const AppError& error) {
+            RemoveFile(joining);
+            return Fail(FailedText(ErrorText(error)));
+        }
+        return Finish(list, job, joining, start, false);
+    }
+
+    // The video's length, read from the video written, against the
+    // prepared length; then its own name.
+    bool Finish(const PlannedList& list, const VideoJob& job, const std::u16string& joining,
+                std::chrono::steady_clock::time_point start, bool ffmpegLog) {
         const ClipCheckResult made = CheckClip(joining);
         const std::chrono::duration<double> length =
             made.condition == ClipCondition::Intact ? made.length.Whole() : std::chrono::duration<double>{};
-        if (JoinedShort(length, job.length)) return FailWithLog(list, ShortText(length, job.length));
+        if (JoinedShort(length, job.length))
+            return ffmpegLog ? FailWithLog(list, ShortText(length, job.length)) : Fail(ShortText(length, job.length));
         if (!RenameFile(joining, list.video)) {
             RemoveFile(joining);
             return Fail(FailedText(u"cannot rename " + joining));
@@ -79,7 +110,6 @@ public:
         return true;
     }
 
-private:
     bool Fail(const std::u16string& text) {
         ++counts_.failed;
         PrintLine(text);
@@ -94,6 +124,7 @@ private:
     const std::u16string& ffmpeg_;
     const std::u16string& logPath_;
     MergeCounts& counts_;
+    std::optional<OwnJoin> own_;
 };
 
 // The videos of a prepared Run, one after the other, each with its line:
@@ -108,6 +139,8 @@ public:
     // end with everything in it (the folder is never kept for a script).
     bool Execute(const PreparedRun& run, const MergePlan& merge, NewRunFolder& folder, std::stop_token stop) override {
         WritePlan(merge, run.Items(), listPaths_);
+        items_ = run.Items();
+        runFolder_ = folder.Path();
         return Join(merge, folder.Path() + u"\\ffmpeg.log", stop);
     }
 
@@ -133,6 +166,7 @@ public:
                     PrintLine(kDryRunText);
                     break;
                 }
+                join.JoinOwnNext(OwnJoinOf(merge.lists[job.list]));
                 if (!join.Join(merge.lists[job.list], job, stop)) return false;
                 break;
             }
@@ -142,7 +176,24 @@ public:
     }
 
 private:
+    // The list's clips, as the program itself can join them: the clips it
+    // names (a rebuilt clip's copy in the run folder), none cut short.
+    std::optional<OwnJoin> OwnJoinOf(const PlannedList& list) const {
+        if (options_.join != JoinWay::Own) return std::nullopt;
+        std::vector<std::u16string> paths;
+        for (std::size_t i = list.first; i < list.end; ++i) {
+            const PlanItem& item = items_[i];
+            if (item.leftOut) continue;
+            if (item.cutShort) return std::nullopt;
+            paths.push_back(item.listedAs.empty() ? std::u16string(item.path)
+                                                  : runFolder_ + u"\\" + std::u16string(item.listedAs));
+        }
+        return PrepareOwnJoin(std::move(paths));
+    }
+
     const MergeOptions& options_;
+    std::span<const PlanItem> items_;
+    std::u16string runFolder_;
     ListPathForm listPaths_;
     const std::u16string& ffmpeg_;
     const VideoDecisions& decisions_;
