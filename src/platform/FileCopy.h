@@ -1,10 +1,11 @@
 #pragma once
 // The files of a join that the console writes itself: clips read at
 // offsets, and one video written from its start to its end, the clips'
-// data copied into it by the system (copy_file_range on Linux, which a file
-// system that clones turns into shared blocks; large sequential reads and
-// writes on Windows, or block cloning on a volume that offers it). Each
-// failure raises AppError with the path, the call and the system's code.
+// data shared with it where the file system clones (copy_file_range on
+// Linux, block cloning on a Windows volume that offers it, ReFS), copied by
+// the server of a network share (copy_file_range over NFS or SMB), and
+// otherwise copied in large sequential reads and writes. Each failure
+// raises AppError with the path, the call and the system's code.
 #include <cstdint>
 #include <memory>
 #include <span>

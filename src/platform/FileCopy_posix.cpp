@@ -9,6 +9,7 @@
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,11 +25,24 @@ struct SourceFile::Handle {
 
 struct TargetFile::Handle {
     UniqueFd fd;
+    // Whether copy_file_range is the faster way: where the file system
+    // shares the blocks, or a server copies them without the bytes
+    // crossing the network. Where the kernel would copy them itself
+    // (ext4), its copy was measured slower than large reads and writes.
+    bool kernelCopy = false;
 };
 
 namespace {
 
 constexpr std::size_t kCopyBuffer = 4 << 20;
+
+// File systems whose server copies a range itself (NFS 4.2, SMB).
+bool ServerCopies(int fd) {
+    struct statfs info {};
+    if (::fstatfs(fd, &info) != 0) return false;
+    const auto type = static_cast<unsigned long>(info.f_type);
+    return type == 0x6969 || type == 0xFE534D42 || type == 0xFF534D42;
+}
 
 AppError CallFailed(ErrorKind kind, const std::u16string& path, const char16_t* call, int error) {
     return AppError(kind, path, call, static_cast<std::uint32_t>(error));
@@ -75,6 +89,7 @@ TargetFile::TargetFile(const std::u16string& path)
     : path_(path),
       handle_(new Handle{UniqueFd(::open(ToHostPath(path).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666))}) {
     if (handle_->fd.get() < 0) throw CannotCreateFileError(path, errno);
+    handle_->kernelCopy = ServerCopies(handle_->fd.get());
 }
 
 TargetFile::~TargetFile() = default;
@@ -93,6 +108,7 @@ std::uint64_t TargetFile::ShareBlockSize(const SourceFile& source) {
     range.dest_offset = 0;
     if (range.src_length == 0 || ::ioctl(handle_->fd.get(), FICLONERANGE, &range) != 0) return 0;
     if (::ftruncate(handle_->fd.get(), 0) != 0) throw CallFailed(ErrorKind::WriteFailed, path_, u"ftruncate", errno);
+    handle_->kernelCopy = true;
     return block;
 }
 
@@ -104,10 +120,10 @@ void TargetFile::Append(std::string_view bytes) {
 void TargetFile::AppendRange(const SourceFile& source, std::uint64_t offset, std::uint64_t length) {
     const int in = source.Native().fd.get();
     const int out = handle_->fd.get();
-    // The kernel copies (or shares) without the bytes passing through the
-    // program; where it will not between these two files, the program
-    // copies them itself.
-    while (length > 0) {
+    // The kernel shares (or its server copies) without the bytes passing
+    // through the program; where it will not between these two files, the
+    // program copies them itself.
+    while (handle_->kernelCopy && length > 0) {
         auto from = static_cast<off64_t>(offset);
         auto to = static_cast<off64_t>(size_);
         const ssize_t copied = ::copy_file_range(in, &from, out, &to, static_cast<std::size_t>(length), 0);
@@ -119,6 +135,7 @@ void TargetFile::AppendRange(const SourceFile& source, std::uint64_t offset, std
         size_ += static_cast<std::uint64_t>(copied);
         length -= static_cast<std::uint64_t>(copied);
     }
+    ::posix_fadvise(in, static_cast<off_t>(offset), static_cast<off_t>(length), POSIX_FADV_SEQUENTIAL);
     std::vector<unsigned char> buffer(static_cast<std::size_t>(std::min<std::uint64_t>(length, kCopyBuffer)));
     while (length > 0) {
         const std::span<unsigned char> part(buffer.data(), static_cast<std::size_t>(std::min<std::uint64_t>(length, buffer.size())));
