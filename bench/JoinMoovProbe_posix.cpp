@@ -1,8 +1,9 @@
-// The memory a join's "moov" box takes to build: one real clip's tables,
-// read from the file once and held `count` times over, as the console
+// The memory a join's "moov" box takes to build: one real clip's tables
+// held `count` times over without their entries per sample, as the console
 // holds the tables of every clip of a video, then the plan and the box
-// written to a sink that keeps nothing. Prints the box's size, the time
-// and the peak resident size of the process.
+// written to a sink that keeps nothing, each clip's entries read from the
+// file again when its turn comes, as the console reads them. Prints the
+// box's size, the time and the peak resident size of the process.
 //   join_moov_probe CLIP.mp4 [count (1440)]
 #include "JoinPlan.h"
 #include "JoinVideo.h"
@@ -29,11 +30,18 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "not a clip the program joins itself\n");
         return 1;
     }
-    const std::vector<ClipTables> clips(count, *clip);
+    ClipTables shed = *clip;
+    ShedSampleEntries(shed);
+    const std::vector<ClipTables> clips(count, shed);
     const std::optional<JoinPlan> plan = PlanJoin(clips, 4096);
     if (!plan) return 1;
     std::uint64_t written = 0;
-    WriteJoinedMovie(clips, *plan, [&written](std::string_view bytes) { written += bytes.size(); });
+    std::optional<ClipTables> held;
+    const WholeTables whole = [&](std::size_t) -> const ClipTables& {
+        held = ReadClipTables(FromUtf8(argv[1]));
+        return *held;
+    };
+    WriteJoinedMovie(clips, *plan, whole, [&written](std::string_view bytes) { written += bytes.size(); });
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     rusage usage{};
     ::getrusage(RUSAGE_SELF, &usage);

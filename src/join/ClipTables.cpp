@@ -84,6 +84,7 @@ bool ReadCompositions(std::string_view sampleTable, TrackTables& tables) {
         samples += run.count;
         tables.compositions.push_back(run);
     }
+    tables.compositionCount = tables.compositions.size();
     return samples == tables.samples.sampleCount;
 }
 
@@ -175,6 +176,7 @@ std::optional<TrackTables> ReadTrack(std::string_view movie, const MemoryBox& tr
     SampleTablesRead read = ReadSampleTables(movie, boxes);
     if (read.condition != ClipCondition::Intact) return std::nullopt;
     tables.samples = std::move(read.entries);
+    tables.chunkCount = tables.samples.chunkOffsets.size();
     if (!CheckSamples(tables, fileSize, start, end)) return std::nullopt;
     if (!ReadSync(sampleTable->content, tables) || !ReadCompositions(sampleTable->content, tables))
         return std::nullopt;
@@ -182,6 +184,14 @@ std::optional<TrackTables> ReadTrack(std::string_view movie, const MemoryBox& tr
 }
 
 } // namespace
+
+void ShedSampleEntries(ClipTables& clip) {
+    for (TrackTables& track : clip.tracks) {
+        std::vector<std::uint32_t>().swap(track.samples.sampleSizes);
+        std::vector<CompositionRun>().swap(track.compositions);
+        std::vector<std::uint64_t>().swap(track.samples.chunkOffsets);
+    }
+}
 
 std::optional<ClipTables> ClipTablesOf(std::string_view fileType, std::string_view movie, std::uint64_t fileSize) {
     const auto moov = Child(movie, "moov");

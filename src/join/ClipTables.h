@@ -39,11 +39,13 @@ struct TrackTables {
     std::uint64_t editStart = 0;
     std::uint64_t editDuration = 0;
     SampleTableEntries samples;
+    std::uint64_t chunkCount = 0; // of samples.chunkOffsets, kept when they are shed
     // "stss"; every sample is a key frame without one.
     bool allSync = true;
     std::vector<std::uint32_t> syncSamples;
     std::uint8_t compositionVersion = 0;
     std::vector<CompositionRun> compositions; // "ctts", empty without one
+    std::uint64_t compositionCount = 0;       // its entries, kept when they are shed
     std::uint64_t mediaDuration = 0;          // every sample's duration together
 };
 
@@ -58,6 +60,12 @@ struct ClipTables {
     std::uint64_t dataStart = 0;
     std::uint64_t dataEnd = 0;
 };
+
+// Frees what a clip's tables hold per sample or chunk (the sizes of
+// "stsz", the entries of "ctts", the chunk offsets), keeping their counts:
+// the clips of a day hold them only while the "moov" box is written, one
+// clip at a time.
+void ShedSampleEntries(ClipTables& clip);
 
 // The tables of a clip from its "ftyp" and "moov" boxes, or none when the
 // clip is of a form that a join by itself does not know (fragments, other

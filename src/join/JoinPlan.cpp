@@ -254,9 +254,7 @@ std::optional<JoinPlan> PlanJoin(std::span<const ClipTables> clips, std::uint64_
 
     // 64-bit offsets, unless the whole video lies below 4 GiB with 32-bit
     // ones (a smaller movie box moves every clip only nearer the start).
-    const auto size = [&] {
-        return WriteJoinedMovie(clips, plan, [](std::string_view) {});
-    };
+    const auto size = [&] { return JoinedMovieSize(clips, plan); };
     plan.largeOffsets = true;
     Place(clips, shareBlock, plan);
     plan.movieSize = size();

@@ -74,6 +74,7 @@ std::optional<OwnJoin> PrepareOwnJoin(std::vector<std::u16string> paths) {
     for (const std::u16string& path : paths) {
         std::optional<ClipTables> clip = ReadClipTables(path);
         if (!clip) return std::nullopt;
+        ShedSampleEntries(*clip);
         join.clips.push_back(std::move(*clip));
     }
     if (!PlanJoin(join.clips, 0)) return std::nullopt;
@@ -93,7 +94,27 @@ bool WriteOwnJoin(const OwnJoin& join, const std::u16string& target, std::stop_t
     if (!plan) throw AppError(ErrorKind::ClipChanged, join.paths.front());
 
     out.Append(join.clips.front().fileType);
-    WriteJoinedMovie(join.clips, *plan, [&out](std::string_view bytes) { out.Append(bytes); });
+    // Each clip's entries per sample read again when its turn comes, one
+    // clip held at a time; a clip whose tables are no longer those it was
+    // planned by has changed since.
+    std::optional<ClipTables> held;
+    std::size_t heldClip = 0;
+    const WholeTables whole = [&](std::size_t c) -> const ClipTables& {
+        if (held && heldClip == c) return *held;
+        held = ReadClipTables(join.paths[c]);
+        heldClip = c;
+        const ClipTables& planned = join.clips[c];
+        bool same = held && held->fileSize == planned.fileSize && held->tracks.size() == planned.tracks.size();
+        for (std::size_t t = 0; same && t < planned.tracks.size(); ++t) {
+            same = held->tracks[t].samples.sampleCount == planned.tracks[t].samples.sampleCount &&
+                   held->tracks[t].samples.sampleSize == planned.tracks[t].samples.sampleSize &&
+                   held->tracks[t].compositionCount == planned.tracks[t].compositionCount &&
+                   held->tracks[t].chunkCount == planned.tracks[t].chunkCount;
+        }
+        if (!same) throw AppError(ErrorKind::ClipChanged, join.paths[c]);
+        return *held;
+    };
+    WriteJoinedMovie(join.clips, *plan, whole, [&out](std::string_view bytes) { out.Append(bytes); });
     out.Append(Number(1, 4) + "mdat" + Number(plan->fileSize - plan->dataOffset, 8));
     for (std::size_t c = 0; c < join.clips.size(); ++c) {
         if (stop.stop_requested()) return false;

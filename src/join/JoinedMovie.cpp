@@ -100,7 +100,7 @@ template <typename Each> void ForEachChunkRun(std::span<const ClipTables> clips,
             lastSamples = run.samplesPerChunk;
             each(ChunkRun{static_cast<std::uint32_t>(chunksBefore + run.firstChunk), run.samplesPerChunk});
         }
-        chunksBefore += samples.chunkOffsets.size();
+        chunksBefore += clip.tracks[t].chunkCount;
     }
 }
 
@@ -125,12 +125,12 @@ TableSizes SizesOf(std::span<const ClipTables> clips, const JoinPlan& plan, std:
     for (const ClipTables& clip : clips) {
         const TrackTables& track = clip.tracks[t];
         sizes.samples += track.samples.sampleCount;
-        sizes.chunkCount += track.samples.chunkOffsets.size();
+        sizes.chunkCount += track.chunkCount;
         if (track.samples.sampleSize != sizes.fixedSize) sizes.fixedSize = 0;
         sizes.hasSync = sizes.hasSync || !track.allSync;
         sizes.syncCount += track.allSync ? track.samples.sampleCount : track.syncSamples.size();
-        sizes.hasCompositions = sizes.hasCompositions || !track.compositions.empty();
-        sizes.compositionRuns += track.compositions.empty() ? 1 : track.compositions.size();
+        sizes.hasCompositions = sizes.hasCompositions || track.compositionCount != 0;
+        sizes.compositionRuns += track.compositionCount == 0 ? 1 : track.compositionCount;
         sizes.compositionVersion = std::max(sizes.compositionVersion, track.compositionVersion);
     }
     sizes.times = 16 + 8 * sizes.timeRuns;
@@ -143,7 +143,7 @@ TableSizes SizesOf(std::span<const ClipTables> clips, const JoinPlan& plan, std:
 }
 
 void WriteTables(MovieBytes& out, std::span<const ClipTables> clips, const JoinPlan& plan, std::size_t t,
-                 const TableSizes& sizes) {
+                 const TableSizes& sizes, const WholeTables& whole) {
     out.FullHeader(sizes.times - 12, "stts");
     out.Number(sizes.timeRuns, 4);
     ForEachTimeRun(plan.tracks[t], [&](const TimeRun& run) {
@@ -169,9 +169,9 @@ void WriteTables(MovieBytes& out, std::span<const ClipTables> clips, const JoinP
     if (sizes.hasCompositions) {
         out.FullHeader(sizes.compositions - 4, "ctts", sizes.compositionVersion);
         out.Number(sizes.compositionRuns, 4);
-        for (const ClipTables& clip : clips) {
-            const TrackTables& track = clip.tracks[t];
-            if (track.compositions.empty()) {
+        for (std::size_t c = 0; c < clips.size(); ++c) {
+            const TrackTables& track = clips[c].tracks[t].compositionCount == 0 ? clips[c].tracks[t] : whole(c).tracks[t];
+            if (track.compositionCount == 0) {
                 out.Number(track.samples.sampleCount, 4);
                 out.Number(0, 4);
             }
@@ -192,8 +192,9 @@ void WriteTables(MovieBytes& out, std::span<const ClipTables> clips, const JoinP
     out.Number(sizes.fixedSize, 4);
     out.Number(sizes.samples, 4);
     if (sizes.fixedSize == 0) {
-        for (const ClipTables& clip : clips) {
-            const SampleTableEntries& samples = clip.tracks[t].samples;
+        for (std::size_t c = 0; c < clips.size(); ++c) {
+            const SampleTableEntries& samples =
+                clips[c].tracks[t].samples.sampleSize != 0 ? clips[c].tracks[t].samples : whole(c).tracks[t].samples;
             if (samples.sampleSize != 0) {
                 for (std::uint64_t s = 0; s < samples.sampleCount; ++s)
                     out.Number(samples.sampleSize, 4);
@@ -208,7 +209,7 @@ void WriteTables(MovieBytes& out, std::span<const ClipTables> clips, const JoinP
         const ClipPlacement& place = plan.clips[c];
         // The clip's data moves as a whole: every chunk by the same step.
         const std::uint64_t shift = place.targetOffset - place.sourceOffset;
-        for (const std::uint64_t offset : clips[c].tracks[t].samples.chunkOffsets)
+        for (const std::uint64_t offset : whole(c).tracks[t].samples.chunkOffsets)
             out.Number(offset + shift, plan.largeOffsets ? 8 : 4);
     }
 }
@@ -233,50 +234,76 @@ std::string EditBox(const TrackTables& first, std::uint64_t presented) {
     return box;
 }
 
-} // namespace
-
-std::uint64_t WriteJoinedMovie(std::span<const ClipTables> clips, const JoinPlan& plan, const MovieSink& sink) {
-    MovieBytes out(sink);
-    const ClipTables& first = clips.front();
-    std::vector<std::string> trackBoxes; // tkhd and edts of each track
+// Where the box's parts go: each track's head (tkhd, edts), media header
+// and table sizes, and the size of all tracks.
+struct MovieLayout {
+    std::vector<std::string> trackBoxes;
     std::vector<std::string> mediaHeaders;
     std::vector<TableSizes> tableSizes;
+    std::string movieHeader;
     std::uint64_t tracksSize = 0;
+
+    std::uint64_t SampleTableSize(const TrackTables& track, std::size_t t) const {
+        return track.descriptions.size() + tableSizes[t].Content();
+    }
+    std::uint64_t MediaInfoSize(const TrackTables& track, std::size_t t) const {
+        return 8 + track.mediaInfoHeader.size() + track.dataInfo.size() + SampleTableSize(track, t);
+    }
+    std::uint64_t MediaSize(const TrackTables& track, std::size_t t) const {
+        return 8 + mediaHeaders[t].size() + track.handlerBox.size() + MediaInfoSize(track, t);
+    }
+    std::uint64_t Size() const { return 8 + movieHeader.size() + tracksSize; }
+};
+
+MovieLayout LayOut(std::span<const ClipTables> clips, const JoinPlan& plan) {
+    MovieLayout layout;
+    const ClipTables& first = clips.front();
     for (std::size_t t = 0; t < plan.tracks.size(); ++t) {
         const TrackTables& track = first.tracks[t];
         const JoinedTrack& joined = plan.tracks[t];
         std::string head = TrackHeader(track.trackHeader, joined.presentedDuration);
         if (track.edited) head += EditBox(track, joined.presentedDuration);
-        trackBoxes.push_back(std::move(head));
-        mediaHeaders.push_back(WithDuration(track.mediaHeader, joined.mediaDuration));
-        tableSizes.push_back(SizesOf(clips, plan, t));
-        const std::uint64_t stbl = track.descriptions.size() + tableSizes.back().Content();
-        const std::uint64_t minf = 8 + track.mediaInfoHeader.size() + track.dataInfo.size() + stbl;
-        const std::uint64_t mdia = 8 + mediaHeaders.back().size() + track.handlerBox.size() + minf;
-        tracksSize += 8 + trackBoxes.back().size() + mdia;
+        layout.trackBoxes.push_back(std::move(head));
+        layout.mediaHeaders.push_back(WithDuration(track.mediaHeader, joined.mediaDuration));
+        layout.tableSizes.push_back(SizesOf(clips, plan, t));
+        layout.tracksSize += 8 + layout.trackBoxes.back().size() + layout.MediaSize(track, t);
     }
-    const std::string movieHeader = WithDuration(first.movieHeader, plan.movieDuration);
-    out.Header(8 + movieHeader.size() + tracksSize, "moov");
-    out.Bytes(movieHeader);
+    layout.movieHeader = WithDuration(first.movieHeader, plan.movieDuration);
+    return layout;
+}
+
+} // namespace
+
+std::uint64_t JoinedMovieSize(std::span<const ClipTables> clips, const JoinPlan& plan) {
+    return LayOut(clips, plan).Size();
+}
+
+std::uint64_t WriteJoinedMovie(std::span<const ClipTables> clips, const JoinPlan& plan, const WholeTables& whole,
+                               const MovieSink& sink) {
+    MovieBytes out(sink);
+    const MovieLayout layout = LayOut(clips, plan);
+    out.Header(layout.Size(), "moov");
+    out.Bytes(layout.movieHeader);
     for (std::size_t t = 0; t < plan.tracks.size(); ++t) {
-        const TrackTables& track = first.tracks[t];
-        const std::uint64_t stbl = track.descriptions.size() + tableSizes[t].Content();
-        const std::uint64_t minf = 8 + track.mediaInfoHeader.size() + track.dataInfo.size() + stbl;
-        const std::uint64_t mdia = 8 + mediaHeaders[t].size() + track.handlerBox.size() + minf;
-        out.Header(8 + trackBoxes[t].size() + mdia, "trak");
-        out.Bytes(trackBoxes[t]);
-        out.Header(mdia, "mdia");
-        out.Bytes(mediaHeaders[t]);
+        const TrackTables& track = clips.front().tracks[t];
+        out.Header(8 + layout.trackBoxes[t].size() + layout.MediaSize(track, t), "trak");
+        out.Bytes(layout.trackBoxes[t]);
+        out.Header(layout.MediaSize(track, t), "mdia");
+        out.Bytes(layout.mediaHeaders[t]);
         out.Bytes(track.handlerBox);
-        out.Header(minf, "minf");
+        out.Header(layout.MediaInfoSize(track, t), "minf");
         out.Bytes(track.mediaInfoHeader);
         out.Bytes(track.dataInfo);
-        out.Header(stbl, "stbl");
+        out.Header(layout.SampleTableSize(track, t), "stbl");
         out.Bytes(track.descriptions);
-        WriteTables(out, clips, plan, t, tableSizes[t]);
+        WriteTables(out, clips, plan, t, layout.tableSizes[t], whole);
     }
     out.Flush();
     return out.Written();
+}
+
+std::uint64_t WriteJoinedMovie(std::span<const ClipTables> clips, const JoinPlan& plan, const MovieSink& sink) {
+    return WriteJoinedMovie(clips, plan, [clips](std::size_t clip) -> const ClipTables& { return clips[clip]; }, sink);
 }
 
 } // namespace orvalen

@@ -238,3 +238,32 @@ TEST(JoinPlan, OtherFormsAreNoJoinOfItsOwn) {
 
 } // namespace
 } // namespace orvalen
+
+namespace orvalen {
+namespace {
+
+// Clips held without their entries per sample and chunk, as a day's join
+// holds them, make the same box when each clip's tables are given whole
+// again as it writes.
+TEST(JoinPlan, ShedEntriesGivenAgainMakeTheSameBox) {
+    for (const char* name : {"h264-bframes.mp4", "h264-aac.mp4"}) {
+        SCOPED_TRACE(name);
+        const std::vector<ClipTables> whole(3, TablesOf(RecoveryClip(name)));
+        std::vector<ClipTables> shed = whole;
+        for (ClipTables& clip : shed)
+            ShedSampleEntries(clip);
+        const std::optional<JoinPlan> plan = PlanJoin(whole, 4096);
+        const std::optional<JoinPlan> shedPlan = PlanJoin(shed, 4096);
+        ASSERT_TRUE(plan && shedPlan);
+        EXPECT_EQ(shedPlan->movieSize, plan->movieSize);
+        std::string expected, got;
+        WriteJoinedMovie(whole, *plan, [&expected](std::string_view bytes) { expected += bytes; });
+        WriteJoinedMovie(
+            shed, *shedPlan, [&whole](std::size_t clip) -> const ClipTables& { return whole[clip]; },
+            [&got](std::string_view bytes) { got += bytes; });
+        EXPECT_EQ(got, expected);
+    }
+}
+
+} // namespace
+} // namespace orvalen
