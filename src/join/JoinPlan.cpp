@@ -63,7 +63,8 @@ bool SameTracks(const ClipTables& first, const ClipTables& clip) {
         const TrackTables& a = first.tracks[t];
         const TrackTables& b = clip.tracks[t];
         if (a.handler != b.handler || a.timeScale != b.timeScale || DecoderDescription(a.descriptions) != DecoderDescription(b.descriptions)) return false;
-        if (IsVideo(a) && (a.edited != b.edited || a.editStart != b.editStart)) return false;
+        // No edit shows the media from its start, as an edit from 0 does.
+        if (IsVideo(a) && (a.edited ? a.editStart : 0) != (b.edited ? b.editStart : 0)) return false;
     }
     return true;
 }
@@ -237,9 +238,9 @@ std::optional<JoinPlan> PlanJoin(std::span<const ClipTables> clips, std::uint64_
             // that clip's first picture.
             const TrackTables& last = clips.back().tracks[t];
             const std::uint64_t lastShown =
-                last.edited ? Rescaled(last.editDuration, movieScale, scale)
-                            : last.mediaDuration;
-            const std::uint64_t end = std::min(cursor, shownFrom + Rescaled(starts.back(), videoScale, scale) + lastShown);
+                last.edited ? Rescaled(last.editDuration, movieScale, scale) : last.mediaDuration;
+            const std::uint64_t end =
+                std::min(cursor, shownFrom + Rescaled(starts.back(), videoScale, scale) + lastShown);
             joined.presentedDuration = Rescaled(end > shownFrom ? end - shownFrom : 0, scale, movieScale);
         }
         // Durations of 32 bits in headers of version 0 and in the edit.

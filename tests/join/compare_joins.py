@@ -4,7 +4,11 @@ clips: the decoded pictures (framemd5) identical, the sound packets byte for
 byte, every sound packet's time against the first picture within one sound
 frame of ffmpeg's, and the own video's sound ending within one frame of its
 pictures.
-    compare_joins.py OWN.mp4 FFMPEG.mp4
+    compare_joins.py OWN.mp4 FFMPEG.mp4 [--end-as-ffmpeg]
+With --end-as-ffmpeg the own video's sound ends, against its first
+picture, within a frame of where ffmpeg's join ends it: a clip that
+carries sound past its pictures (a rebuilt clip, whose sound keeps its
+encoder's first frame shown) makes both end later than the pictures.
 """
 import subprocess
 import sys
@@ -42,7 +46,7 @@ def sound_frame(video):
     return 1024 / float(out) if out else None
 
 
-def main(own, ffmpeg):
+def main(own, ffmpeg, end_as_ffmpeg=False):
     failures = []
     if hashes(own, "v:0", False) != hashes(ffmpeg, "v:0", False):
         failures.append("the decoded pictures differ")
@@ -61,7 +65,13 @@ def main(own, ffmpeg):
                             f"times up to {worst * 1000:.1f} ms apart (a frame: {frame * 1000:.1f} ms)")
         sound_end = max(t + d for t, d in zip(own_sound, own_lengths))
         picture_end = max(t + d for t, d in zip(own_pictures, own_picture_lengths))
-        if abs(sound_end - picture_end) > frame + 1e-6:
+        if end_as_ffmpeg:
+            _, ff_lengths = packets(ffmpeg, "a:0")
+            ff_end = max(t + d for t, d in zip(ff_sound, ff_lengths))
+            if abs((sound_end - own_start) - (ff_end - ff_start)) > frame + 1e-6:
+                failures.append(f"sound ends {sound_end - own_start:.4f} s after the first picture, "
+                                f"in ffmpeg's join {ff_end - ff_start:.4f} s")
+        elif abs(sound_end - picture_end) > frame + 1e-6:
             failures.append(f"sound ends at {sound_end:.4f} s, pictures at {picture_end:.4f} s")
         print(f"{own}: {len(own_pictures)} pictures, {len(own_sound)} sound packets, times within "
               f"{worst * 1000:.1f} ms of ffmpeg's join, sound ends {(sound_end - picture_end) * 1000:+.1f} ms "
@@ -74,4 +84,4 @@ def main(own, ffmpeg):
 
 
 if __name__ == "__main__":
-    sys.exit(main(sys.argv[1], sys.argv[2]))
+    sys.exit(main(sys.argv[1], sys.argv[2], "--end-as-ffmpeg" in sys.argv[3:]))

@@ -139,6 +139,34 @@ else
   skip "GStreamer's voaacenc is not installed"
 fi
 
+form="H.264 and AAC, the last clip rebuilt after a power cut"
+# Its copy in the run folder joins with the others: the data cut after
+# about half of it, the size of its "mdat" box 0, no "moov" box.
+mkdir -p "$work/cut/tree/Cam/2019Y07M18D08H"
+whole=$work/cut/whole.mp4
+ffmpeg -v error $(pictures testsrc) $(sine 500) -c:v libx264 -bf 0 -pix_fmt yuv420p -c:a aac -shortest "$whole"
+cp "$whole" "$work/cut/tree/Cam/2019Y07M18D08H/00M00S.mp4"
+cp "$whole" "$work/cut/tree/Cam/2019Y07M18D08H/01M00S.mp4"
+python3 - "$whole" "$work/cut/tree/Cam/2019Y07M18D08H/02M00S.mp4" <<'PY'
+import struct, sys
+data = open(sys.argv[1], "rb").read()
+offset = 0
+while data[offset + 4:offset + 8] != b"mdat":
+    offset += struct.unpack(">I", data[offset:offset + 4])[0]
+size = struct.unpack(">I", data[offset:offset + 4])[0]
+cut = bytearray(data[:offset + size // 2])
+cut[offset:offset + 4] = b"\0\0\0\0"
+open(sys.argv[2], "wb").write(cut)
+PY
+find "$work/cut/tree" -name '*.mp4' -exec touch -d '2 hours ago' {} +
+merge "$work/cut/tree" "$work/cut/own" "$work/cut/own-lists"
+[[ $code == 0 ]] || fail "the own join exited with $code"
+grep -qF "rebuilt after a power cut" <<<"$out" || fail "the clip was not rebuilt"
+[[ -z $(ls -A "$work/cut/own-lists") ]] || fail "the own join handed ffmpeg a list"
+merge "$work/cut/tree" "$work/cut/ffmpeg" "$work/cut/ffmpeg-lists" --join ffmpeg
+[[ $code == 0 ]] || fail "--join ffmpeg exited with $code"
+"$here/compare_joins.py" "$work/cut/own/$video" "$work/cut/ffmpeg/$video" --end-as-ffmpeg || fail "the joins differ"
+
 form="H.264, G.711 A-law"
 make_clip() {
   ffmpeg -v error $(pictures "$3") $(sine "$2" 8000) -c:v libx264 -bf 0 -pix_fmt yuv420p -c:a pcm_alaw -ac 1 \
