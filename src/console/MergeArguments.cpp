@@ -97,8 +97,8 @@ ParsedArguments ParseMergeArguments(std::span<const std::u16string> arguments) {
             name = argument.substr(0, equals);
             value = argument.substr(equals + 1);
         }
-        constexpr std::array<std::u16string_view, 6> kValued{u"--gmt",      u"--longest", u"--ffmpeg",
-                                                             u"--left-out", u"--settle",  u"--move-merged"};
+        constexpr std::array<std::u16string_view, 7> kValued{u"--gmt",    u"--longest",     u"--ffmpeg", u"--left-out",
+                                                             u"--settle", u"--move-merged", u"--join"};
         bool known = false;
         for (std::u16string_view valued : kValued)
             known = known || name == valued;
@@ -129,6 +129,9 @@ ParsedArguments ParseMergeArguments(std::span<const std::u16string> arguments) {
             while (folder.size() > 1 && (folder.back() == u'\\' || folder.back() == u'/'))
                 folder.remove_suffix(1);
             options.moveMerged = folder;
+        } else if (name == u"--join") {
+            if (value != u"own" && value != u"ffmpeg") return Wrong(u"--join takes own or ffmpeg, not " + Quoted(value));
+            options.join = value == u"own" ? JoinWay::Own : JoinWay::Ffmpeg;
         } else {
             const std::optional<std::chrono::seconds> settle = ReadSettle(value);
             if (!settle)
@@ -178,13 +181,16 @@ std::u16string MergeHelpText(std::u16string_view program, std::u16string_view ve
            u"                       and the sound of its clips, move those clips into DIR,\n"
            u"                       below the source folder's name (DIR/Porch/...); DIR must\n"
            u"                       be on the source's drive\n"
+           u"  --join WAY           own: clips of H.264 or H.265 with AAC or no sound are joined\n"
+           u"                       by this program, others by ffmpeg (the default); ffmpeg:\n"
+           u"                       every video by ffmpeg\n"
            u"  --dry-run            print what would be done and write nothing\n"
            u"  --help               this text\n"
            u"\n"
            u"A video whose name is in TARGET already is skipped, so running again does no harm.\n"
            u"Each video is written under a name ending in .joining.mp4 and gets its own name\n"
-           u"only when ffmpeg has joined all of it; ffmpeg's output is kept in a .log file\n"
-           u"beside a video that failed.\n"
+           u"only when all of it is joined; ffmpeg's output is kept in a .log file beside a\n"
+           u"video that ffmpeg failed to join.\n"
            u"\n"
            u"Exit status: 0 every video was made or skipped, 1 a video failed or could not be\n" +
            std::u16string(stopped);

@@ -14,6 +14,8 @@
 
 namespace orvalen {
 
+enum class JoinWay { Own, Ffmpeg };
+
 struct MergeOptions {
     std::u16string source;
     std::u16string target;
@@ -28,6 +30,10 @@ struct MergeOptions {
     // --move-merged: where the clips of each video made and verified go;
     // empty when they stay.
     std::u16string moveMerged;
+    // Own: a video of H.264 or H.265 clips with AAC or no sound is joined
+    // by the program itself, any other by ffmpeg; Ffmpeg (--join ffmpeg):
+    // every video by ffmpeg.
+    JoinWay join = JoinWay::Own;
     bool dryRun = false;
     bool help = false; // --help: the help text and nothing else
 };

@@ -5,6 +5,7 @@
 #include "ConsoleHost.h"
 #include "ErrorTexts.h"
 #include "FfmpegProcess.h"
+#include "JoinVideo.h"
 #include "LogTail.h"
 #include "MergeTexts.h"
 #include "MergedMoves.h"
@@ -59,9 +60,10 @@ public:
         // Left by an earlier run whose join fell short; ffmpeg would ask
         // before it replaced it.
         RemoveFile(joining);
+        const ClipsHeld held = moves_ != nullptr ? moves_->CountClips(list, items_, FolderOf(logPath_)) : ClipsHeld{};
+        if (own_) return JoinOwn(list, video, *own_, joining, held, stop);
         std::vector<std::u16string> arguments = list.arguments;
         arguments.push_back(joining);
-        const ClipsHeld held = moves_ != nullptr ? moves_->CountClips(list, items_, FolderOf(logPath_)) : ClipsHeld{};
         const auto start = std::chrono::steady_clock::now();
         const FfmpegExit exit = RunFfmpeg(ffmpeg_, arguments, logPath_, stop);
         if (exit.stopped) {
@@ -77,15 +79,50 @@ public:
         // ffmpeg exits with 0 also when it could not open a clip of its
         // list, having joined only the clips before it: the video's own
         // length tells.
+        return Finish(list, video, joining, held, start, true);
+    }
+
+    // The next video is joined by the program itself, from these clips'
+    // tables; none sends it to ffmpeg.
+    void JoinOwnNext(std::optional<OwnJoin> own) { own_ = std::move(own); }
+
+private:
+    bool JoinOwn(const PlannedList& list, const PreparedVideo& video, const OwnJoin& own, const std::u16string& joining,
+                 const ClipsHeld& held, std::stop_token stop) {
+        const auto start = std::chrono::steady_clock::now();
+        try {
+            if (!WriteOwnJoin(own, joining, stop)) {
+                RemoveFile(joining);
+                PrintLine(u"stopped");
+                return false;
+            }
+        } catch (const AppError& error) {
+            RemoveFile(joining);
+            return Fail(FailedText(ErrorText(error)));
+        }
+        return Finish(list, video, joining, held, start, false);
+    }
+
+    // The video's length, read from the video written, against the
+    // prepared length; with --move-merged its pictures and sound against
+    // its clips'; then its own name.
+    bool Finish(const PlannedList& list, const PreparedVideo& video, const std::u16string& joining,
+                const ClipsHeld& held, std::chrono::steady_clock::time_point start, bool ffmpegLog) {
         const ClipCheckResult made = CheckClip(joining);
         const std::chrono::duration<double> length =
             made.condition == ClipCondition::Intact ? made.length.Whole() : std::chrono::duration<double>{};
-        if (JoinedShort(length, video.length)) return FailWithLog(list, ShortText(length, video.length));
+        if (JoinedShort(length, video.length)) {
+            const std::u16string text = ShortText(length, video.length);
+            return ffmpegLog ? FailWithLog(list, text) : Fail(text);
+        }
         // A video that does not hold its clips fails as a short one does,
         // and every clip stays.
         if (moves_ != nullptr) {
             const VideoVerdict verdict = moves_->Verify(joining, list, items_, held);
-            if (!verdict.Verified()) return FailWithLog(list, FailedText(KeptText(verdict)));
+            if (!verdict.Verified()) {
+                const std::u16string text = FailedText(KeptText(verdict));
+                return ffmpegLog ? FailWithLog(list, text) : Fail(text);
+            }
         }
         if (!RenameFile(joining, list.video)) {
             RemoveFile(joining);
@@ -97,7 +134,6 @@ public:
         return true;
     }
 
-private:
     bool Fail(const std::u16string& text) {
         ++counts_.failed;
         PrintLine(text);
@@ -114,20 +150,19 @@ private:
     MergeCounts& counts_;
     MergedMoves* moves_ = nullptr;
     std::span<const PlanItem> items_;
+    std::optional<OwnJoin> own_;
 };
 
 // The videos of a prepared Run, one after the other, each with its line: a
-// video to be made is joined by ffmpeg, or, in a dry run, only said to be
-// made; one skipped as made already or left for the next time says so.
+// video to be made is joined by the program itself or by ffmpeg, or, in a
+// dry run, only said to be made; one skipped as made already or left for
+// the next time says so.
 class JoinLoop : public RunExecution {
 public:
     JoinLoop(const MergeOptions& options, ListPathForm listPaths, const std::u16string& ffmpeg, MergeCounts& counts)
         : options_(options), listPaths_(listPaths), ffmpeg_(ffmpeg), counts_(counts) {}
 
-    void UseMoves(MergedMoves* moves, std::span<const PlanItem> items) {
-        moves_ = moves;
-        items_ = items;
-    }
+    void UseMoves(MergedMoves* moves) { moves_ = moves; }
 
     // A dry run, or a Run that joins nothing, makes no folder; but a video
     // made already is verified against its rebuilt clips' copies, which
@@ -140,12 +175,14 @@ public:
     // end with everything in it (the folder is never kept for a script),
     // or by a later Run when this program is killed.
     bool Execute(const PreparedRun& run, const MergePlan& merge, NewRunFolder* folder, std::stop_token stop) override {
+        items_ = run.Items();
         // Without a folder (a dry run) nothing is joined.
         const std::u16string logPath = folder != nullptr ? folder->Path() + u"\\ffmpeg.log" : std::u16string();
         std::optional<VideoJoin> join;
         if (folder != nullptr) {
             folder->HoldWhileRunning();
             WritePlan(merge, run.Items(), listPaths_);
+            runFolder_ = folder->Path();
             join.emplace(ffmpeg_, logPath, counts_);
             join->UseMoves(moves_, items_);
         }
@@ -169,6 +206,7 @@ public:
                               (moves_ != nullptr ? moves_->ToBeMoved(merge.lists[v], items_) : u""));
                     break;
                 }
+                join->JoinOwnNext(OwnJoinOf(merge.lists[v]));
                 if (!join->Join(merge.lists[v], video, stop)) return false;
                 break;
             }
@@ -187,7 +225,23 @@ private:
         return verdict.Verified() ? moves_->Move(list, items_) : u", " + KeptText(verdict);
     }
 
+    // The list's clips, as the program itself can join them: the clips it
+    // names (a rebuilt clip's copy in the run folder), none cut short.
+    std::optional<OwnJoin> OwnJoinOf(const PlannedList& list) const {
+        if (options_.join != JoinWay::Own) return std::nullopt;
+        std::vector<std::u16string> paths;
+        for (std::size_t i = list.first; i < list.end; ++i) {
+            const PlanItem& item = items_[i];
+            if (item.leftOut) continue;
+            if (item.cutShort) return std::nullopt;
+            paths.push_back(item.listedAs.empty() ? std::u16string(item.path)
+                                                  : runFolder_ + u"\\" + std::u16string(item.listedAs));
+        }
+        return PrepareOwnJoin(std::move(paths));
+    }
+
     const MergeOptions& options_;
+    std::u16string runFolder_;
     ListPathForm listPaths_;
     const std::u16string& ffmpeg_;
     MergeCounts& counts_;
@@ -253,7 +307,7 @@ int Merge(const MergeOptions& options, const MergeMachine& machine, std::stop_to
     MergeCounts counts;
     counts.leftOut = run.LeftOut().size();
     JoinLoop loop(options, machine.listPaths, ffmpeg, counts);
-    if (moves) loop.UseMoves(&*moves, run.Items());
+    if (moves) loop.UseMoves(&*moves);
     if (!CarryOutPreparedRun(run, loop, stop)) return kExitStopped;
     for (const LeftOutClip& clip : run.LeftOut())
         PrintLine(LeftOutLine(clip.path, clip.condition));

@@ -59,10 +59,10 @@ set +e
 wine_out=$(LANG=C.UTF-8 TEMP=$(win "$work/temp") TMP=$(win "$work/temp") ORVALEN_KEEP_LISTS=$(win "$work/lists-wine") \
   ORVALEN_REAL_FFMPEG=$(win "$work/program/ffmpeg.exe") \
   "$wine_run" "$work/program/OrvalenMerge.exe" "$(win "$tree")" "$(win "$work/out-wine")" --longest 1h \
-  --ffmpeg "$(win "$work/program/ffmpeg-seams.exe")" 2>&1 | tr -d '\r')
+  --ffmpeg "$(win "$work/program/ffmpeg-seams.exe")" --join ffmpeg 2>&1 | tr -d '\r')
 wine_code=$?
 linux_out=$(TMPDIR=$work/temp ORVALEN_KEEP_LISTS=$work/lists-linux ORVALEN_REAL_FFMPEG=$(command -v ffmpeg) \
-  "$linux_merge" "$tree" "$work/out-linux" --longest 1h --ffmpeg "$seams_sh" 2>&1)
+  "$linux_merge" "$tree" "$work/out-linux" --longest 1h --ffmpeg "$seams_sh" --join ffmpeg 2>&1)
 linux_code=$?
 set -e
 printf '%s\n' "$wine_out" | sed 's/^/  [wine] /'

@@ -192,7 +192,7 @@ check_video "$work/out-recording/$second_video" 2
 
 case="target refuses one video"
 mkdir -p "$work/out-refused/${second_video%.mp4}.joining.mp4"
-merge "$(hostpath "$work/night")" "$(hostpath "$work/out-refused")"
+merge "$(hostpath "$work/night")" "$(hostpath "$work/out-refused")" --join ffmpeg
 expect_code 1
 expect_line "[2/3] $second_video: 2 clips, 6 s ... failed: "
 expect_line "2 made, 0 skipped, 0 left for next time, 1 failed; 0 clips left out."
@@ -203,12 +203,23 @@ check_video "$work/out-refused/$gate_video" 2
 [[ ! -e $work/out-refused/${first_video%.mp4}.log ]] || fail "a log for a video that was made"
 expect_temp_empty
 
+case="target refuses one video joined by the program itself"
+mkdir -p "$work/out-refused-own/${second_video%.mp4}.joining.mp4"
+merge "$(hostpath "$work/night")" "$(hostpath "$work/out-refused-own")"
+expect_code 1
+expect_line "[2/3] $second_video: 2 clips, 6 s ... failed: "
+expect_line "2 made, 0 skipped, 0 left for next time, 1 failed; 0 clips left out."
+[[ ! -e $work/out-refused-own/$second_video ]] || fail "a file under the name of the video that failed"
+check_video "$work/out-refused-own/$first_video" 3
+check_video "$work/out-refused-own/$gate_video" 2
+expect_temp_empty
+
 case="clip deleted after the check"
 make_night "$work/seam"
 mkdir -p "$work/out-seam"
 ORVALEN_DELETE_FIRST=$(hostpath "$work/seam/Porch/2019Y07M18D08H/59M00S.mp4") \
 ORVALEN_REAL_FFMPEG=$(hostpath "$ffmpeg_exe") \
-  merge "$(hostpath "$work/seam")" "$(hostpath "$work/out-seam")" --ffmpeg "$(hostpath "$seams")"
+  merge "$(hostpath "$work/seam")" "$(hostpath "$work/out-seam")" --ffmpeg "$(hostpath "$seams")" --join ffmpeg
 expect_code 1
 expect_line "[1/3] $first_video: 3 clips, 9 s ... failed: 3 s of 9 s joined"
 [[ ! -e $work/out-seam/$first_video ]] || fail "the short video under its own name"
@@ -312,7 +323,8 @@ expect_line "is not a valid date and time"
 expect_temp_empty
 
 case="Ctrl+C"
-# Thirty videos of one clip each; Ctrl+C comes once the first is made.
+# Thirty videos of one clip each; Ctrl+C comes once the first is made, by
+# ffmpeg, whose joins take long enough for the others to be still to come.
 mkdir -p "$work/stopped/Cam/2019Y07M18D08H" "$work/out-stopped"
 for ((minute = 0; minute < 60; minute += 2)); do
   cp "$clip" "$work/stopped/Cam/2019Y07M18D08H/$(printf '%02d' $minute)M00S.mp4"
@@ -321,9 +333,10 @@ find "$work/stopped" -name '*.mp4' -exec touch -d '2 hours ago' {} +
 set +e
 if [[ $host == wine ]]; then
   out=$("$(dirname "$0")/send_ctrl_c.py" "made in" "$wine_run" "$program" \
-    "$(hostpath "$work/stopped")" "$(hostpath "$work/out-stopped")" 2>&1 | tr -d '\r')
+    "$(hostpath "$work/stopped")" "$(hostpath "$work/out-stopped")" --join ffmpeg 2>&1 | tr -d '\r')
 else
-  out=$("$(dirname "$0")/send_ctrl_c.py" "made in" $emulator "$program" "$work/stopped" "$work/out-stopped" 2>&1)
+  out=$("$(dirname "$0")/send_ctrl_c.py" "made in" $emulator "$program" "$work/stopped" "$work/out-stopped" \
+    --join ffmpeg 2>&1)
 fi
 code=$?
 set -e
@@ -409,10 +422,10 @@ start_slow_join() {
   local source=$1 target=$2 i
   export ORVALEN_SLOW_JOIN=1 ORVALEN_REAL_FFMPEG=$(hostpath "$ffmpeg_exe")
   if [[ $host == wine ]]; then
-    "$wine_run" "$program" "$(hostpath "$source")" "$(hostpath "$target")" --ffmpeg "$(hostpath "$seams")" \
+    "$wine_run" "$program" "$(hostpath "$source")" "$(hostpath "$target")" --ffmpeg "$(hostpath "$seams")" --join ffmpeg \
       >"$work/slow.out" 2>&1 &
   else
-    $emulator "$program" "$source" "$target" --ffmpeg "$seams" >"$work/slow.out" 2>&1 &
+    $emulator "$program" "$source" "$target" --ffmpeg "$seams" --join ffmpeg >"$work/slow.out" 2>&1 &
   fi
   slow_pid=$!
   unset ORVALEN_SLOW_JOIN ORVALEN_REAL_FFMPEG
@@ -564,7 +577,7 @@ cp "$work/losing/Porch/2019Y07M18D08H/59M00S.mp4" "$work/losing-59.mp4"
 ORVALEN_REPLACE_FIRST=$(hostpath "$work/losing/Porch/2019Y07M18D08H/59M00S.mp4") \
 ORVALEN_REPLACE_WITH=$(hostpath "$short") ORVALEN_REAL_FFMPEG=$(hostpath "$ffmpeg_exe") \
   merge "$(hostpath "$work/losing")" "$(hostpath "$work/out-losing")" --move-merged "$(hostpath "$work/lost-moved")" \
-  --ffmpeg "$(hostpath "$seams")"
+  --ffmpeg "$(hostpath "$seams")" --join ffmpeg
 expect_code 1
 expect_line "[1/3] $first_video: 3 clips, 9 s ... failed: clips kept: the video holds 85 of 90 pictures"
 expect_line "2 made, 0 skipped, 0 left for next time, 1 failed; 0 clips left out. 4 clips moved, 3 kept."
@@ -584,11 +597,11 @@ make_night "$work/twice"
 mkdir -p "$work/out-twice" "$work/twice-moved"
 if [[ $host == wine ]]; then
   ORVALEN_SLOW_START=2 ORVALEN_REAL_FFMPEG=$(hostpath "$ffmpeg_exe") "$wine_run" "$program" "$(hostpath "$work/twice")" \
-    "$(hostpath "$work/out-twice")" --move-merged "$(hostpath "$work/twice-moved")" --ffmpeg "$(hostpath "$seams")" \
+    "$(hostpath "$work/out-twice")" --move-merged "$(hostpath "$work/twice-moved")" --ffmpeg "$(hostpath "$seams")" --join ffmpeg \
     >"$work/first.out" 2>&1 &
 else
   ORVALEN_SLOW_START=2 ORVALEN_REAL_FFMPEG=$ffmpeg_exe $emulator "$program" "$work/twice" "$work/out-twice" \
-    --move-merged "$work/twice-moved" --ffmpeg "$seams" >"$work/first.out" 2>&1 &
+    --move-merged "$work/twice-moved" --ffmpeg "$seams" --join ffmpeg >"$work/first.out" 2>&1 &
 fi
 first_pid=$!
 sleep 1

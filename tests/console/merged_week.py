@@ -124,7 +124,9 @@ def camera_night(night):
 def run_night(night, kill=None):
     night_lists = os.path.join(lists, str(night))
     os.makedirs(night_lists)
-    command = [merge, camera, target, "--move-merged", moved, "--ffmpeg", seams]
+    # The stand-in ffmpeg keeps each night's lists, which tell what every
+    # video holds; the program's own join writes none.
+    command = [merge, camera, target, "--move-merged", moved, "--ffmpeg", seams, "--join", "ffmpeg"]
     run_env = dict(env, ORVALEN_KEEP_LISTS=night_lists)
     if kill == "joins":
         run_env["ORVALEN_SLOW_JOIN"] = "1"

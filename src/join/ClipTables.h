@@ -1,0 +1,76 @@
+#pragma once
+// What a join needs of one clip: its boxes that the joined video reuses,
+// and every track's sample tables as they stand, with where its samples'
+// data lie in the file. Only the forms a join by itself knows are read:
+// one H.264 or H.265 picture track, at most one AAC sound track, each with
+// one sample description and at most one edit; any other clip is none.
+#include "SampleTableReader.h"
+#include "StreamFormat.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orvalen {
+
+// An entry of "ctts": `count` samples in a row whose presentation is
+// `offset` ticks after their decoding (signed in version 1).
+struct CompositionRun {
+    std::uint32_t count = 0;
+    std::uint32_t offset = 0;
+    bool operator==(const CompositionRun&) const = default;
+};
+
+struct TrackTables {
+    FourCC handler{}; // "vide" or "soun"
+    // Whole boxes, as the clip holds them.
+    std::string trackHeader;     // "tkhd"
+    std::string mediaHeader;     // "mdhd"
+    std::string handlerBox;      // "hdlr"
+    std::string mediaInfoHeader; // "vmhd" or "smhd"
+    std::string dataInfo;        // "dinf"
+    std::string descriptions;    // "stsd"
+    std::uint32_t timeScale = 0;
+    // The one edit of "elst": where in the media the presentation starts,
+    // and for how long it lasts in the movie's time scale.
+    bool edited = false;
+    std::uint64_t editStart = 0;
+    std::uint64_t editDuration = 0;
+    SampleTableEntries samples;
+    std::uint64_t chunkCount = 0; // of samples.chunkOffsets, kept when they are shed
+    // "stss"; every sample is a key frame without one.
+    bool allSync = true;
+    std::vector<std::uint32_t> syncSamples;
+    std::uint8_t compositionVersion = 0;
+    std::vector<CompositionRun> compositions; // "ctts", empty without one
+    std::uint64_t compositionCount = 0;       // its entries, kept when they are shed
+    std::uint64_t mediaDuration = 0;          // every sample's duration together
+};
+
+struct ClipTables {
+    std::string fileType;    // "ftyp"
+    std::string movieHeader; // "mvhd"
+    std::uint32_t movieTimeScale = 0;
+    std::vector<TrackTables> tracks; // in the order of the "moov" box
+    std::uint64_t fileSize = 0;
+    // Where the samples' data lie, from the first chunk's start to the
+    // last byte of any chunk.
+    std::uint64_t dataStart = 0;
+    std::uint64_t dataEnd = 0;
+};
+
+// Frees what a clip's tables hold per sample or chunk (the sizes of
+// "stsz", the entries of "ctts", the chunk offsets), keeping their counts:
+// the clips of a day hold them only while the "moov" box is written, one
+// clip at a time.
+void ShedSampleEntries(ClipTables& clip);
+
+// The tables of a clip from its "ftyp" and "moov" boxes, or none when the
+// clip is of a form that a join by itself does not know (fragments, other
+// codecs or tracks, several edits), or its tables disagree with one another
+// or with its size.
+std::optional<ClipTables> ClipTablesOf(std::string_view fileType, std::string_view movie, std::uint64_t fileSize);
+
+} // namespace orvalen

@@ -1,0 +1,36 @@
+#pragma once
+// A video joined by the program itself from clips on disk: their tables
+// read, the plan made (JoinPlan), then "ftyp", "moov" and one "mdat" box
+// written, each clip's data copied (or shared) into it by the system.
+#include "ClipTables.h"
+
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <vector>
+
+namespace orvalen {
+
+// The one reader of a clip's tables from its file for a join: its
+// "ftyp" and "moov" boxes read whole. None when the file cannot be read,
+// its top-level boxes do not tile it, or it is of a form a join by itself
+// does not know (ClipTablesOf).
+std::optional<ClipTables> ReadClipTables(const std::u16string& path);
+
+struct OwnJoin {
+    std::vector<std::u16string> paths;
+    std::vector<ClipTables> clips;
+};
+
+// The clips' tables, when the program can join them itself: every clip
+// read and planned (PlanJoin) without a file written. None sends the
+// video to ffmpeg.
+std::optional<OwnJoin> PrepareOwnJoin(std::vector<std::u16string> paths);
+
+// Writes the video to `target`, which must not exist; false when the stop
+// was asked between two clips (the partial file stays for the caller to
+// remove). Raises AppError when a file cannot be made, read or written, or
+// a clip is no longer the size it was read at.
+bool WriteOwnJoin(const OwnJoin& join, const std::u16string& target, std::stop_token stop);
+
+} // namespace orvalen

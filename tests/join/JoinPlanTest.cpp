@@ -1,0 +1,269 @@
+// The plan and the "moov" box of a joined video, on the small real clips of
+// tests/recovery/clips in memory: the video is laid out as the writer lays
+// it (ftyp, moov, mdat with each clip's data at its place) and read back by
+// the program's own readers, sample by sample against the clips.
+#include "ClipTables.h"
+#include "JoinPlan.h"
+#include "JoinedMovie.h"
+#include "MemoryBoxes.h"
+#include "Mp4Boxes.h"
+#include "RecoveryFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace orvalen {
+namespace {
+
+ClipTables TablesOf(const std::string& clip) {
+    const auto ftyp = Child(clip, "ftyp");
+    const auto moov = Child(clip, "moov");
+    EXPECT_TRUE(ftyp && moov);
+    std::optional<ClipTables> tables = ClipTablesOf(ftyp->whole, moov->whole, clip.size());
+    EXPECT_TRUE(tables);
+    return tables.value_or(ClipTables{});
+}
+
+std::string Number(std::uint64_t value, int count) {
+    std::string bytes;
+    for (int i = count - 1; i >= 0; --i)
+        bytes.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+    return bytes;
+}
+
+// The video's bytes as WriteOwnJoin lays them out.
+std::string JoinedBytes(const std::vector<std::string>& clips, const std::vector<ClipTables>& tables,
+                        const JoinPlan& plan) {
+    std::string video = tables.front().fileType;
+    const std::uint64_t movie = WriteJoinedMovie(tables, plan, [&video](std::string_view bytes) { video += bytes; });
+    EXPECT_EQ(movie, plan.movieSize);
+    EXPECT_EQ(video.size(), plan.dataOffset);
+    video += Number(1, 4) + "mdat" + Number(plan.fileSize - plan.dataOffset, 8);
+    for (std::size_t c = 0; c < clips.size(); ++c) {
+        const ClipPlacement& place = plan.clips[c];
+        EXPECT_GE(place.targetOffset, video.size());
+        video.resize(place.targetOffset, '\0');
+        video += clips[c].substr(place.sourceOffset, place.length);
+    }
+    EXPECT_EQ(video.size(), plan.fileSize);
+    return video;
+}
+
+struct Sample {
+    std::string bytes;
+    std::uint64_t decode = 0; // its decoding time in the track's media
+    bool key = false;
+    std::uint32_t composition = 0;
+};
+
+// Every sample of a track, in order, with its bytes from `file`.
+std::vector<Sample> SamplesOf(const TrackTables& track, std::string_view file) {
+    std::vector<Sample> samples;
+    const SampleTableEntries& entries = track.samples;
+    std::size_t run = 0;
+    std::uint64_t next = 0;
+    for (std::size_t chunk = 1; chunk <= entries.chunkOffsets.size(); ++chunk) {
+        while (run + 1 < entries.chunkRuns.size() && entries.chunkRuns[run + 1].firstChunk <= chunk)
+            ++run;
+        std::uint64_t at = entries.chunkOffsets[chunk - 1];
+        for (std::uint32_t i = 0; i < entries.chunkRuns[run].samplesPerChunk; ++i, ++next) {
+            const std::uint32_t size = entries.sampleSize != 0 ? entries.sampleSize : entries.sampleSizes[next];
+            samples.push_back({std::string(file.substr(at, size))});
+            at += size;
+        }
+    }
+    std::uint64_t s = 0, time = 0;
+    for (const TimeRun& times : entries.times)
+        for (std::uint32_t i = 0; i < times.count; ++i, ++s) {
+            samples.at(s).decode = time;
+            time += times.delta;
+        }
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        samples[i].key = track.allSync;
+    for (const std::uint32_t key : track.syncSamples)
+        samples.at(key - 1).key = true;
+    s = 0;
+    for (const CompositionRun& offsets : track.compositions)
+        for (std::uint32_t i = 0; i < offsets.count; ++i)
+            samples.at(s++).composition = offsets.offset;
+    return samples;
+}
+
+struct JoinCase {
+    const char* name;
+    std::vector<const char*> clips;
+    std::uint64_t shareBlock;
+};
+
+// The video read back holds each clip's samples, bytes, key frames and
+// presentation offsets as the clip holds them, in clip order; its pictures
+// one after the other; and each clip's sound shown from where its
+// pictures start, the frames its edit hides kept (shortened) in place.
+TEST(JoinPlan, TheVideoHoldsEveryClipsSamplesWhereItsTablesSay) {
+    const JoinCase cases[] = {
+        {"H.264 with AAC, priming hidden", {"h264-aac.mp4", "h264-aac-ref.mp4", "h264-aac.mp4"}, 0},
+        {"H.264 with AAC, blocks shared", {"h264-aac.mp4", "h264-aac-ref.mp4", "h264-aac.mp4"}, 4096},
+        {"H.264 without sound", {"h264-none.mp4", "h264-none-ref.mp4"}, 0},
+        {"H.265 with AAC", {"h265-aac.mp4", "h265-aac-ref.mp4", "h265-aac.mp4"}, 4096},
+        {"H.265 without sound", {"h265-none.mp4", "h265-none-ref.mp4"}, 0},
+        {"B-frames with ctts", {"h264-bframes.mp4", "h264-bframes.mp4", "h264-bframes.mp4"}, 0},
+    };
+    for (const JoinCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> clips;
+        std::vector<ClipTables> tables;
+        for (const char* name : c.clips) {
+            clips.push_back(RecoveryClip(name));
+            tables.push_back(TablesOf(clips.back()));
+        }
+        const std::optional<JoinPlan> plan = PlanJoin(tables, c.shareBlock);
+        ASSERT_TRUE(plan);
+        EXPECT_FALSE(plan->largeOffsets);
+        for (std::size_t k = 0; k < clips.size(); ++k) {
+            const ClipPlacement& place = plan->clips[k];
+            if (c.shareBlock != 0) {
+                // Shared blocks lie at the same place of a block in both.
+                EXPECT_EQ(place.targetOffset % c.shareBlock, 0u);
+                EXPECT_EQ(place.sourceOffset % c.shareBlock, 0u);
+            } else {
+                // Only what the video needs.
+                EXPECT_EQ(place.sourceOffset, tables[k].dataStart);
+            }
+        }
+        const std::string video = JoinedBytes(clips, tables, *plan);
+
+        // The project's check reads it as an intact clip of the clips'
+        // length together.
+        const ClipCheckResult check = CheckClipBoxes(video.size(), [&video](std::uint64_t at, std::span<unsigned char> to) {
+            if (at > video.size() || to.size() > video.size() - at) return false;
+            std::memcpy(to.data(), video.data() + at, to.size());
+            return true;
+        });
+        EXPECT_EQ(check.condition, ClipCondition::Intact);
+        const ClipTables joined = TablesOf(video);
+        ASSERT_EQ(joined.tracks.size(), tables.front().tracks.size());
+        double clipsSeconds = 0;
+        for (const ClipTables& clip : tables)
+            clipsSeconds += static_cast<double>(clip.tracks.front().mediaDuration) / clip.tracks.front().timeScale;
+        EXPECT_NEAR(check.length.Whole().count(), clipsSeconds, 0.001);
+
+        for (std::size_t t = 0; t < joined.tracks.size(); ++t) {
+            const TrackTables& track = joined.tracks[t];
+            const bool pictures = std::string_view(track.handler.data(), 4) == "vide";
+            SCOPED_TRACE(pictures ? "pictures" : "sound");
+            const std::vector<Sample> got = SamplesOf(track, video);
+            std::size_t at = 0;
+            std::uint64_t pictureStart = 0;
+            for (std::size_t k = 0; k < clips.size(); ++k) {
+                const TrackTables& own = tables[k].tracks[t];
+                const std::vector<Sample> want = SamplesOf(own, clips[k]);
+                ASSERT_LE(at + want.size(), got.size());
+                const std::uint64_t first = got[at].decode;
+                for (std::size_t i = 0; i < want.size(); ++i) {
+                    ASSERT_EQ(got[at + i].bytes, want[i].bytes) << "clip " << k << " sample " << i;
+                    EXPECT_EQ(got[at + i].key, want[i].key);
+                    EXPECT_EQ(got[at + i].composition, want[i].composition);
+                }
+                if (pictures) {
+                    EXPECT_EQ(first, pictureStart);
+                } else {
+                    // The first sound its edit shows plays with its first
+                    // picture.
+                    std::size_t shown = 0;
+                    while (shown < want.size() && want[shown].decode < own.editStart)
+                        ++shown;
+                    const std::uint64_t expected =
+                        joined.tracks[t].editStart +
+                        (pictureStart * own.timeScale + tables[k].tracks.front().timeScale / 2) /
+                            tables[k].tracks.front().timeScale;
+                    EXPECT_EQ(got[at + shown].decode, expected + (want[shown].decode - own.editStart)) << "clip " << k;
+                }
+                at += want.size();
+                pictureStart += tables[k].tracks.front().mediaDuration;
+            }
+            EXPECT_EQ(at, got.size());
+        }
+    }
+}
+
+// Clips whose data lie past 4 GiB in the video: 64-bit chunk offsets,
+// each moved by its clip's own step.
+TEST(JoinPlan, ChunkOffsetsPast4GiBAreLarge) {
+    const std::string clip = RecoveryClip("h264-aac.mp4");
+    ClipTables big = TablesOf(clip);
+    // As if each clip's last chunk came 3 GiB after its others.
+    const std::uint64_t gap = std::uint64_t{3} << 30;
+    for (TrackTables& track : big.tracks)
+        if (std::string_view(track.handler.data(), 4) == "vide") track.samples.chunkOffsets.back() += gap;
+    big.dataEnd += gap;
+    big.fileSize += gap;
+    const std::vector<ClipTables> tables{big, big, big};
+    const std::optional<JoinPlan> plan = PlanJoin(tables, 4096);
+    ASSERT_TRUE(plan);
+    EXPECT_TRUE(plan->largeOffsets);
+    EXPECT_GT(plan->clips[2].targetOffset, std::uint64_t{1} << 32);
+    std::string movie;
+    WriteJoinedMovie(tables, *plan, [&movie](std::string_view bytes) { movie += bytes; });
+    const std::optional<ClipTables> joined = ClipTablesOf(big.fileType, movie, plan->fileSize);
+    ASSERT_TRUE(joined);
+    EXPECT_TRUE(Descend(movie, {"moov", "trak", "mdia", "minf", "stbl", "co64"}));
+    for (std::size_t t = 0; t < big.tracks.size(); ++t) {
+        const std::vector<std::uint64_t>& own = big.tracks[t].samples.chunkOffsets;
+        const std::vector<std::uint64_t>& offsets = joined->tracks[t].samples.chunkOffsets;
+        ASSERT_EQ(offsets.size(), 3 * own.size());
+        for (std::size_t k = 0; k < 3; ++k) {
+            const std::uint64_t shift = plan->clips[k].targetOffset - plan->clips[k].sourceOffset;
+            for (std::size_t i = 0; i < own.size(); ++i)
+                EXPECT_EQ(offsets[k * own.size() + i], own[i] + shift);
+        }
+    }
+}
+
+// What a join by itself does not know goes to ffmpeg: G.711 sound, and
+// clips whose tracks differ.
+TEST(JoinPlan, OtherFormsAreNoJoinOfItsOwn) {
+    const std::string alaw = RecoveryClip("h264-alaw.mp4");
+    const auto ftyp = Child(alaw, "ftyp");
+    const auto moov = Child(alaw, "moov");
+    ASSERT_TRUE(ftyp && moov);
+    EXPECT_FALSE(ClipTablesOf(ftyp->whole, moov->whole, alaw.size()));
+    const std::vector<ClipTables> mixed{TablesOf(RecoveryClip("h264-aac.mp4")), TablesOf(RecoveryClip("h264-none.mp4"))};
+    EXPECT_FALSE(PlanJoin(mixed, 0));
+    const std::vector<ClipTables> codecs{TablesOf(RecoveryClip("h264-none.mp4")), TablesOf(RecoveryClip("h265-none.mp4"))};
+    EXPECT_FALSE(PlanJoin(codecs, 0));
+}
+
+} // namespace
+} // namespace orvalen
+
+namespace orvalen {
+namespace {
+
+// Clips held without their entries per sample and chunk, as a day's join
+// holds them, make the same box when each clip's tables are given whole
+// again as it writes.
+TEST(JoinPlan, ShedEntriesGivenAgainMakeTheSameBox) {
+    for (const char* name : {"h264-bframes.mp4", "h264-aac.mp4"}) {
+        SCOPED_TRACE(name);
+        const std::vector<ClipTables> whole(3, TablesOf(RecoveryClip(name)));
+        std::vector<ClipTables> shed = whole;
+        for (ClipTables& clip : shed)
+            ShedSampleEntries(clip);
+        const std::optional<JoinPlan> plan = PlanJoin(whole, 4096);
+        const std::optional<JoinPlan> shedPlan = PlanJoin(shed, 4096);
+        ASSERT_TRUE(plan && shedPlan);
+        EXPECT_EQ(shedPlan->movieSize, plan->movieSize);
+        std::string expected, got;
+        WriteJoinedMovie(whole, *plan, [&expected](std::string_view bytes) { expected += bytes; });
+        WriteJoinedMovie(
+            shed, *shedPlan, [&whole](std::size_t clip) -> const ClipTables& { return whole[clip]; },
+            [&got](std::string_view bytes) { got += bytes; });
+        EXPECT_EQ(got, expected);
+    }
+}
+
+} // namespace
+} // namespace orvalen
