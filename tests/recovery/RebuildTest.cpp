@@ -80,8 +80,9 @@ TEST(ClipRebuildTest, RebuiltTablesListExactlyTheWholeFramesAtEveryCut) {
             } else if (std::string(pair.soundCodec) == "aac") {
                 const auto wholeSound = WholeBefore(soundFrames, cut);
                 const auto rebuiltSound = TrackSamples(rebuilt, "soun");
-                // 1024 samples at 8 kHz a frame, 100 ms a picture.
-                const auto covering = (whole * 800 + 1023) / 1024;
+                // 1024 samples at 8 kHz a frame, 100 ms a picture, after
+                // the priming frame that the edit list hides.
+                const auto covering = (whole * 800 + 1024 + 1023) / 1024;
                 ASSERT_EQ(rebuiltSound.size(), std::max(wholeSound, covering));
                 EXPECT_EQ(Joined(rebuilt, rebuiltSound, wholeSound), Joined(clip, soundFrames, wholeSound));
                 for (auto i = wholeSound; i < rebuiltSound.size(); ++i)
