@@ -41,7 +41,9 @@ std::string Joined(std::string_view clip, const std::vector<TableSample>& sample
 // data: a plan exactly when a frame is whole, whose rebuilt clip lists
 // exactly those frames, bit for bit, with the whole fixed-size sound
 // chunks, or exactly the whole AAC frames, bit for bit, followed by
-// silent frames up to the pictures' length.
+// silent frames up to the pictures' length. With B-frames every whole
+// picture decodes (its references come before it in decoding order) and
+// is kept, and the rebuilt clip shows each at the finished clip's time.
 TEST(ClipRebuildTest, RebuiltTablesListExactlyTheWholeFramesAtEveryCut) {
     for (const auto& pair : CodingPairs()) {
         const std::string name = pair.name;
@@ -53,6 +55,8 @@ TEST(ClipRebuildTest, RebuiltTablesListExactlyTheWholeFramesAtEveryCut) {
         const auto config = ReadAacConfig(ReadRecoveryReference(referenceClip)->soundDescriptions);
         const auto silent = config ? SilentAacFrame(*config).value_or("") : "";
         const auto expectedFormat = CheckInMemory(referenceClip).format;
+        const auto times = PresentationTimes(clip);
+        ASSERT_EQ(times.size(), frames.size());
         const auto data = FirstDataBox(clip);
         for (auto cut = data.offset + 8; cut <= data.end; ++cut) {
             SCOPED_TRACE(name + " cut at " + std::to_string(cut));
@@ -72,6 +76,8 @@ TEST(ClipRebuildTest, RebuiltTablesListExactlyTheWholeFramesAtEveryCut) {
             const auto rebuiltFrames = TrackSamples(rebuilt, "vide");
             ASSERT_EQ(rebuiltFrames.size(), whole);
             EXPECT_EQ(Joined(rebuilt, rebuiltFrames, whole), Joined(clip, frames, whole));
+            EXPECT_EQ(PresentationTimes(rebuilt), std::vector<std::int64_t>(times.begin(), times.begin() + whole));
+            EXPECT_EQ(plan->presentationPlaces.empty(), !pair.bFrames);
             if (std::string(pair.soundCodec) == "pcm_alaw") {
                 const auto rebuiltChunks = TrackChunks(rebuilt, "soun");
                 EXPECT_EQ(Joined(rebuilt, rebuiltChunks, rebuiltChunks.size()),
@@ -82,7 +88,10 @@ TEST(ClipRebuildTest, RebuiltTablesListExactlyTheWholeFramesAtEveryCut) {
                 const auto rebuiltSound = TrackSamples(rebuilt, "soun");
                 // 1024 samples at 8 kHz a frame, 100 ms a picture, after
                 // the priming frame that the edit list hides.
-                const auto covering = (whole * 800 + 1024 + 1023) / 1024;
+                // With B-frames, up to the end of the last picture shown.
+                const auto frame = ReadRecoveryReference(clip)->frameDuration;
+                const auto shown = *std::max_element(times.begin(), times.begin() + whole) / frame + 1;
+                const auto covering = (static_cast<std::size_t>(shown) * 800 + 1024 + 1023) / 1024;
                 ASSERT_EQ(rebuiltSound.size(), std::max(wholeSound, covering));
                 EXPECT_EQ(Joined(rebuilt, rebuiltSound, wholeSound), Joined(clip, soundFrames, wholeSound));
                 for (auto i = wholeSound; i < rebuiltSound.size(); ++i)
