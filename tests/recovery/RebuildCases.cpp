@@ -10,7 +10,7 @@ const std::vector<CodingPair>& CodingPairs() {
         {"h265-aac", "hevc", "aac"}, {"h265-alaw", "hevc", "pcm_alaw"}, {"h265-none", "hevc", ""},
         {"h264-b3-aac", "h264", "aac", true}, {"h264-b2-alaw", "h264", "pcm_alaw", true},
         {"h264-b1-none", "h264", "", true}, {"h265-b4-aac", "hevc", "aac", true},
-        {"h265-b4-none", "hevc", "", true},
+        {"h265-b4-none", "hevc", "", true}, {"h264-vo", "h264", "aac"},
     };
     return pairs;
 }

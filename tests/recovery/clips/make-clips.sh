@@ -35,17 +35,31 @@ video() {
 clip_args() { # coding sound picture frequency
   local coding=$1 sound=$2 picture=$3 frequency=$4
   echo "-f lavfi -i $picture=size=64x48:rate=10"
-  if [ "$sound" != none ]; then echo "-f lavfi -i sine=frequency=$frequency:sample_rate=8000"; fi
+  case $sound in
+  none) ;;
+  vo) echo "-i $work/tone-$frequency.aac" ;;
+  *) echo "-f lavfi -i sine=frequency=$frequency:sample_rate=8000" ;;
+  esac
   echo "$(video "$coding") -t 2"
   case $sound in
   aac) echo "-ac 1 -c:a aac -b:a 8k -f mp4" ;;
   alaw) echo "-ac 1 -c:a pcm_alaw -f mov -brand mp42" ;;
+  vo) echo "-c:a copy -f mp4" ;;
   none) echo "-f mp4" ;;
   esac
 }
 pairs="h264-aac h264-alaw h264-none h265-aac h265-alaw h265-none"
-pairs="$pairs h264-b3-aac h264-b2-alaw h264-b1-none h265-b4-aac h265-b4-none"
+pairs="$pairs h264-b3-aac h264-b2-alaw h264-b1-none h265-b4-aac h265-b4-none h264-vo"
 [ $# -gt 0 ] && pairs="$*"
+# VisualOn's AAC (GStreamer's voaacenc) at 16 kHz mono 32 kb/s of a tone:
+# every frame 256 bytes, and the MP4 writer gives the sound's "stsz" one
+# size and no table (h264-vo).
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+for frequency in 440 880; do
+  gst-launch-1.0 -q audiotestsrc wave=sine freq=$frequency num-buffers=40 ! audio/x-raw,rate=16000,channels=1 ! \
+    voaacenc bitrate=32000 ! aacparse ! audio/mpeg,stream-format=adts ! filesink location="$work/tone-$frequency.aac"
+done
 for pair in $pairs; do
   coding=${pair%-*} sound=${pair##*-}
   # shellcheck disable=SC2046
