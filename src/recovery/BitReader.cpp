@@ -1,18 +1,6 @@
 #include "BitReader.h"
 
-#include <algorithm>
-
 namespace orvalen {
-
-std::uint32_t BitReader::Peek32() const {
-    std::uint32_t value = 0;
-    for (int i = 0; i < 32; ++i) {
-        const auto at = position_ + i;
-        const std::uint32_t bit = at < size_ ? (static_cast<unsigned char>(bytes_[at / 8]) >> (7 - at % 8)) & 1 : 0;
-        value = (value << 1) | bit;
-    }
-    return value;
-}
 
 std::uint32_t BitReader::ReadUnsignedExpGolomb() {
     int zeros = 0;
@@ -30,15 +18,6 @@ std::int32_t BitReader::ReadSignedExpGolomb() {
     const auto code = ReadUnsignedExpGolomb();
     const auto magnitude = static_cast<std::int32_t>((code + 1) / 2);
     return code % 2 == 1 ? magnitude : -magnitude;
-}
-
-void BitReader::Skip(std::uint64_t count) {
-    if (count > size_ - std::min(position_, size_)) {
-        exhausted_ = true;
-        position_ = size_;
-    } else {
-        position_ += count;
-    }
 }
 
 } // namespace orvalen

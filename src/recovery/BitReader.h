@@ -24,7 +24,17 @@ public:
     }
 
     // The next 32 bits without moving past them, zeros past the end.
-    std::uint32_t Peek32() const;
+    // Inline, as Read: the AAC reader peeks at every codeword.
+    std::uint32_t Peek32() const {
+        std::uint32_t value = 0;
+        for (int i = 0; i < 32; ++i) {
+            const auto at = position_ + i;
+            const std::uint32_t bit =
+                at < size_ ? (static_cast<unsigned char>(bytes_[at / 8]) >> (7 - at % 8)) & 1 : 0;
+            value = (value << 1) | bit;
+        }
+        return value;
+    }
 
     // An unsigned Exp-Golomb code, ue(v): leading zeros, a 1, as many bits
     // again. A code of more than 31 leading zeros is no value of the
@@ -33,7 +43,14 @@ public:
     // A signed one, se(v): 1, -1, 2, -2, ... for the codes 1, 2, 3, 4, ...
     std::int32_t ReadSignedExpGolomb();
 
-    void Skip(std::uint64_t count);
+    void Skip(std::uint64_t count) {
+        if (count > size_ - (position_ < size_ ? position_ : size_)) {
+            exhausted_ = true;
+            position_ = size_;
+        } else {
+            position_ += count;
+        }
+    }
     void ByteAlign() { Skip((8 - position_ % 8) % 8); }
 
     bool Exhausted() const { return exhausted_; }
