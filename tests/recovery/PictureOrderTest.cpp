@@ -104,7 +104,9 @@ TEST(PictureOrderTest, ReadsTheParameterSetsAndRefusesOrderCountType1) {
 
 TEST(BitReaderTest, ReadsExpGolombCodes) {
     // 1 | 010 | 011 | 00100 | 0001000 | 010 | 011 | 00101 | 1...
-    BitReader bits(std::string("\xA6\x41\x09\x97\xFF", 5));
+    // The reader holds a view: the bytes outlive it.
+    const std::string codes("\xA6\x41\x09\x97\xFF", 5);
+    BitReader bits(codes);
     EXPECT_EQ(bits.ReadUnsignedExpGolomb(), 0u);
     EXPECT_EQ(bits.ReadUnsignedExpGolomb(), 1u);
     EXPECT_EQ(bits.ReadUnsignedExpGolomb(), 2u);
@@ -115,7 +117,8 @@ TEST(BitReaderTest, ReadsExpGolombCodes) {
     EXPECT_EQ(bits.ReadSignedExpGolomb(), -2);
     EXPECT_FALSE(bits.Exhausted());
     // Zeros to the end: no code, and the reader says so.
-    BitReader zeros(std::string(5, '\0'));
+    const std::string noCode(5, '\0');
+    BitReader zeros(noCode);
     zeros.ReadUnsignedExpGolomb();
     EXPECT_TRUE(zeros.Exhausted());
 }
