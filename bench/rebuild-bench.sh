@@ -5,7 +5,9 @@
 #   natively, rebuild_bench;
 #   under Wine, rebuild_bench.exe;
 # for H.264 with AAC sound (the sound chunks passed over by the search for
-# the next picture chunk) and with A-law sound (copied). The clips, made
+# the next picture chunk), with A-law sound (copied), and with AAC and 3
+# B-frames (pyramid; "bframes": the order counts read from every slice).
+# The clips, made
 # once with Debian's ffmpeg (1280x720, 25 frames a second, no B-frames, a
 # key frame every 2 s; a reference of other pictures), are kept in the
 # build folder; the cut clip is the finished clip's first 95 %, its mdat
@@ -30,13 +32,14 @@ clips=$root/$native_build/rebuild-clips
 mkdir -p "$clips"
 
 make_clip() { # sound picture frequency file
-  local sound_args=(-c:a aac -b:a 64k -f mp4)
+  local sound_args=(-c:a aac -b:a 64k -f mp4) b_frames=(-bf 0)
   [ "$1" = alaw ] && sound_args=(-c:a pcm_alaw -f mov -brand mp42)
+  [ "$1" = bframes ] && b_frames=(-bf 3 -b-pyramid normal)
   ffmpeg -v error -y -f lavfi -i "$2=size=1280x720:rate=25" -f lavfi -i "sine=frequency=$3:sample_rate=8000" \
-    -t 60 -c:v libx264 -preset veryfast -bf 0 -g 50 -b:v 2M -maxrate 2M -bufsize 4M -pix_fmt yuv420p -ac 1 \
+    -t 60 -c:v libx264 -preset veryfast "${b_frames[@]}" -g 50 -b:v 2M -maxrate 2M -bufsize 4M -pix_fmt yuv420p -ac 1 \
     "${sound_args[@]}" "$4"
 }
-for sound in aac alaw; do
+for sound in aac alaw bframes; do
   if [ ! -f "$clips/$sound-cut.mp4" ]; then
     make_clip "$sound" testsrc2 440 "$clips/$sound.mp4"
     make_clip "$sound" smptebars 880 "$clips/$sound-ref.mp4"
@@ -58,16 +61,16 @@ done
 
 header() {
   echo "== $1 (fastest of $runs runs; ratio = rebuild / reading the cut clip once)"
-  printf '%-6s %9s %7s %9s %9s %7s %9s %9s %7s %12s\n' sound MB frames read_s rebuild_s ratio read_cpu rebuild_cpu \
+  printf '%-8s %9s %7s %9s %9s %7s %9s %9s %7s %12s\n' sound MB frames read_s rebuild_s ratio read_cpu rebuild_cpu \
     cpu_rat +reads_s
 }
 row() {
-  awk -v sound="$1" '{printf "%-6s %9.1f %7s %9s %9s %7s %9s %9s %7s %12s\n", sound, $1 / 1e6, $2, $3, $4, $5, $6,
+  awk -v sound="$1" '{printf "%-8s %9.1f %7s %9s %9s %7s %9s %9s %7s %12s\n", sound, $1 / 1e6, $2, $3, $4, $5, $6,
     $7, $8, $9}'
 }
 measure_native() {
   header "native: rebuild_bench"
-  for sound in aac alaw; do
+  for sound in aac alaw bframes; do
     "$root/$native_build/bench/rebuild_bench" "$clips/$sound-ref.mp4" "$clips/$sound-cut.mp4" \
       "$clips/$sound-rebuilt.mp4" "$runs" | row "$sound"
   done
@@ -77,7 +80,7 @@ measure_wine() {
   source scripts/wine-env.sh "$win_build"
   export LANG=C.UTF-8 LC_ALL=C.UTF-8
   local wclips="Z:${clips//\//\\}"
-  for sound in aac alaw; do
+  for sound in aac alaw bframes; do
     wine "$root/$win_build/bench/rebuild_bench.exe" "$wclips\\$sound-ref.mp4" "$wclips\\$sound-cut.mp4" \
       "$wclips\\$sound-rebuilt.mp4" "$runs" 2>/dev/null | tr -d '\r' | row "$sound"
   done

@@ -16,6 +16,8 @@ packages=(
   clang libclang-rt-14-dev
   dpkg-dev patch xz-utils nasm
   g++-aarch64-linux-gnu qemu-user-static
+  # VisualOn's AAC encoder (voaacenc) for the rebuild's clips and benches.
+  gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-bad
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -1,6 +1,7 @@
 #include "AacFrameReader.h"
 
 #include "AacTables.h"
+#include "BitReader.h"
 
 #include <algorithm>
 #include <array>
@@ -26,63 +27,6 @@ constexpr std::array<std::string_view, 8> kConfigurationElements = {
     "", "S", "C", "SC", "SCS", "SCC", "SCCL", "SCCCL",
 };
 constexpr std::array<int, 8> kConfigurationChannels = {0, 1, 2, 3, 4, 5, 6, 8};
-
-// Reads bits most significant first from a fixed number of bytes; a read
-// past them gives zeros and marks the reader exhausted, which every loop
-// that reads checks, so that nothing is read outside the bytes and every
-// loop ends.
-class BitReader {
-public:
-    explicit BitReader(std::string_view bytes) : bytes_(bytes), size_(bytes.size() * 8) {}
-
-    std::uint32_t Read(int count) {
-        std::uint32_t value = 0;
-        for (int i = 0; i < count; ++i)
-            value = (value << 1) | Bit();
-        return value;
-    }
-
-    // The next 32 bits without moving past them, zeros past the end.
-    std::uint32_t Peek32() const {
-        std::uint32_t value = 0;
-        for (int i = 0; i < 32; ++i) {
-            const auto at = position_ + i;
-            const std::uint32_t bit = at < size_ ? (static_cast<unsigned char>(bytes_[at / 8]) >> (7 - at % 8)) & 1 : 0;
-            value = (value << 1) | bit;
-        }
-        return value;
-    }
-
-    void Skip(std::uint64_t count) {
-        if (count > size_ - std::min(position_, size_)) {
-            exhausted_ = true;
-            position_ = size_;
-        } else {
-            position_ += count;
-        }
-    }
-
-    void ByteAlign() { Skip((8 - position_ % 8) % 8); }
-
-    bool Exhausted() const { return exhausted_; }
-    std::uint64_t Position() const { return position_; }
-
-private:
-    std::uint32_t Bit() {
-        if (position_ >= size_) {
-            exhausted_ = true;
-            return 0;
-        }
-        const auto bit = (static_cast<unsigned char>(bytes_[position_ / 8]) >> (7 - position_ % 8)) & 1;
-        ++position_;
-        return bit;
-    }
-
-    std::string_view bytes_;
-    std::uint64_t size_ = 0;
-    std::uint64_t position_ = 0;
-    bool exhausted_ = false;
-};
 
 // A codebook's codewords sorted by their bits left aligned in 32: the
 // codeword that the next bits begin with is the last one not above them.

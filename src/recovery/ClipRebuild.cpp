@@ -1,15 +1,37 @@
 #include "ClipRebuild.h"
 
 #include "MovieWriter.h"
+#include "PictureOrder.h"
 #include "SilentAac.h"
 
+#include <algorithm>
+
 namespace orvalen {
+namespace {
+
+// Each kept picture's place in the order shown, from its first slice's
+// order count; none when one does not read.
+std::optional<std::vector<std::uint64_t>> KeptPresentationPlaces(const RecoveryReference& reference,
+                                                                 std::string_view cutClip,
+                                                                 const std::vector<FoundPicture>& frames) {
+    const auto coding = ReadPictureOrderCoding(reference.coding, reference.videoConfiguration);
+    PictureOrderCounter counter(coding);
+    std::vector<PictureCount> counts;
+    for (const auto& frame : frames) {
+        const auto count = counter.Next(cutClip.substr(frame.sliceOffset, frame.sliceSize));
+        if (!count) return std::nullopt;
+        counts.push_back(*count);
+    }
+    return PresentationPlaces(counts, reference.orderCountStep);
+}
+
+} // namespace
 
 std::optional<RebuildPlan> PlanRebuild(std::string_view referenceClip, std::string_view cutClip) {
     auto reference = ReadRecoveryReference(referenceClip);
-    // Pictures with presentation times of their own would need times that
-    // the cut data does not hold.
-    if (!reference || reference->compositionOffsets) return std::nullopt;
+    // Pictures with presentation times of their own get them from their
+    // order counts, read as the reference's own read.
+    if (!reference || (reference->compositionOffsets && reference->orderCountStep == 0)) return std::nullopt;
     const bool aac = reference->sound == ReferenceSound::VariableSize;
     if (aac) {
         // Only sound whose frames are read and whose silence can be made
@@ -24,6 +46,15 @@ std::optional<RebuildPlan> PlanRebuild(std::string_view referenceClip, std::stri
     if (!recovery) return std::nullopt;
     RebuildPlan plan{std::move(*reference), std::move(*recovery)};
     plan.referenceTicks = plan.reference.videoDuration;
+    if (plan.reference.compositionOffsets) {
+        auto places = KeptPresentationPlaces(plan.reference, cutClip, plan.recovery.frames);
+        if (!places) return std::nullopt;
+        // Up to the end of the last picture shown: pictures cut before it
+        // in the order shown leave their time empty.
+        const auto shown = places->empty() ? 0 : *std::max_element(places->begin(), places->end()) + 1;
+        plan.recovery.keptTicks = shown * static_cast<std::uint64_t>(plan.reference.frameDuration);
+        plan.presentationPlaces = std::move(*places);
+    }
     if (aac) {
         std::uint64_t kept = 0;
         for (const auto& chunk : plan.recovery.sound)
@@ -32,7 +63,9 @@ std::optional<RebuildPlan> PlanRebuild(std::string_view referenceClip, std::stri
         // running a little past it.
         const auto& ref = plan.reference;
         const auto perFrame = static_cast<std::uint64_t>(ref.videoTimeScale) * ref.soundSampleDuration;
-        const auto needed = (plan.recovery.keptTicks * ref.soundTimeScale + perFrame - 1) / perFrame;
+        // The edit list hides the encoder's priming frame before them.
+        const auto hidden = ref.soundMediaTime.value_or(0) * ref.videoTimeScale;
+        const auto needed = (plan.recovery.keptTicks * ref.soundTimeScale + hidden + perFrame - 1) / perFrame;
         plan.silentFrames = needed > kept ? needed - kept : 0;
         plan.soundSilent = plan.silentFrames != 0;
         plan.soundWholeSeconds = static_cast<std::uint32_t>(kept * ref.soundSampleDuration / ref.soundTimeScale);

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace orvalen {
 
@@ -24,6 +25,10 @@ struct RebuildPlan {
     // the whole frames kept (the last chunk, cut), silent frames of the
     // reference's configuration follow them, as many as cover the pictures.
     std::uint64_t silentFrames = 0;
+    // With B-frames: each kept picture's place in the order shown, in
+    // frames from the first, from its slices' order counts; empty when
+    // the pictures are shown in decoding order.
+    std::vector<std::uint64_t> presentationPlaces{};
     bool soundSilent = false;            // some of the sound is such silence
     std::uint32_t soundWholeSeconds = 0; // the seconds of sound kept before it, rounded down
 };
@@ -33,7 +38,10 @@ struct RebuildPlan {
 // "moov" box, when the reference gives no usable reference (among them one
 // whose pictures have composition offsets, "ctts", and one whose AAC sound
 // is not AAC-LC of 1024 samples a frame in one or two channels, whose
-// frames are not read nor silence made), or when no whole frame is found.
+// frames are not read nor silence made, and one with composition offets,
+// "ctts", whose pictures' order counts do not read or do not give each of
+// its pictures its own place in the order shown), or when no whole frame
+// is found, or the order counts of the kept pictures do not read.
 std::optional<RebuildPlan> PlanRebuild(std::string_view referenceClip, std::string_view cutClip);
 
 // The whole rebuilt clip: "ftyp", an "mdat" box with the frames and sound

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <vector>
 
 namespace orvalen {
@@ -91,6 +92,10 @@ struct Chunk {
 struct TrackTables {
     std::uint64_t sampleCount = 0;
     std::uint32_t sampleDuration = 0;
+    // The last sample's, when it lasts longer: up to the end of the last
+    // picture shown, when pictures before it in the order shown were cut.
+    std::uint32_t lastDuration = 0;
+    std::vector<std::uint32_t> compositionOffsets; // video with B-frames: one for each sample
     std::uint32_t fixedSize = 0;      // 0: each sample's own size in `sizes`
     std::vector<std::uint32_t> sizes; // when `fixedSize` is 0
     std::vector<std::uint32_t> keys;  // numbers of the key frames, from 1; video only
@@ -99,10 +104,28 @@ struct TrackTables {
 
 std::string SampleTables(const TrackTables& tables, bool video) {
     std::string stts;
-    PutNumber(stts, tables.sampleCount == 0 ? 0 : 1, 4);
-    if (tables.sampleCount != 0) {
-        PutNumber(stts, tables.sampleCount, 4);
+    const bool longerLast = tables.sampleCount != 0 && tables.lastDuration > tables.sampleDuration;
+    const std::uint64_t evenSamples = longerLast ? tables.sampleCount - 1 : tables.sampleCount;
+    PutNumber(stts, (evenSamples != 0 ? 1 : 0) + (longerLast ? 1 : 0), 4);
+    if (evenSamples != 0) {
+        PutNumber(stts, evenSamples, 4);
         PutNumber(stts, tables.sampleDuration, 4);
+    }
+    if (longerLast) {
+        PutNumber(stts, 1, 4);
+        PutNumber(stts, tables.lastDuration, 4);
+    }
+    // One entry for each run of samples with the same offset.
+    std::string ctts;
+    std::uint32_t cttsEntries = 0;
+    for (std::size_t i = 0; i < tables.compositionOffsets.size();) {
+        auto end = i + 1;
+        while (end < tables.compositionOffsets.size() && tables.compositionOffsets[end] == tables.compositionOffsets[i])
+            ++end;
+        PutNumber(ctts, end - i, 4);
+        PutNumber(ctts, tables.compositionOffsets[i], 4);
+        ++cttsEntries;
+        i = end;
     }
     std::string stsz;
     PutNumber(stsz, tables.fixedSize, 4);
@@ -129,6 +152,11 @@ std::string SampleTables(const TrackTables& tables, bool video) {
     for (const auto& chunk : tables.chunks)
         PutNumber(stco, chunk.offset, longOffsets ? 8 : 4);
     std::string result = FullBoxOf("stts", stts);
+    if (cttsEntries != 0) {
+        std::string count;
+        PutNumber(count, cttsEntries, 4);
+        result += FullBoxOf("ctts", count + ctts);
+    }
     if (video) {
         std::string stss;
         PutNumber(stss, tables.keys.size(), 4);
@@ -140,15 +168,32 @@ std::string SampleTables(const TrackTables& tables, bool video) {
     return result;
 }
 
+// An edit list of one edit that shows the media from `mediaTime` on for
+// `duration` in the movie's time scale, at its rate.
+std::string EditList(std::uint64_t mediaTime, std::uint64_t duration) {
+    const bool longTimes = mediaTime > 0x7FFFFFFF || duration > kMax32;
+    std::string elst;
+    PutNumber(elst, longTimes ? 1 : 0, 1);
+    PutNumber(elst, 0, 3);
+    PutNumber(elst, 1, 4);
+    PutNumber(elst, duration, longTimes ? 8 : 4);
+    PutNumber(elst, mediaTime, longTimes ? 8 : 4);
+    PutNumber(elst, 0x10000, 4); // media_rate 1.0
+    return BoxOf("edts", BoxOf("elst", elst));
+}
+
+// `mediaTime`: where the track's edit list starts its media, if it has one.
 std::string Track(const ReferenceTrackBoxes& boxes, const std::string& descriptions, const TrackTables& tables,
-                  bool video, std::uint32_t trackId, std::uint64_t mediaDuration, std::uint64_t movieDuration) {
+                  bool video, std::uint32_t trackId, std::uint64_t mediaDuration, std::uint64_t movieDuration,
+                  std::optional<std::uint64_t> mediaTime) {
     auto tkhd = boxes.trackHeader;
     SetTrackHeader(tkhd, trackId, movieDuration);
     auto mdhd = boxes.mediaHeader;
     SetHeaderDuration(mdhd, mediaDuration);
     const auto stbl = BoxOf("stbl", descriptions + SampleTables(tables, video));
     const auto minf = BoxOf("minf", boxes.mediaInfoHeader + boxes.dataInfo + stbl);
-    return BoxOf("trak", tkhd + BoxOf("mdia", mdhd + boxes.handler + minf));
+    const auto edits = mediaTime ? EditList(*mediaTime, movieDuration) : std::string();
+    return BoxOf("trak", tkhd + edits + BoxOf("mdia", mdhd + boxes.handler + minf));
 }
 
 std::uint64_t InMovieTicks(std::uint64_t ticks, std::uint32_t from, std::uint32_t movieTimeScale) {
@@ -228,21 +273,49 @@ std::string WriteRebuiltClip(const RebuildPlan& plan, std::string_view cutClip) 
             clip += silentFrame;
     }
 
+    // Pictures shown in another order than decoded: each one's offset
+    // from its decoding time to its place in the order shown, all moved by
+    // as much as the edit list then hides again, as much as the
+    // reference's, or more when the kept pictures' order needs it.
+    std::optional<std::uint64_t> videoMediaTime;
+    std::uint64_t videoShown = videoDuration; // up to the end of the last picture shown
+    const auto& places = plan.presentationPlaces;
+    if (!places.empty()) {
+        const std::uint64_t frame = reference.frameDuration;
+        std::uint64_t shift = reference.videoMediaTime.value_or(0);
+        std::uint64_t lastPlace = 0;
+        for (std::size_t i = 0; i < places.size(); ++i) {
+            if (i > places[i]) shift = std::max<std::uint64_t>(shift, (i - places[i]) * frame);
+            lastPlace = std::max(lastPlace, places[i]);
+        }
+        for (std::size_t i = 0; i < places.size(); ++i)
+            video.compositionOffsets.push_back(static_cast<std::uint32_t>(shift + places[i] * frame - i * frame));
+        videoShown = (lastPlace + 1) * frame;
+        if (videoShown > videoDuration)
+            video.lastDuration = static_cast<std::uint32_t>(frame + videoShown - videoDuration);
+        videoMediaTime = shift;
+    }
+
     const auto& movieHeader = reference.movieHeader;
     const auto movieTimeScale = static_cast<std::uint32_t>(ReadField(movieHeader, LongTimes(movieHeader) ? 20 : 12, 4));
     const std::uint64_t soundDuration = sound.sampleCount * static_cast<std::uint64_t>(sound.sampleDuration);
-    const auto videoMovieTicks = InMovieTicks(videoDuration, reference.videoTimeScale, movieTimeScale);
-    const auto soundMovieTicks = InMovieTicks(soundDuration, reference.soundTimeScale, movieTimeScale);
+    // The reference's sound edit hides what its encoder put before the
+    // sound (AAC's priming frame); the kept frames begin with the same.
+    const auto soundMediaTime = soundDuration > reference.soundMediaTime.value_or(0) ? reference.soundMediaTime
+                                                                                       : std::nullopt;
+    const auto videoMovieTicks = InMovieTicks(videoShown, reference.videoTimeScale, movieTimeScale);
+    const auto soundMovieTicks =
+        InMovieTicks(soundDuration - soundMediaTime.value_or(0), reference.soundTimeScale, movieTimeScale);
     const bool hasSound = reference.sound != ReferenceSound::None;
 
     auto mvhd = movieHeader;
     SetHeaderDuration(mvhd, hasSound ? std::max(videoMovieTicks, soundMovieTicks) : videoMovieTicks);
     SetField(mvhd, mvhd.size() - ContentOffset(mvhd) - 4, 4, hasSound ? 3 : 2); // next_track_ID
-    std::string movie =
-        mvhd + Track(reference.videoBoxes, reference.videoDescriptions, video, true, 1, videoDuration, videoMovieTicks);
+    std::string movie = mvhd + Track(reference.videoBoxes, reference.videoDescriptions, video, true, 1, videoShown,
+                                     videoMovieTicks, videoMediaTime);
     if (hasSound)
-        movie +=
-            Track(reference.soundBoxes, reference.soundDescriptions, sound, false, 2, soundDuration, soundMovieTicks);
+        movie += Track(reference.soundBoxes, reference.soundDescriptions, sound, false, 2, soundDuration,
+                       soundMovieTicks, soundMediaTime);
     clip += BoxOf("moov", movie);
     return clip;
 }

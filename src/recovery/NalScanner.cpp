@@ -108,6 +108,10 @@ std::optional<FoundPicture> NalScanner::NextPicture() {
         if (size > end - nalStart) return finish(ScanStop::PartFrame);
         if (hasSlice) picture.afterSlice = true;
         if (nal.role == NalRole::Prefix) picture.prefixTypes |= std::uint64_t{1} << nal.type;
+        if (nal.role == NalRole::Slice && !hasSlice) {
+            picture.sliceOffset = nalStart;
+            picture.sliceSize = size;
+        }
         if (nal.role == NalRole::Slice) {
             hasSlice = true;
             picture.key = nal.key;

@@ -16,6 +16,10 @@ struct FoundPicture {
     bool key = false;              // an IDR (H.264) or IRAP (H.265) picture
     std::uint64_t prefixTypes = 0; // a bit for each NAL unit type before its first slice
     bool afterSlice = false;       // units (slices or others) follow its first slice
+    // Its first slice's NAL unit, after the length field, in the scanned
+    // bytes: its header tells the order in which the picture is shown.
+    std::uint64_t sliceOffset = 0;
+    std::uint64_t sliceSize = 0;
 };
 
 // Why the walk found no further picture.

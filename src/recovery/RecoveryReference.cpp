@@ -3,6 +3,7 @@
 #include "MemoryBoxes.h"
 #include "Mp4Boxes.h"
 #include "NalScanner.h"
+#include "PictureOrder.h"
 #include "SampleTableReader.h"
 
 #include <algorithm>
@@ -22,10 +23,14 @@ struct Track {
     std::uint32_t firstDuration = 0;
     std::uint32_t sampleSize = 0;           // 0 when each sample has its own
     std::vector<std::uint32_t> sampleSizes; // when they have their own
-    std::uint32_t sampleSizeMin = 0;        // of the samples' own sizes, when they have them
+    std::uint64_t sampleCount = 0;
+    // The range of the sizes, whether "stsz" gives one size for all or a
+    // table: a track of one size is as much a track of sizes.
+    std::uint32_t sampleSizeMin = 0;
     std::uint32_t sampleSizeMax = 0;
     std::uint64_t duration = 0; // of "mdhd"
     bool compositionOffsets = false;
+    std::optional<std::uint64_t> mediaTime; // of an edit list of one edit
     std::vector<std::uint64_t> chunkOffsets;
     std::vector<std::uint32_t> chunkSamples;
     ReferenceTrackBoxes boxes;
@@ -42,6 +47,23 @@ std::optional<std::vector<std::uint32_t>> ChunkSamples(const std::vector<ChunkRu
             samples[chunk - 1] = runs[i].samplesPerChunk;
     }
     return samples;
+}
+
+// The media time of an edit list ("edts", "elst") of one edit that plays
+// the media at its rate from there; none for any other list or none.
+std::optional<std::uint64_t> OneEditMediaTime(std::string_view trak) {
+    const auto elst = Descend(trak, {"edts", "elst"});
+    if (!elst) return std::nullopt;
+    const auto version = Field(elst->content, 0, 1);
+    const auto count = Field(elst->content, 4, 4);
+    if (!version || *version > 1 || count != 1) return std::nullopt;
+    const int size = *version == 1 ? 8 : 4;
+    const auto mediaTime = Field(elst->content, 8 + size, size);
+    const auto rate = Field(elst->content, 8 + 2 * size, 4);
+    // A media time of -1 (all bits set) is an empty edit.
+    const bool empty = mediaTime && (*mediaTime >> (8 * size - 1)) != 0;
+    if (!mediaTime || empty || rate != 0x10000) return std::nullopt;
+    return *mediaTime;
 }
 
 std::optional<Track> ReadTrack(std::string_view clip, std::string_view trak) {
@@ -64,6 +86,7 @@ std::optional<Track> ReadTrack(std::string_view clip, std::string_view trak) {
     track.boxes = {std::string(tkhd->whole), std::string(mdhd->whole), std::string(hdlr->whole),
                    std::string(mediaHeader->whole), std::string(dinf->whole)};
     track.compositionOffsets = Child(stbl->content, "ctts").has_value();
+    track.mediaTime = OneEditMediaTime(trak);
     const auto stsd = Child(stbl->content, "stsd");
     const auto stts = Child(stbl->content, "stts");
     const auto stsz = Child(stbl->content, "stsz");
@@ -84,12 +107,16 @@ std::optional<Track> ReadTrack(std::string_view clip, std::string_view trak) {
     if (read.condition != ClipCondition::Intact || tables.times.empty()) return std::nullopt;
     track.firstDuration = tables.times.front().delta;
     track.sampleSize = tables.sampleSize;
+    track.sampleCount = tables.sampleCount;
+    if (tables.sampleCount == 0) return std::nullopt;
     if (track.sampleSize == 0) {
-        if (tables.sampleCount == 0) return std::nullopt;
         track.sampleSizes = std::move(tables.sampleSizes);
         const auto [smallest, largest] = std::minmax_element(track.sampleSizes.begin(), track.sampleSizes.end());
         track.sampleSizeMin = *smallest;
         track.sampleSizeMax = *largest;
+    } else {
+        track.sampleSizeMin = track.sampleSize;
+        track.sampleSizeMax = track.sampleSize;
     }
     track.chunkOffsets = std::move(tables.chunkOffsets);
     auto samples = ChunkSamples(tables.chunkRuns, track.chunkOffsets.size());
@@ -98,16 +125,21 @@ std::optional<Track> ReadTrack(std::string_view clip, std::string_view trak) {
     return track;
 }
 
-// lengthSizeMinusOne sits in the low two bits of byte 4 of an avcC record
-// and of byte 21 of an hvcC record.
-std::optional<int> NalLengthSize(const Track& video, VideoCoding coding) {
+// The avcC or hvcC record's contents.
+std::optional<std::string_view> ConfigurationRecord(const Track& video, VideoCoding coding) {
     // A visual sample entry's boxes follow its 8-byte header and 78 bytes
     // of fixed fields.
     constexpr std::size_t kVisualEntryFields = 8 + 78;
     if (video.entry.size() < kVisualEntryFields) return std::nullopt;
     const auto record = Child(video.entry.substr(kVisualEntryFields), coding == VideoCoding::H264 ? "avcC" : "hvcC");
     if (!record) return std::nullopt;
-    const auto field = Field(record->content, coding == VideoCoding::H264 ? 4 : 21, 1);
+    return record->content;
+}
+
+// lengthSizeMinusOne sits in the low two bits of byte 4 of an avcC record
+// and of byte 21 of an hvcC record.
+std::optional<int> NalLengthSize(std::string_view record, VideoCoding coding) {
+    const auto field = Field(record, coding == VideoCoding::H264 ? 4 : 21, 1);
     if (!field) return std::nullopt;
     return static_cast<int>(*field & 3) + 1;
 }
@@ -141,32 +173,69 @@ std::vector<ReferenceChunk> ChunkLayout(const Track& video, const Track& sound, 
     return layout;
 }
 
-// How the camera makes its pictures, from the track's pictures walked one
-// by one: whether each is one slice with nothing after it, and which units
-// come before the slice of key pictures and of the others. A walk over the
-// cut data that holds to it takes no sound bytes that read as units for a
-// part of a picture. Any picture that the walk does not find whole leaves
-// the shape open.
-PictureShape CameraPictureShape(std::string_view clip, const Track& video, VideoCoding coding, int lengthSize) {
-    if (video.sampleSizes.empty()) return {};
-    PictureShape shape{true, 0, 0};
+// The track's pictures, each walked alone in the bytes its sample table
+// gives it; none when one is not one whole picture there.
+std::optional<std::vector<FoundPicture>> TrackPictures(std::string_view clip, const Track& video, VideoCoding coding,
+                                                       int lengthSize) {
+    std::vector<FoundPicture> pictures;
+    const std::uint64_t count = video.sampleSize != 0 ? video.sampleCount : video.sampleSizes.size();
     std::size_t sample = 0;
     for (std::size_t chunk = 0; chunk < video.chunkOffsets.size(); ++chunk) {
         auto offset = video.chunkOffsets[chunk];
-        for (std::uint32_t i = 0; i < video.chunkSamples[chunk] && sample < video.sampleSizes.size(); ++i, ++sample) {
-            const auto size = video.sampleSizes[sample];
-            if (offset > clip.size() || clip.size() - offset < size) return {};
+        for (std::uint32_t i = 0; i < video.chunkSamples[chunk] && sample < count; ++i, ++sample) {
+            const auto size = video.sampleSize != 0 ? video.sampleSize : video.sampleSizes[sample];
+            if (offset > clip.size() || clip.size() - offset < size) return std::nullopt;
             // Alone in the bytes it is walked over, a picture is whole and
             // ends at their end.
             NalScanner scanner(clip.substr(offset, size), 0, coding, lengthSize);
-            const auto found = scanner.NextPicture();
-            if (!found || found->size != size) return {};
-            shape.oneSlice = shape.oneSlice && !found->afterSlice;
-            (found->key ? shape.keyPrefixTypes : shape.otherPrefixTypes) |= found->prefixTypes;
+            auto found = scanner.NextPicture();
+            if (!found || found->size != size) return std::nullopt;
+            found->offset += offset;
+            found->sliceOffset += offset;
+            pictures.push_back(*found);
             offset += size;
         }
     }
+    return pictures;
+}
+
+// How the camera makes its pictures, from the track's pictures: whether
+// each is one slice with nothing after it, and which units come before the
+// slice of key pictures and of the others. A walk over the cut data that
+// holds to it takes no sound bytes that read as units for a part of a
+// picture. Any picture that the walk does not find whole leaves the shape
+// open.
+PictureShape CameraPictureShape(const std::optional<std::vector<FoundPicture>>& pictures) {
+    if (!pictures) return {};
+    PictureShape shape{true, 0, 0};
+    for (const auto& found : *pictures) {
+        shape.oneSlice = shape.oneSlice && !found.afterSlice;
+        (found.key ? shape.keyPrefixTypes : shape.otherPrefixTypes) |= found.prefixTypes;
+    }
     return shape;
+}
+
+// The step between the order counts of the reference's pictures shown one
+// after the other, when their counts give each its own place, one after
+// the other (every place from the first to the last taken once); else 0.
+std::int64_t ReferenceOrderStep(std::string_view clip, const std::optional<std::vector<FoundPicture>>& pictures,
+                                const PictureOrderCoding& coding) {
+    if (!pictures || coding.refusal != PictureOrderRefusal::None) return 0;
+    PictureOrderCounter counter(coding);
+    std::vector<PictureCount> counts;
+    for (const auto& picture : *pictures) {
+        const auto count = counter.Next(clip.substr(picture.sliceOffset, picture.sliceSize));
+        if (!count) return 0;
+        counts.push_back(*count);
+    }
+    const auto step = OrderCountStep(counts);
+    const auto places = PresentationPlaces(counts, step);
+    if (!places) return 0;
+    auto sorted = *places;
+    std::sort(sorted.begin(), sorted.end());
+    for (std::size_t i = 0; i < sorted.size(); ++i)
+        if (sorted[i] != i) return 0;
+    return step;
 }
 
 } // namespace
@@ -204,7 +273,9 @@ std::optional<RecoveryReference> ReadRecoveryReference(std::string_view referenc
         reference.coding = VideoCoding::H265;
     else
         return std::nullopt;
-    const auto lengthSize = NalLengthSize(*video, reference.coding);
+    const auto record = ConfigurationRecord(*video, reference.coding);
+    if (!record) return std::nullopt;
+    const auto lengthSize = NalLengthSize(*record, reference.coding);
     // A length size of 3 is allowed by the records; 1 to 4 are all read.
     if (!lengthSize || video->timeScale == 0 || video->firstDuration == 0) return std::nullopt;
     reference.videoEntry = ToFourCC(type);
@@ -213,24 +284,31 @@ std::optional<RecoveryReference> ReadRecoveryReference(std::string_view referenc
     reference.frameDuration = video->firstDuration;
     reference.videoDescriptions = std::string(video->descriptions);
     reference.videoDuration = video->duration;
-    reference.videoSampleSizeMax = video->sampleSize != 0 ? video->sampleSize : video->sampleSizeMax;
-    reference.pictureShape = CameraPictureShape(referenceClip, *video, reference.coding, reference.nalLengthSize);
+    reference.videoSampleSizeMax = video->sampleSizeMax;
+    const auto pictures = TrackPictures(referenceClip, *video, reference.coding, reference.nalLengthSize);
+    reference.pictureShape = CameraPictureShape(pictures);
     reference.compositionOffsets = video->compositionOffsets;
+    reference.videoConfiguration = std::string(*record);
+    reference.videoMediaTime = video->mediaTime;
+    if (reference.compositionOffsets)
+        reference.orderCountStep =
+            ReferenceOrderStep(referenceClip, pictures, ReadPictureOrderCoding(reference.coding, *record));
     reference.fileType = std::string(fileType->whole);
     reference.movieHeader = std::string(movieHeader->whole);
     reference.videoBoxes = video->boxes;
     if (sound) {
         reference.soundEntry = ToFourCC(sound->entryType);
         reference.soundTimeScale = sound->timeScale;
-        reference.soundSampleSize = sound->sampleSize;
+        // One size for all, given once or in a table of that one size.
+        const bool oneSize = sound->sampleSizeMin == sound->sampleSizeMax;
+        reference.soundSampleSize = oneSize ? sound->sampleSizeMax : 0;
         reference.soundSampleDuration = sound->firstDuration;
         reference.soundDescriptions = std::string(sound->descriptions);
         reference.soundBoxes = sound->boxes;
-        const bool fixed = IsFixedSizeSound(sound->entryType) && sound->sampleSize != 0;
+        reference.soundMediaTime = sound->mediaTime;
+        const bool fixed = IsFixedSizeSound(sound->entryType) && oneSize;
         reference.sound = fixed ? ReferenceSound::FixedSize : ReferenceSound::VariableSize;
-        // Sound of other sizes is followed by the pictures that end its
-        // chunks, which needs the range of its sizes.
-        if (fixed || sound->sampleSizeMax != 0) reference.layout = ChunkLayout(*video, *sound, dataEnd);
+        reference.layout = ChunkLayout(*video, *sound, dataEnd);
     }
     return reference;
 }

@@ -50,8 +50,19 @@ struct RecoveryReference {
     // How the camera makes its pictures, from the reference's own.
     PictureShape pictureShape;
     // The pictures have presentation times of their own ("ctts"): B-frames,
-    // whose order the cut data does not tell.
+    // shown in the order their slices' order counts tell.
     bool compositionOffsets = false;
+    std::string videoConfiguration; // the avcC/hvcC record's contents, with the parameter sets
+    // With composition offsets: the step between the order counts of
+    // pictures shown one after the other, from the reference's own
+    // pictures; 0 when their counts do not give each picture a place of
+    // its own, one after the other, as the clip shows them.
+    std::int64_t orderCountStep = 0;
+    // The media time of the one edit of the track's edit list ("elst"),
+    // in the track's time scale: the reference's presentation starts
+    // there (the composition offset of its first picture shown; the AAC
+    // encoder's priming frame). None without a list of one edit.
+    std::optional<std::uint64_t> videoMediaTime;
     std::string fileType;    // the whole "ftyp" box
     std::string movieHeader; // the whole "mvhd" box
     ReferenceTrackBoxes videoBoxes;
@@ -63,6 +74,7 @@ struct RecoveryReference {
     std::uint32_t soundSampleDuration = 0; // of the first "stts" entry
     std::string soundDescriptions;         // the whole "stsd" box
     ReferenceTrackBoxes soundBoxes;
+    std::optional<std::uint64_t> soundMediaTime;
 
     // Both tracks' chunks by their place in the file, when there is sound
     // of fixed-size samples or samples of sizes of their own (AAC).

@@ -8,6 +8,9 @@ const std::vector<CodingPair>& CodingPairs() {
     static const std::vector<CodingPair> pairs{
         {"h264-aac", "h264", "aac"}, {"h264-alaw", "h264", "pcm_alaw"}, {"h264-none", "h264", ""},
         {"h265-aac", "hevc", "aac"}, {"h265-alaw", "hevc", "pcm_alaw"}, {"h265-none", "hevc", ""},
+        {"h264-b3-aac", "h264", "aac", true}, {"h264-b2-alaw", "h264", "pcm_alaw", true},
+        {"h264-b1-none", "h264", "", true}, {"h265-b4-aac", "hevc", "aac", true},
+        {"h265-b4-none", "hevc", "", true}, {"h264-vo", "h264", "aac"},
     };
     return pairs;
 }
@@ -82,6 +85,44 @@ std::size_t WholeBefore(const std::vector<TableSample>& samples, std::uint64_t c
     while (whole < samples.size() && samples[whole].offset + samples[whole].size <= cut)
         ++whole;
     return whole;
+}
+
+} // namespace orvalen
+
+namespace orvalen {
+
+std::vector<std::int64_t> PresentationTimes(std::string_view clip) {
+    const auto movie = Child(clip, "moov");
+    if (!movie) return {};
+    for (const auto& trak : Boxes(movie->content)) {
+        if (trak.type != "trak") continue;
+        const auto hdlr = Descend(trak.content, {"mdia", "hdlr"});
+        if (!hdlr || hdlr->content.substr(8, 4) != "vide") continue;
+        const auto stbl = Descend(trak.content, {"mdia", "minf", "stbl"});
+        std::vector<std::int64_t> times;
+        const auto stts = Child(stbl->content, "stts")->content;
+        std::int64_t time = 0;
+        for (std::uint64_t e = 0; e < *Field(stts, 4, 4); ++e) {
+            for (std::uint64_t i = 0; i < *Field(stts, 8 + e * 8, 4); ++i) {
+                times.push_back(time);
+                time += static_cast<std::int64_t>(*Field(stts, 12 + e * 8, 4));
+            }
+        }
+        if (const auto ctts = Child(stbl->content, "ctts")) {
+            std::size_t sample = 0;
+            for (std::uint64_t e = 0; e < *Field(ctts->content, 4, 4); ++e)
+                for (std::uint64_t i = 0; i < *Field(ctts->content, 8 + e * 8, 4) && sample < times.size(); ++i)
+                    times[sample++] += static_cast<std::int32_t>(*Field(ctts->content, 12 + e * 8, 4));
+        }
+        if (const auto elst = Descend(trak.content, {"edts", "elst"})) {
+            const auto version = *Field(elst->content, 0, 1);
+            const auto mediaTime = static_cast<std::int64_t>(*Field(elst->content, version == 1 ? 16 : 12, version == 1 ? 8 : 4));
+            for (auto& t : times)
+                t -= mediaTime;
+        }
+        return times;
+    }
+    return {};
 }
 
 } // namespace orvalen

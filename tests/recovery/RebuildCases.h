@@ -15,6 +15,7 @@ struct CodingPair {
     const char* name;
     const char* videoCodec; // as ffprobe names them
     const char* soundCodec; // "" without sound
+    bool bFrames = false;   // its pictures are shown in another order than decoded
 };
 
 const std::vector<CodingPair>& CodingPairs();
@@ -45,5 +46,10 @@ std::size_t WholeBefore(const std::vector<TableSample>& samples, std::uint64_t c
 // The chunks of the first track with that handler, each as one stretch of
 // bytes: fixed-size sound has a sample a byte, too many to list one by one.
 std::vector<TableSample> TrackChunks(std::string_view clip, std::string_view handler);
+
+// The presentation time of each picture of the clip's video track, in
+// decoding order, in its time scale: its decoding time from "stts", plus
+// its "ctts" offset, less the media time of its edit list's one edit.
+std::vector<std::int64_t> PresentationTimes(std::string_view clip);
 
 } // namespace orvalen

@@ -88,9 +88,7 @@ std::vector<std::string> PictureTimes(const std::filesystem::path& clip) {
 std::vector<std::string> PictureMd5s(const std::filesystem::path& clip) { return FrameMd5s(clip, "-map 0:v"); }
 
 // The size and md5 of each sound packet as the clip holds it, in order.
-// Their times are not compared: the finished clip's edit list starts its
-// sound at the encoder's priming frame, which a rebuilt clip has no list
-// for.
+// Their times are compared by the first packet's (the edit lists).
 std::vector<std::string> SoundPacketMd5s(const std::filesystem::path& clip) {
     std::vector<std::string> packets;
     for (const auto& line : FrameMd5s(clip, "-map 0:a -c copy")) {
@@ -118,7 +116,16 @@ struct Finished {
     std::vector<std::string> md5s;
     std::vector<std::string> times;
     std::vector<std::string> soundMd5s; // of AAC packets
+    std::string soundStart;             // the first sound packet's time, in its time base
 };
+
+// The presentation time of the first sound packet, as the edit list shows it.
+std::string SoundStart(const std::filesystem::path& clip) {
+    const auto ran = RunShell("ffprobe -v error -select_streams a -show_entries packet=pts -read_intervals %+#1 "
+                              "-of csv=p=0 '" +
+                              clip.string() + "' 2>/dev/null");
+    return ran.output;
+}
 
 void CheckRebuilt(const CodingPair& pair, const std::string& cutClip, std::size_t whole, std::size_t wholeSound,
                   const Finished& finished, const std::filesystem::path& folder, bool probe, Tally& tally) {
@@ -135,8 +142,20 @@ void CheckRebuilt(const CodingPair& pair, const std::string& cutClip, std::size_
     const auto md5s = PictureMd5s(path);
     tally.kept += md5s.size();
     ASSERT_EQ(md5s.size(), whole);
-    for (std::size_t i = 0; i < whole; ++i)
-        EXPECT_EQ(md5s[i], finished.md5s[i]) << "frame " << i;
+    if (pair.bFrames) {
+        // Shown in their order, each at its time: pictures that the cut
+        // took leave their time empty, so each decoded picture is the
+        // finished clip's of its time, and they come in the order shown.
+        std::size_t at = 0;
+        for (std::size_t i = 0; i < whole; ++i) {
+            while (at < finished.md5s.size() && finished.md5s[at] != md5s[i])
+                ++at;
+            EXPECT_LT(at, finished.md5s.size()) << "frame " << i << ": " << md5s[i];
+        }
+    } else {
+        for (std::size_t i = 0; i < whole; ++i)
+            EXPECT_EQ(md5s[i], finished.md5s[i]) << "frame " << i;
+    }
     if (std::string(pair.soundCodec) == "aac") {
         // Every whole AAC frame, at its time, bit for bit; silence after.
         const auto sound = SoundPacketMd5s(path);
@@ -151,8 +170,11 @@ void CheckRebuilt(const CodingPair& pair, const std::string& cutClip, std::size_
     if (!probe) return;
     const auto times = PictureTimes(path);
     ASSERT_EQ(times.size(), whole);
+    // In decoding order; with B-frames the last picture lasts up to the
+    // end of the last one shown, so only the times are compared.
+    const auto time = [&](const std::string& line) { return pair.bFrames ? line.substr(0, line.find(',')) : line; };
     for (std::size_t i = 0; i < whole; ++i)
-        EXPECT_EQ(times[i], finished.times[i]) << "frame " << i;
+        EXPECT_EQ(time(times[i]), time(finished.times[i])) << "frame " << i;
 
     const auto streams = RunShell("ffprobe -v error -show_entries stream=codec_type,codec_name -of csv=p=0 '" +
                                   path.string() + "' 2>&1");
@@ -160,6 +182,10 @@ void CheckRebuilt(const CodingPair& pair, const std::string& cutClip, std::size_
     std::string expected = std::string(pair.videoCodec) + ",video\n";
     if (*pair.soundCodec) expected += std::string(pair.soundCodec) + ",audio\n";
     EXPECT_EQ(streams.output, expected);
+    // The sound starts where the finished clip's does.
+    if (*pair.soundCodec) {
+        EXPECT_EQ(SoundStart(path), finished.soundStart);
+    }
     if (std::string(pair.soundCodec) == "aac") {
         // Not a word from the decoder.
         const auto sound =
@@ -185,7 +211,8 @@ TEST(RebuildDecodeTest, KeepsEveryWholeFrameBitExact) {
         const auto clip = RecoveryClip(name + ".mp4");
         const auto finishedPath = folder.Path() / (name + ".mp4");
         WriteFile(finishedPath, clip);
-        const Finished finished{PictureMd5s(finishedPath), PictureTimes(finishedPath), SoundPacketMd5s(finishedPath)};
+        const Finished finished{PictureMd5s(finishedPath), PictureTimes(finishedPath), SoundPacketMd5s(finishedPath),
+                                SoundStart(finishedPath)};
         const auto frames = TrackSamples(clip, "vide");
         const auto soundFrames = TrackSamples(clip, "soun");
         ASSERT_EQ(finished.md5s.size(), frames.size());

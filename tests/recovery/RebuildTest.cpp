@@ -41,7 +41,9 @@ std::string Joined(std::string_view clip, const std::vector<TableSample>& sample
 // data: a plan exactly when a frame is whole, whose rebuilt clip lists
 // exactly those frames, bit for bit, with the whole fixed-size sound
 // chunks, or exactly the whole AAC frames, bit for bit, followed by
-// silent frames up to the pictures' length.
+// silent frames up to the pictures' length. With B-frames every whole
+// picture decodes (its references come before it in decoding order) and
+// is kept, and the rebuilt clip shows each at the finished clip's time.
 TEST(ClipRebuildTest, RebuiltTablesListExactlyTheWholeFramesAtEveryCut) {
     for (const auto& pair : CodingPairs()) {
         const std::string name = pair.name;
@@ -53,6 +55,8 @@ TEST(ClipRebuildTest, RebuiltTablesListExactlyTheWholeFramesAtEveryCut) {
         const auto config = ReadAacConfig(ReadRecoveryReference(referenceClip)->soundDescriptions);
         const auto silent = config ? SilentAacFrame(*config).value_or("") : "";
         const auto expectedFormat = CheckInMemory(referenceClip).format;
+        const auto times = PresentationTimes(clip);
+        ASSERT_EQ(times.size(), frames.size());
         const auto data = FirstDataBox(clip);
         for (auto cut = data.offset + 8; cut <= data.end; ++cut) {
             SCOPED_TRACE(name + " cut at " + std::to_string(cut));
@@ -72,6 +76,8 @@ TEST(ClipRebuildTest, RebuiltTablesListExactlyTheWholeFramesAtEveryCut) {
             const auto rebuiltFrames = TrackSamples(rebuilt, "vide");
             ASSERT_EQ(rebuiltFrames.size(), whole);
             EXPECT_EQ(Joined(rebuilt, rebuiltFrames, whole), Joined(clip, frames, whole));
+            EXPECT_EQ(PresentationTimes(rebuilt), std::vector<std::int64_t>(times.begin(), times.begin() + whole));
+            EXPECT_EQ(plan->presentationPlaces.empty(), !pair.bFrames);
             if (std::string(pair.soundCodec) == "pcm_alaw") {
                 const auto rebuiltChunks = TrackChunks(rebuilt, "soun");
                 EXPECT_EQ(Joined(rebuilt, rebuiltChunks, rebuiltChunks.size()),
@@ -80,14 +86,21 @@ TEST(ClipRebuildTest, RebuiltTablesListExactlyTheWholeFramesAtEveryCut) {
             } else if (std::string(pair.soundCodec) == "aac") {
                 const auto wholeSound = WholeBefore(soundFrames, cut);
                 const auto rebuiltSound = TrackSamples(rebuilt, "soun");
-                // 1024 samples at 8 kHz a frame, 100 ms a picture.
-                const auto covering = (whole * 800 + 1023) / 1024;
+                // 1024 samples a frame, 100 ms a picture, after what the
+                // edit list hides (ffmpeg's priming frame; none from
+                // VisualOn's stream copied); with B-frames up to the end
+                // of the last picture shown.
+                const auto ref = ReadRecoveryReference(clip);
+                const auto shown = *std::max_element(times.begin(), times.begin() + whole) / ref->frameDuration + 1;
+                const auto covering =
+                    (static_cast<std::size_t>(shown) * ref->soundTimeScale / 10 + ref->soundMediaTime.value_or(0) + 1023) /
+                    1024;
                 ASSERT_EQ(rebuiltSound.size(), std::max(wholeSound, covering));
                 EXPECT_EQ(Joined(rebuilt, rebuiltSound, wholeSound), Joined(clip, soundFrames, wholeSound));
                 for (auto i = wholeSound; i < rebuiltSound.size(); ++i)
                     EXPECT_EQ(rebuilt.substr(rebuiltSound[i].offset, rebuiltSound[i].size), silent) << i;
                 EXPECT_EQ(plan->soundSilent, covering > wholeSound);
-                EXPECT_EQ(plan->soundWholeSeconds, wholeSound * 1024 / 8000);
+                EXPECT_EQ(plan->soundWholeSeconds, wholeSound * 1024 / ref->soundTimeScale);
             } else {
                 EXPECT_TRUE(TrackChunks(rebuilt, "soun").empty());
             }
@@ -125,6 +138,14 @@ std::string WithAudioConfig(std::string clip, const std::string& config) {
     return clip;
 }
 
+// The avcC record with its count of SPS (the low 5 bits of its sixth
+// byte) at 0.
+std::string WithoutSequenceSets(std::string clip) {
+    const auto at = clip.find("avcC") + 4 + 5;
+    clip[at] = static_cast<char>(clip[at] & 0xE0);
+    return clip;
+}
+
 // References that give no plan, and cut data that holds no frame of the
 // reference's coding: the clip stays damaged rather than guessed.
 TEST(ClipRebuildTest, PlansNothingThatWouldBeAGuess) {
@@ -142,8 +163,9 @@ TEST(ClipRebuildTest, PlansNothingThatWouldBeAGuess) {
         {"a reference cut itself", cut, cut},
         {"no reference at all", "", cut},
         {"a reference of the other coding", RecoveryClip("h265-aac-ref.mp4"), cut},
-        {"a reference with B-frames", RecoveryClip("h264-bframes.mp4"),
-         CutAt(RecoveryClip("h264-none.mp4"), FirstDataBox(RecoveryClip("h264-none.mp4")).end)},
+        {"a reference with B-frames and no parameter sets to read their order from",
+         WithoutSequenceSets(RecoveryClip("h264-b1-none-ref.mp4")),
+         CutAt(RecoveryClip("h264-b1-none.mp4"), FirstDataBox(RecoveryClip("h264-b1-none.mp4")).end)},
         {"an mdat of zeros", reference, zeros},
         // 00001 1011 0001 000: AAC Main.
         {"a reference with AAC Main sound", WithAudioConfig(reference, std::string("\x0D\x88", 2)), cut},

@@ -52,15 +52,16 @@ done
 for name in 00M00S 01M00S 05M00S; do cp "$clip" "$e2e/overlap/Back/2019Y07M18D10H/$name.mp4"; done
 cp "$clip" "$e2e/overlap/Side/2019Y07M18D10H/00M00S.mp4"
 
-# Clips that cannot be merged inside runs: 01 empty, 02 cut to half its size
-# (no moov box, as after a power cut), 03 deleted by the test after Browse,
-# and a run of one empty clip at 20.
+# Clips that cannot be merged inside runs: 01 empty, 02 cut 200 bytes in,
+# inside its first picture (no moov box, as after a power cut, and no whole
+# picture to rebuild it from), 03 deleted by the test after Browse, and a run
+# of one empty clip at 20.
 damaged=$e2e/damaged/Cam/2019Y07M18D11H
 mkdir -p "$damaged" "$e2e/damaged/temp" "$e2e/damaged/Out"
 for name in 00M00S 02M00S 03M00S 04M00S 10M00S 11M00S; do cp "$clip" "$damaged/$name.mp4"; done
 : >"$damaged/01M00S.mp4"
 : >"$damaged/20M00S.mp4"
-truncate -s $(($(stat -c %s "$clip") / 2)) "$damaged/02M00S.mp4"
+truncate -s 200 "$damaged/02M00S.mp4"
 
 # The test folder gets a drive letter of its own, as a camera card or a
 # second disk would have; the paths in the window are then short.

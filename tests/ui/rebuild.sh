@@ -5,17 +5,19 @@
 # real Windows ffmpeg.exe run by the merge script; the video's pictures
 # decoded frame by frame against the whole clips' and the finished clip's,
 # its sound packets against theirs, and the camera's files checked
-# unchanged.
-#   rebuild.sh <wine-run.sh> <driver.exe> <work dir> <ffmpeg.exe folder>
+# unchanged. With "bframes" the camera's H.264 has 3 B-frames (pyramid):
+# the cut data holds the pictures in decoding order, the video shows the
+# rebuilt ones in the finished clip's order.
+#   rebuild.sh <wine-run.sh> <driver.exe> <work dir> <ffmpeg.exe folder> [bframes]
 set -euo pipefail
-wine_run=$1 driver=$2 work=$3 ffmpeg_dir=$4
+wine_run=$1 driver=$2 work=$3 ffmpeg_dir=$4 form=${5:-}
 
 if [[ ! -f $ffmpeg_dir/ffmpeg.exe ]]; then
   echo "no ffmpeg.exe in $ffmpeg_dir: build the win64 preset's ffmpeg target" >&2
   exit 1
 fi
 
-dir=$work/rebuild
+dir=$work/rebuild${form:+-$form}
 rm -rf "$dir"
 hour=$dir/Porch/2019Y07M18D12H
 mkdir -p "$dir/Out" "$dir/temp" "$dir/finished" "$hour"
@@ -25,7 +27,10 @@ mkdir -p "$dir/Out" "$dir/temp" "$dir/finished" "$hour"
 # up to where it stopped.
 picture=(-f lavfi -i "testsrc2=size=320x240:rate=25")
 sound=(-f lavfi -i "sine=frequency=440:sample_rate=16000")
-coding=(-c:v libx264 -bf 0 -threads 1 -pix_fmt yuv420p -c:a aac -flush_packets 1 -fflags +bitexact -flags +bitexact)
+b_frames=(-bf 0)
+[[ $form == bframes ]] && b_frames=(-bf 3 -b-pyramid normal)
+coding=(-c:v libx264 "${b_frames[@]}" -threads 1 -pix_fmt yuv420p -c:a aac -flush_packets 1 -fflags +bitexact
+  -flags +bitexact)
 # The clips last as long as each other, as a camera's minutes do: the
 # whole clip before the cut one tells how a whole clip is laid out.
 ffmpeg -v error -nostdin "${picture[@]}" "${sound[@]}" -t 8 "${coding[@]}" "$hour/00M00S.mp4"
@@ -48,15 +53,22 @@ ffprobe -v error "$cut" >/dev/null 2>&1 && fail "the killed writer left a clip t
 before=$(cd "$dir/Porch" && find . -type f -exec sha256sum {} + | sort)
 
 # What the question says of the rebuilt clip's sound: nothing when its whole
-# AAC frames (1024 samples at 16 kHz each) last as long as its whole
-# pictures (25 a second), else after how many seconds of them it is silent.
+# AAC frames (1024 samples at 16 kHz each) after the encoder's priming
+# frame, which the edit list hides, last as long as its whole pictures (25
+# a second) up to the last one shown, else after how many seconds of them
+# it is silent.
 sizes_before_cut() { # stream
   ffprobe -v error -select_streams "$1" -show_entries packet=pos,size -of csv=p=0 "$dir/finished/02M00S.mp4" |
     awk -F, -v end="$(stat -c %s "$cut")" 'NF >= 2 && $2 + $1 <= end { n++ } END { print n + 0 }'
 }
 written_pictures=$(sizes_before_cut v)
 written_sound=$(sizes_before_cut a)
-if (((written_pictures * 640 + 1023) / 1024 <= written_sound)); then
+# The place of the last whole picture shown, in pictures from the first.
+shown_pictures=$(ffprobe -v error -select_streams v -show_entries packet=pts_time -of csv=p=0 \
+  "$dir/finished/02M00S.mp4" | awk -v n="$written_pictures" '
+    NR <= n { if (NR == 1 || $1 < first) first = $1; if (NR == 1 || $1 > last) last = $1 }
+    END { printf "%d\n", (last - first) * 25 + 1.5 }')
+if (((shown_pictures * 640 + 1024 + 1023) / 1024 <= written_sound)); then
   sound_said=" s)"
 elif ((written_sound * 1024 / 16000 == 0)); then
   sound_said=" s, sound silent)"
@@ -96,8 +108,19 @@ written=$(ffprobe -v error -select_streams v -show_entries packet=pos,size -of c
 echo "rebuilt: $kept frames kept of $written written whole before the cut ($cut_size bytes)"
 ((kept > 0)) || fail "no frame of the cut clip was joined"
 ((kept == written)) || fail "$kept frames of the cut clip joined, $written were written whole"
-want=$({ echo "$whole"; head -n "$kept" <<<"$finished"; })
-[[ $got == "$want" ]] || fail "$video: its pictures are not the whole clips' and the cut clip's first $kept"
+if [[ $form == bframes ]]; then
+  # Shown in the finished clip's order: after the whole clips' pictures,
+  # each rebuilt one is one of the finished clip's, in the order shown
+  # (the pictures that the cut took leave their place out).
+  [[ $(head -n "$whole_frames" <<<"$got") == "$whole" ]] || fail "$video: its first pictures are not the whole clips'"
+  tail -n +"$((whole_frames + 1))" <<<"$got" | awk 'NR == FNR { want[FNR] = $0; n = FNR; next }
+    { while (at < n && want[++at] != $0) {}; if (want[at] != $0) bad++ }
+    END { exit bad > 0 }' <(echo "$finished") - ||
+    fail "$video: the rebuilt pictures are not the finished clip's in the order shown"
+else
+  want=$({ echo "$whole"; head -n "$kept" <<<"$finished"; })
+  [[ $got == "$want" ]] || fail "$video: its pictures are not the whole clips' and the cut clip's first $kept"
+fi
 streams=$(ffprobe -v error -show_entries stream=codec_type,codec_name -of csv=p=0 "$video" | tr '\n' ' ')
 [[ $streams == "h264,video aac,audio " ]] || fail "$video: streams $streams, expected h264 pictures and aac sound"
 # Sound: after the whole clips' packets, the finished twin's whole AAC

@@ -1,0 +1,77 @@
+#pragma once
+// The one reader of bit fields that the recovery reads its codings with:
+// AAC frames element by element, and the H.264 and H.265 parameter sets
+// and slice headers with their Exp-Golomb codes.
+#include <cstdint>
+#include <string_view>
+
+namespace orvalen {
+
+// Reads bits most significant first from a fixed number of bytes; a read
+// past them gives zeros and marks the reader exhausted, which every loop
+// that reads checks, so that nothing is read outside the bytes and every
+// loop ends.
+class BitReader {
+public:
+    explicit BitReader(std::string_view bytes) : bytes_(bytes), size_(bytes.size() * 8) {}
+
+    // Up to 32 bits.
+    std::uint32_t Read(int count) {
+        std::uint32_t value = 0;
+        for (int i = 0; i < count; ++i)
+            value = (value << 1) | Bit();
+        return value;
+    }
+
+    // The next 32 bits without moving past them, zeros past the end.
+    // Inline, as Read: the AAC reader peeks at every codeword.
+    std::uint32_t Peek32() const {
+        std::uint32_t value = 0;
+        for (int i = 0; i < 32; ++i) {
+            const auto at = position_ + i;
+            const std::uint32_t bit =
+                at < size_ ? (static_cast<unsigned char>(bytes_[at / 8]) >> (7 - at % 8)) & 1 : 0;
+            value = (value << 1) | bit;
+        }
+        return value;
+    }
+
+    // An unsigned Exp-Golomb code, ue(v): leading zeros, a 1, as many bits
+    // again. A code of more than 31 leading zeros is no value of the
+    // codings' fields and exhausts the reader.
+    std::uint32_t ReadUnsignedExpGolomb();
+    // A signed one, se(v): 1, -1, 2, -2, ... for the codes 1, 2, 3, 4, ...
+    std::int32_t ReadSignedExpGolomb();
+
+    void Skip(std::uint64_t count) {
+        if (count > size_ - (position_ < size_ ? position_ : size_)) {
+            exhausted_ = true;
+            position_ = size_;
+        } else {
+            position_ += count;
+        }
+    }
+    void ByteAlign() { Skip((8 - position_ % 8) % 8); }
+
+    bool Exhausted() const { return exhausted_; }
+    std::uint64_t Position() const { return position_; }
+
+private:
+    // Inline: the AAC reader reads a frame bit by bit.
+    std::uint32_t Bit() {
+        if (position_ >= size_) {
+            exhausted_ = true;
+            return 0;
+        }
+        const auto bit = (static_cast<unsigned char>(bytes_[position_ / 8]) >> (7 - position_ % 8)) & 1;
+        ++position_;
+        return bit;
+    }
+
+    std::string_view bytes_;
+    std::uint64_t size_ = 0;
+    std::uint64_t position_ = 0;
+    bool exhausted_ = false;
+};
+
+} // namespace orvalen
