@@ -73,28 +73,8 @@ mux() { # coding picture sound out [kill_after]
     wait "$writer" 2>/dev/null || true
   fi
 }
-mdat_at() { # clip: the offset of its mdat box's header
-  python3 - "$1" <<'PY'
-import struct, sys
-data = open(sys.argv[1], 'rb').read()
-offset = 0
-while data[offset + 4:offset + 8] != b'mdat':
-    offset += struct.unpack('>I', data[offset:offset + 4])[0]
-print(offset, offset + struct.unpack('>I', data[offset:offset + 4])[0])
-PY
-}
-cut_clip() { # clip cut out
-  python3 - "$@" <<'PY'
-import struct, sys
-data = open(sys.argv[1], 'rb').read()
-offset = 0
-while data[offset + 4:offset + 8] != b'mdat':
-    offset += struct.unpack('>I', data[offset:offset + 4])[0]
-cut = bytearray(data[:int(sys.argv[2])])
-cut[offset:offset + 4] = b'\0\0\0\0'
-open(sys.argv[3], 'wb').write(cut)
-PY
-}
+# shellcheck source=cut-clip.sh
+source "$root/bench/cut-clip.sh"
 # "<position> <size> <md5>" of each packet of a stream, in order: the
 # position from ffprobe, the size and md5 from framemd5.
 packets() { # clip stream(v|a)

@@ -83,28 +83,8 @@ make_clip() { # video sound picture frequency out [kill_after]
     wait "$writer" 2>/dev/null || true
   fi
 }
-mdat_at() { # clip: the offset of its mdat box's header and its end
-  python3 - "$1" <<'PY'
-import struct, sys
-data = open(sys.argv[1], 'rb').read()
-offset = 0
-while data[offset + 4:offset + 8] != b'mdat':
-    offset += struct.unpack('>I', data[offset:offset + 4])[0]
-print(offset, offset + struct.unpack('>I', data[offset:offset + 4])[0])
-PY
-}
-cut_clip() { # clip cut out
-  python3 - "$@" <<'PY'
-import struct, sys
-data = open(sys.argv[1], 'rb').read()
-offset = 0
-while data[offset + 4:offset + 8] != b'mdat':
-    offset += struct.unpack('>I', data[offset:offset + 4])[0]
-cut = bytearray(data[:int(sys.argv[2])])
-cut[offset:offset + 4] = b'\0\0\0\0'
-open(sys.argv[3], 'wb').write(cut)
-PY
-}
+# shellcheck source=cut-clip.sh
+source "$root/bench/cut-clip.sh"
 # "<time> <md5>" of each decoded picture, in the order shown.
 pictures() { ffmpeg -v error -i "$1" -map 0:v -fps_mode passthrough -f framemd5 - 2>/dev/null | grep -v '^#' |
   awk -F', *' '{print $3, $6}'; }
