@@ -60,6 +60,10 @@ struct ClipCheckResult {
     // The file's size in bytes, for what the videos will take on the
     // target; 0 when the file could not be opened and sized.
     std::uint64_t size = 0;
+    // Of a clip whose samples are in fragments ("moof" boxes): a clip cut
+    // short of that form is given to ffmpeg as a copy that ends at its last
+    // whole sample (CutFragmentCopy).
+    bool fragmented = false;
 
     friend bool operator==(const ClipCheckResult&, const ClipCheckResult&) = default;
 };
