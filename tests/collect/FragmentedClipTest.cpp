@@ -4,6 +4,7 @@
 #include "ClipCheck.h"
 #include "ClipFixtures.h"
 #include "ClipSamples.h"
+#include "FragmentCut.h"
 #include "Mp4Boxes.h"
 
 #include <gtest/gtest.h>
@@ -138,6 +139,44 @@ TEST(FragmentedClip, CutAnywhereKeepsExactlyTheSamplesWhollyInside) {
                 EXPECT_EQ(checked.condition, ClipCondition::Intact);
             } else {
                 EXPECT_EQ(checked.condition, ClipCondition::CutShort);
+            }
+        }
+    }
+}
+
+// The copy that ffmpeg is given of a clip cut anywhere after its "moov"
+// box: an intact fragmented clip whose samples are exactly those of the
+// cut clip that lie wholly inside it, each at its place with its bytes, as
+// long as the check counts the cut clip's kept length.
+TEST(FragmentedClip, TheCopyOfACutClipListsExactlyItsWholeSamples) {
+    for (const char* file : {"frag-h264-aac-moof.mp4", "frag-h264-alaw.mp4", "frag-cmaf-h264-aac.mp4"}) {
+        SCOPED_TRACE(file);
+        const std::string clip = FixtureClip(file);
+        const ClipSamplesRead whole = ReadClipSamples(clip);
+        std::uint64_t movieEnd = 0;
+        for (const TopBox& box : TopBoxes(clip))
+            if (box.type == "moov") movieEnd = box.offset + box.size;
+        for (std::uint64_t length = movieEnd; length < clip.size(); ++length) {
+            SCOPED_TRACE(length);
+            const std::string cut = clip.substr(0, length);
+            const ClipCheckResult checked = CheckBytes(cut);
+            const std::optional<FragmentCutCopy> copy = WholeSamplesCopy(cut);
+            ASSERT_TRUE(copy);
+            if (checked.condition != ClipCondition::CutShort) continue;
+            EXPECT_EQ(copy->keptTicks, checked.length.keptTicks);
+            const ClipCheckResult copyChecked = CheckBytes(copy->bytes);
+            EXPECT_EQ(copyChecked.condition, ClipCondition::Intact);
+            EXPECT_EQ(copyChecked.length.wholeTicks, checked.length.keptTicks);
+            const ClipSamplesRead read = ReadClipSamples(copy->bytes);
+            ASSERT_EQ(read.condition, ClipCondition::Intact);
+            ASSERT_EQ(read.tracks.size(), whole.tracks.size());
+            for (std::size_t t = 0; t < whole.tracks.size(); ++t) {
+                std::vector<ClipSample> wanted;
+                for (const ClipSample& sample : whole.tracks[t].samples)
+                    if (sample.offset + sample.size <= length) wanted.push_back(sample);
+                EXPECT_EQ(read.tracks[t].samples, wanted);
+                for (const ClipSample& sample : read.tracks[t].samples)
+                    EXPECT_EQ(copy->bytes.substr(sample.offset, sample.size), clip.substr(sample.offset, sample.size));
             }
         }
     }
