@@ -33,15 +33,16 @@ BoxHeaderRead Descend(ClipBytes& bytes, Box box, std::initializer_list<FourCC> p
 }
 
 // The samples of a track from its sample tables, chunk after chunk: the
-// chunks of "stsc" must start at 1 and rise, and the tables agree on the
-// number of samples.
+// chunks of "stsc" must start at 1 and rise, each holding a sample, and
+// the tables agree on the number of samples, as the check judges them.
 ClipCondition TableSamples(const SampleTableEntries& tables, std::vector<ClipSample>& samples) {
     const std::uint64_t count = tables.sampleCount;
     std::vector<std::uint32_t> durations;
     durations.reserve(count);
-    for (const TimeRun& run : tables.times)
-        for (std::uint32_t i = 0; i < run.count && durations.size() < count; ++i)
-            durations.push_back(run.delta);
+    for (const TimeRun& run : tables.times) {
+        if (run.count > count - durations.size()) return ClipCondition::Damaged;
+        durations.insert(durations.end(), run.count, run.delta);
+    }
     if (durations.size() != count) return ClipCondition::Damaged;
     const auto& runs = tables.chunkRuns;
     std::uint64_t sample = 0;

@@ -96,19 +96,14 @@ private:
         });
         if (condition != ClipCondition::Intact) return condition;
         if (!found) return ClipCondition::Damaged;
-        BoxFields headerFields(bytes_, header);
-        // The track id comes after the flags; the defaults wanted are those
-        // of that track, so the header is read once for the id first.
-        headerFields.Skip(4);
-        const std::uint32_t trackId = static_cast<std::uint32_t>(headerFields.Next(4));
-        if (headerFields.Condition() != ClipCondition::Intact) return headerFields.Condition();
+        BoxFields fields(bytes_, header);
+        const FragmentHeader fragment = ReadFragmentHeader(fields);
+        if (fields.Condition() != ClipCondition::Intact) return fields.Condition();
         const auto track = std::find_if(movieTracks_.begin(), movieTracks_.end(),
-                                        [trackId](const MovieTrack& t) { return t.trackId == trackId; });
+                                        [&](const MovieTrack& t) { return t.trackId == fragment.trackId; });
         if (track == movieTracks_.end()) return ClipCondition::Damaged;
         TrackSamples& samples = read_.tracks[static_cast<std::size_t>(track - movieTracks_.begin())];
-        BoxFields fields(bytes_, header);
-        const FragmentHeader fragment = ReadFragmentHeader(fields, track->defaults);
-        if (fields.Condition() != ClipCondition::Intact) return fields.Condition();
+        const SampleDefaults defaults = DefaultsOf(fragment, track->defaults);
 
         // Where this fragment's data is counted from.
         std::uint64_t base = 0;
@@ -140,7 +135,7 @@ private:
             RunPlace place{box.ContentOffset() + 4, header.sampleCount, 0};
             bool inside = true;
             for (std::uint32_t i = 0; i < header.sampleCount; ++i) {
-                const RunSample sample = ReadRunSample(run, header, fragment.defaults);
+                const RunSample sample = ReadRunSample(run, header, defaults);
                 const std::uint64_t start = at;
                 if (!Add(at, sample.size)) return ClipCondition::Damaged;
                 samples.samples.push_back({start, sample.size, sample.duration});

@@ -62,18 +62,21 @@ TrackExtends ReadTrackExtends(BoxFields& fields) {
     return extends;
 }
 
-FragmentHeader ReadFragmentHeader(BoxFields& fields, const SampleDefaults& trackDefaults) {
+FragmentHeader ReadFragmentHeader(BoxFields& fields) {
     const std::uint32_t flags = Next32(fields) & 0xFFFFFF;
     FragmentHeader header;
     header.trackId = Next32(fields);
-    header.defaults = trackDefaults;
     if (flags & kBaseDataOffsetPresent) header.baseDataOffset = fields.Next(8);
     if (flags & kDescriptionIndexPresent) fields.Skip(4);
-    if (flags & kDefaultDurationPresent) header.defaults.duration = Next32(fields);
-    if (flags & kDefaultSizePresent) header.defaults.size = Next32(fields);
-    if (flags & kDefaultFlagsPresent) header.defaults.flags = Next32(fields);
+    if (flags & kDefaultDurationPresent) header.defaultDuration = Next32(fields);
+    if (flags & kDefaultSizePresent) header.defaultSize = Next32(fields);
+    if (flags & kDefaultFlagsPresent) fields.Skip(4);
     header.defaultBaseIsMoof = (flags & kDefaultBaseIsMoof) != 0;
     return header;
+}
+
+SampleDefaults DefaultsOf(const FragmentHeader& header, const SampleDefaults& track) {
+    return {header.defaultDuration.value_or(track.duration), header.defaultSize.value_or(track.size), track.flags};
 }
 
 std::uint64_t ReadDecodeTime(BoxFields& fields) {

@@ -41,15 +41,19 @@ struct TrackExtends {
 TrackExtends ReadTrackExtends(BoxFields& fields);
 
 // "tfhd": the track a fragment's samples belong to, where their data is
-// counted from, and the defaults it states; what it leaves out, `trex`
-// gives.
+// counted from, and the defaults it states (DefaultsOf gives the others
+// from the track's "trex").
 struct FragmentHeader {
     std::uint32_t trackId = 0;
     std::optional<std::uint64_t> baseDataOffset;
     bool defaultBaseIsMoof = false;
-    SampleDefaults defaults;
+    std::optional<std::uint32_t> defaultDuration;
+    std::optional<std::uint32_t> defaultSize;
 };
-FragmentHeader ReadFragmentHeader(BoxFields& fields, const SampleDefaults& trackDefaults);
+FragmentHeader ReadFragmentHeader(BoxFields& fields);
+
+// The defaults of a fragment's samples: the header's, else the track's.
+SampleDefaults DefaultsOf(const FragmentHeader& header, const SampleDefaults& track);
 
 // "tfdt": the decoding time of a fragment's first sample.
 std::uint64_t ReadDecodeTime(BoxFields& fields);

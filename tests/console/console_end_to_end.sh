@@ -347,6 +347,14 @@ cut_lines=$(grep -c "^joined in part: .*(cut short: [0-9]* of [0-9]* s kept)$" <
 # are those of the fragments.
 expect_line "] Porch_2019_07_18_170000.mp4: 23 clips, "
 expect_line "] Porch_2019_07_18_180000.mp4: 3 clips, "
+# The lengths the program expects, which it checks each join against,
+# are those of the fragments: the whole clips' and what the cut ones keep.
+for video in Porch_2019_07_18_170000 Porch_2019_07_18_180000 Porch_2019_07_18_190000; do
+  said=$(sed -n "s/.*$video.mp4: [0-9]* clips, \([0-9]*\) s .*/\1/p" <<<"$out")
+  seconds=$(ffprobe -v error -select_streams v:0 -show_entries stream=duration -of csv=p=0 "$work/out-frag/$video.mp4")
+  awk -v said="${said:-0}" -v got="$seconds" 'BEGIN { d = said - got; exit !(d < 1 && d > -1) }' ||
+    fail "$video: the program expected ${said:-no} s, the video lasts $seconds s"
+done
 check_frag() {
   "$(dirname "$0")/fragment_join_check.py" "$@" || fail "the video is not the clips' whole pictures"
 }
