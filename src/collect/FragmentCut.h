@@ -20,8 +20,11 @@ struct FragmentCutCopy {
 // The clip up to the end of its last sample that lies wholly inside the
 // file (or the end of its "moov" box), every "trun" box before that end
 // counting only its samples wholly inside, and the top-level box that the
-// end falls in (the torn "mdat") sized to end there. None when the clip is
-// not fragmented or its boxes cannot be read as the check reads them.
+// end falls in (the torn "mdat") sized to end there. Samples that the
+// movie's own sample tables list are left as they stand: cut among them,
+// the copy is read as any clip cut short inside its "mdat" box is. None
+// when the clip is not fragmented or its boxes cannot be read as the check
+// reads them.
 std::optional<FragmentCutCopy> WholeSamplesCopy(std::string_view clip);
 
 } // namespace orvalen

@@ -2,6 +2,7 @@
 
 #include "BoxFields.h"
 #include "Mp4Fields.h"
+#include "SampleTableReader.h"
 
 #include <algorithm>
 #include <limits>
@@ -61,7 +62,10 @@ ClipCondition ReadMovieTrack(ClipBytes& bytes, const Box& trak, std::uint64_t mo
     if (hdlr.condition != ClipCondition::Intact) return hdlr.condition;
     BoxFields handlerFields(bytes, hdlr.box);
     track.handler = ReadHandlerType(handlerFields);
-    return handlerFields.Condition();
+    if (handlerFields.Condition() != ClipCondition::Intact) return handlerFields.Condition();
+    // A writer may put the first fragment's samples in the movie's own
+    // tables (ffmpeg without empty_moov); cameras leave them empty.
+    return ReadTrackTableSamples(bytes, trak, movieEnd, track.samples);
 }
 
 bool Add(std::uint64_t& sum, std::uint64_t value) {

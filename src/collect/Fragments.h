@@ -30,8 +30,9 @@ struct FragmentsRead {
 };
 
 // The samples of each track of `movie` (in its order: the track id of
-// "tkhd", the handler type of "hdlr", the time scale of "mdhd") from the
-// "moof" boxes `fragments`, which lie whole in the file, in file order: in
+// "tkhd", the handler type of "hdlr", the time scale of "mdhd"): those its
+// sample tables list (ReadTrackTableSamples; most often none), then those
+// of the "moof" boxes `fragments`, which lie whole in the file, in file order: in
 // each "traf" box the "tfhd" box (the track, the base data offset, or the
 // "moof" box with default-base-is-moof, or where the data of the traf
 // before ended; the defaults, else those of the track's "trex" in "mvex"),

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -23,11 +24,15 @@ namespace {
 using testing_support::RunShell;
 
 // pos,size,duration of each packet of a stream, one a line, in ffprobe's
-// order, which is the stream's decoding order.
+// order, which is the stream's decoding order; a packet's duration is the
+// step to the next packet's decoding time (ffmpeg's own duration of a
+// packet may differ from what the file states, as for the first sample of
+// frag-first-in-moov.mp4), the last packet's its own.
 std::vector<ClipSample> ProbedPackets(const std::filesystem::path& clip, std::size_t stream) {
     const auto ran = RunShell("ffprobe -v error -select_streams " + std::to_string(stream) +
-                              " -show_entries packet=pos,size,duration -of compact=p=0 '" + clip.string() + "'");
+                              " -show_entries packet=pos,size,duration,dts -of compact=p=0 '" + clip.string() + "'");
     std::vector<ClipSample> packets;
+    std::vector<std::uint64_t> times;
     std::istringstream lines(ran.output);
     for (std::string line; std::getline(lines, line);) {
         // ffprobe adds a line for a packet's side data.
@@ -38,12 +43,17 @@ std::vector<ClipSample> ProbedPackets(const std::filesystem::path& clip, std::si
             const auto equals = field.find('=');
             const std::string key = field.substr(0, equals);
             const std::string value = field.substr(equals + 1);
+            if (value.empty() || !std::isdigit(static_cast<unsigned char>(value[0]))) continue;
             if (key == "pos") packet.offset = std::stoull(value);
             if (key == "size") packet.size = static_cast<std::uint32_t>(std::stoul(value));
             if (key == "duration") packet.duration = static_cast<std::uint32_t>(std::stoul(value));
+            if (key == "dts") times.push_back(std::stoull(value));
         }
         packets.push_back(packet);
     }
+    if (times.size() == packets.size())
+        for (std::size_t i = 0; i + 1 < packets.size(); ++i)
+            packets[i].duration = static_cast<std::uint32_t>(times[i + 1] - times[i]);
     return packets;
 }
 
@@ -72,7 +82,7 @@ TEST(ClipSamplesProbe, EveryTrackOfEveryClipIsTheStreamFfprobeReads) {
     for (const char* name :
          {"ffmpeg-clip.mp4", "ffmpeg-faststart.mp4", "h264-aac.mp4", "h265.mp4", "h265-aac-faststart.mp4",
           "h264-aac-faststart.mp4", "h264-alaw.mp4", "frag-h264-aac-moof.mp4", "frag-h264-alaw.mp4", "frag-h265.mp4",
-          "frag-cmaf-h264-aac.mp4", "frag-h265-aac-moof.mp4"}) {
+          "frag-cmaf-h264-aac.mp4", "frag-h265-aac-moof.mp4", "frag-first-in-moov.mp4"}) {
         SCOPED_TRACE(name);
         const std::string bytes = FixtureClip(name);
         const std::filesystem::path clip = folder / name;

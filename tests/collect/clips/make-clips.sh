@@ -76,3 +76,10 @@ ffmpeg -v error -y $video $sound -c:v libx264 -g 10 -pix_fmt yuv420p -c:a aac -b
 ffmpeg -v error -y $video -f lavfi -i sine=frequency=440:sample_rate=16000:duration=2 -ac 1 -c:v libx265 \
   -x265-params log-level=none:info=0:keyint=5 -tag:v hvc1 -pix_fmt yuv420p -c:a aac -b:a 16k $same \
   -movflags +frag_keyframe+empty_moov+default_base_moof -frag_duration 500000 frag-h265-aac-moof.mp4
+
+# ffmpeg's fragmented form without empty_moov: the first fragment's samples
+# in the moov box's own sample tables, then moof boxes. Its 20 frames last
+# 21791 ticks together, 2.128 s as ffprobe reads it: ffmpeg states the
+# first frame 2335 ticks long.
+ffmpeg -v error -y -f lavfi -i testsrc=duration=2:size=64x48:rate=10 $sound -c:v libx264 -g 5 -bf 0 -pix_fmt yuv420p \
+  -c:a aac -b:a 8k $same -movflags +frag_keyframe -frag_duration 500000 frag-first-in-moov.mp4
