@@ -3,16 +3,12 @@
 #include "Mp4Fields.h"
 
 #include <algorithm>
-#include <cstring>
 #include <initializer_list>
 #include <utility>
 
 namespace orvalen {
 namespace {
 
-// An "hdlr" box's contents: version and flags, pre_defined, then the
-// handler type.
-constexpr std::size_t kHandlerAt = 8;
 // An "stsd" box's contents: version and flags, then the entry count, then
 // the entries.
 constexpr std::size_t kEntryCountAt = 4;
@@ -194,9 +190,9 @@ ClipCondition ReadTrack(MovieWalk& walk, const Box& track, TrackFormat& format, 
     Box handler = media;
     condition = Descend(walk, handler, {kHandler});
     if (condition != ClipCondition::Intact) return condition;
-    const unsigned char* handlerBytes = walk.Contents(handler, kHandlerAt + format.handler.size(), condition);
-    if (!handlerBytes) return condition;
-    std::memcpy(format.handler.data(), handlerBytes + kHandlerAt, format.handler.size());
+    BoxFields handlerFields(walk.Bytes(), handler);
+    format.handler = ReadHandlerType(handlerFields);
+    if (handlerFields.Condition() != ClipCondition::Intact) return handlerFields.Condition();
 
     Box descriptions = media;
     condition = Descend(walk, descriptions, {kMediaInfo, kSampleTable, kSampleDescriptions});
