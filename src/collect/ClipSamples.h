@@ -31,8 +31,8 @@ struct TrackSamples {
 };
 
 struct ClipSamplesRead {
-    ClipCondition condition; // Intact when every track's samples were read
-    bool fragmented = false; // read from "moof" boxes
+    ClipCondition condition;          // Intact when every track's samples were read
+    bool fragmented = false;          // read from "moof" boxes
     std::vector<TrackSamples> tracks; // in the order of the "moov" box
 };
 

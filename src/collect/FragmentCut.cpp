@@ -29,7 +29,9 @@ std::optional<FragmentCutCopy> WholeSamplesCopy(std::string_view clip) {
     if (read.condition != ClipCondition::Intact) return std::nullopt;
 
     const std::uint64_t fileSize = clip.size();
-    const auto inside = [fileSize](const ClipSample& s) { return s.offset <= fileSize && s.size <= fileSize - s.offset; };
+    const auto inside = [fileSize](const ClipSample& s) {
+        return s.offset <= fileSize && s.size <= fileSize - s.offset;
+    };
     std::uint64_t end = walk.movie.End();
     for (const TrackSamples& track : read.tracks)
         for (const ClipSample& sample : track.samples)

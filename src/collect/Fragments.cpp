@@ -45,29 +45,6 @@ ClipCondition EachChild(ClipBytes& bytes, const Box& parent, std::uint64_t readE
     return ClipCondition::Intact;
 }
 
-ClipCondition ReadMovieTrack(ClipBytes& bytes, const Box& trak, std::uint64_t movieEnd, TrackSamples& track) {
-    const BoxHeaderRead header = FindChild(bytes, trak, kTrackHeader, movieEnd);
-    if (header.condition != ClipCondition::Intact) return header.condition;
-    BoxFields idFields(bytes, header.box);
-    track.trackId = ReadTrackId(idFields);
-    if (idFields.Condition() != ClipCondition::Intact) return idFields.Condition();
-    const BoxHeaderRead media = FindChild(bytes, trak, kMedia, movieEnd);
-    if (media.condition != ClipCondition::Intact) return media.condition;
-    const BoxHeaderRead mdhd = FindChild(bytes, media.box, kMediaHeader, movieEnd);
-    if (mdhd.condition != ClipCondition::Intact) return mdhd.condition;
-    BoxFields timeFields(bytes, mdhd.box);
-    track.timeScale = ReadMediaHeader(timeFields).timeScale;
-    if (timeFields.Condition() != ClipCondition::Intact) return timeFields.Condition();
-    const BoxHeaderRead hdlr = FindChild(bytes, media.box, kHandler, movieEnd);
-    if (hdlr.condition != ClipCondition::Intact) return hdlr.condition;
-    BoxFields handlerFields(bytes, hdlr.box);
-    track.handler = ReadHandlerType(handlerFields);
-    if (handlerFields.Condition() != ClipCondition::Intact) return handlerFields.Condition();
-    // A writer may put the first fragment's samples in the movie's own
-    // tables (ffmpeg without empty_moov); cameras leave them empty.
-    return ReadTrackTableSamples(bytes, trak, movieEnd, track.samples);
-}
-
 bool Add(std::uint64_t& sum, std::uint64_t value) {
     if (sum > std::numeric_limits<std::uint64_t>::max() - value) return false;
     sum += value;
@@ -134,7 +111,8 @@ private:
             if (header.dataOffset) {
                 const std::int64_t offset = *header.dataOffset;
                 if (offset < 0 && base < static_cast<std::uint64_t>(-offset)) return ClipCondition::Damaged;
-                at = offset < 0 ? base - static_cast<std::uint64_t>(-offset) : base + static_cast<std::uint64_t>(offset);
+                at =
+                    offset < 0 ? base - static_cast<std::uint64_t>(-offset) : base + static_cast<std::uint64_t>(offset);
             }
             RunPlace place{box.ContentOffset() + 4, header.sampleCount, 0};
             bool inside = true;
@@ -164,6 +142,29 @@ private:
 };
 
 } // namespace
+
+ClipCondition ReadMovieTrack(ClipBytes& bytes, const Box& trak, std::uint64_t movieEnd, TrackSamples& track) {
+    const BoxHeaderRead header = FindChild(bytes, trak, kTrackHeader, movieEnd);
+    if (header.condition != ClipCondition::Intact) return header.condition;
+    BoxFields idFields(bytes, header.box);
+    track.trackId = ReadTrackId(idFields);
+    if (idFields.Condition() != ClipCondition::Intact) return idFields.Condition();
+    const BoxHeaderRead media = FindChild(bytes, trak, kMedia, movieEnd);
+    if (media.condition != ClipCondition::Intact) return media.condition;
+    const BoxHeaderRead mdhd = FindChild(bytes, media.box, kMediaHeader, movieEnd);
+    if (mdhd.condition != ClipCondition::Intact) return mdhd.condition;
+    BoxFields timeFields(bytes, mdhd.box);
+    track.timeScale = ReadMediaHeader(timeFields).timeScale;
+    if (timeFields.Condition() != ClipCondition::Intact) return timeFields.Condition();
+    const BoxHeaderRead hdlr = FindChild(bytes, media.box, kHandler, movieEnd);
+    if (hdlr.condition != ClipCondition::Intact) return hdlr.condition;
+    BoxFields handlerFields(bytes, hdlr.box);
+    track.handler = ReadHandlerType(handlerFields);
+    if (handlerFields.Condition() != ClipCondition::Intact) return handlerFields.Condition();
+    // A writer may put the first fragment's samples in the movie's own
+    // tables (ffmpeg without empty_moov); cameras leave them empty.
+    return ReadTrackTableSamples(bytes, trak, movieEnd, track.samples);
+}
 
 FragmentsRead ReadFragments(ClipBytes& bytes, const Box& movie, std::span<const Box> fragments) {
     FragmentsRead read{ClipCondition::Intact, {}, {}};

@@ -29,6 +29,12 @@ struct FragmentsRead {
     std::vector<RunPlace> runs;
 };
 
+// A "trak" box's track: its id ("tkhd"), handler type ("hdlr"), time
+// scale ("mdhd") and the samples its sample tables list
+// (ReadTrackTableSamples). Damaged when a box on the way is missing or too
+// short; Unreadable when a read fails. `movieEnd` as for FindChild.
+ClipCondition ReadMovieTrack(ClipBytes& bytes, const Box& trak, std::uint64_t movieEnd, TrackSamples& track);
+
 // The samples of each track of `movie` (in its order: the track id of
 // "tkhd", the handler type of "hdlr", the time scale of "mdhd"): those its
 // sample tables list (ReadTrackTableSamples; most often none), then those

@@ -92,8 +92,7 @@ ClipCondition TableSamples(const SampleTableEntries& tables, std::vector<ClipSam
     return sample == count ? ClipCondition::Intact : ClipCondition::Damaged;
 }
 
-template <class Fields>
-SampleTablesRead ReadTables(const Fields& fields, const SampleTableBoxes& boxes) {
+template <class Fields> SampleTablesRead ReadTables(const Fields& fields, const SampleTableBoxes& boxes) {
     SampleTablesRead read{ClipCondition::Intact, {}};
     SampleTableEntries& entries = read.entries;
     const auto whole = [&read] { return read.condition == ClipCondition::Intact; };
@@ -125,9 +124,9 @@ ClipCondition ReadTrackTableSamples(ClipBytes& bytes, const Box& trak, std::uint
         if (stbl.condition != ClipCondition::Intact) return stbl.condition;
     }
     SampleTableBoxes boxes;
-    for (const auto& [type, box] : {std::pair{FourCC{'s', 't', 't', 's'}, &boxes.times},
-                                    std::pair{FourCC{'s', 't', 's', 'z'}, &boxes.sizes},
-                                    std::pair{FourCC{'s', 't', 's', 'c'}, &boxes.chunks}}) {
+    for (const auto& [type, box] :
+         {std::pair{FourCC{'s', 't', 't', 's'}, &boxes.times}, std::pair{FourCC{'s', 't', 's', 'z'}, &boxes.sizes},
+          std::pair{FourCC{'s', 't', 's', 'c'}, &boxes.chunks}}) {
         const BoxHeaderRead read = FindChild(bytes, stbl.box, type, movieEnd);
         if (read.condition != ClipCondition::Intact) return read.condition;
         *box = read.box;

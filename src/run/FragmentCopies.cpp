@@ -3,8 +3,8 @@
 #include "AppError.h"
 #include "FileBytes.h"
 #include "FragmentCut.h"
-#include "TextFile.h"
 #include "NameText.h"
+#include "TextFile.h"
 
 namespace orvalen {
 

@@ -15,8 +15,8 @@
 namespace orvalen {
 
 struct FragmentCopy {
-    std::size_t clip = 0;      // its place in the clips
-    std::u16string cutPath;    // the clip's own path, read when the copy is written
+    std::size_t clip = 0;        // its place in the clips
+    std::u16string cutPath;      // the clip's own path, read when the copy is written
     std::uint64_t keptTicks = 0; // what the check found kept, which the copy must keep
     // The copy's name inside the run folder, where the concat lists are:
     // the lists name it so, relative to themselves.

@@ -60,8 +60,10 @@ struct FragmentedCase {
 };
 
 constexpr FragmentedCase kCases[] = {
-    {"frag-h264-aac-moof.mp4", 20480, 20, 2}, {"frag-h264-alaw.mp4", 20480, 20, 2},
-    {"frag-h265.mp4", 30720, 30, 1},          {"frag-cmaf-h264-aac.mp4", 20480, 20, 2},
+    {"frag-h264-aac-moof.mp4", 20480, 20, 2},
+    {"frag-h264-alaw.mp4", 20480, 20, 2},
+    {"frag-h265.mp4", 30720, 30, 1},
+    {"frag-cmaf-h264-aac.mp4", 20480, 20, 2},
     {"frag-h265-aac-moof.mp4", 20480, 20, 2},
     // The first fragment in the moov box's tables, its first frame stated
     // 2335 ticks long: 2.128 s (see make-clips.sh).
@@ -97,7 +99,8 @@ TEST(FragmentedClip, IsAsLongAsTheSamplesOfItsFragments) {
 // before it; a clip that keeps no picture is damaged, one whose boxes tile
 // what is left with every sample inside is intact, any other cut short.
 TEST(FragmentedClip, CutAnywhereKeepsExactlyTheSamplesWhollyInside) {
-    for (const char* file : {"frag-h264-aac-moof.mp4", "frag-h264-alaw.mp4", "frag-h265.mp4", "frag-first-in-moov.mp4"}) {
+    for (const char* file :
+         {"frag-h264-aac-moof.mp4", "frag-h264-alaw.mp4", "frag-h265.mp4", "frag-first-in-moov.mp4"}) {
         SCOPED_TRACE(file);
         const std::string clip = FixtureClip(file);
         const std::vector<TopBox> boxes = TopBoxes(clip);

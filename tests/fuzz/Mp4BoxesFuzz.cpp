@@ -16,9 +16,9 @@
 // reader of the sample tables, which the recovery reads its reference
 // through too, is also checked on its own on every track built, and the
 // reader of every clip's samples on the first movie's tracks.
+#include "ClipSamples.h"
 #include "FuzzCheck.h"
 #include "FuzzInput.h"
-#include "ClipSamples.h"
 #include "Mp4Boxes.h"
 #include "SampleTableReader.h"
 

@@ -19,8 +19,8 @@
 #include "FuzzInput.h"
 #include "Mp4Boxes.h"
 
-#include <cstdint>
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -38,7 +38,9 @@ std::string BigEndian(std::uint64_t value, int count) {
     return bytes;
 }
 
-std::string Box(const char* type, const std::string& contents) { return BigEndian(8 + contents.size(), 4) + type + contents; }
+std::string Box(const char* type, const std::string& contents) {
+    return BigEndian(8 + contents.size(), 4) + type + contents;
+}
 
 std::string FullBox(const char* type, std::uint32_t versionAndFlags, const std::string& contents) {
     return Box(type, BigEndian(versionAndFlags, 4) + contents);
@@ -65,15 +67,16 @@ std::string MakeTrak(const Track& track) {
         entry += std::string(8, '\0') + BigEndian(1, 2) + BigEndian(16, 2) + std::string(4, '\0') +
                  BigEndian(std::uint32_t{8000} << 16, 4);
     }
-    const std::string stsd = FullBox("stsd", 0, BigEndian(1, 4) + Box(track.handler == kVideo ? "avc1" : "mp4a", entry));
+    const std::string stsd =
+        FullBox("stsd", 0, BigEndian(1, 4) + Box(track.handler == kVideo ? "avc1" : "mp4a", entry));
     const std::string empty = FullBox("stts", 0, BigEndian(0, 4)) + FullBox("stsc", 0, BigEndian(0, 4)) +
                               FullBox("stsz", 0, BigEndian(0, 8)) + FullBox("stco", 0, BigEndian(0, 4));
     const std::string minf = Box("minf", Box("vmhd", std::string(12, '\0')) + Box("stbl", stsd + empty));
     const std::string hdlr =
-        FullBox("hdlr", 0, std::string(4, '\0') + std::string(track.handler.begin(), track.handler.end()) +
-                               std::string(13, '\0'));
-    const std::string mdhd = FullBox("mdhd", 0, std::string(8, '\0') + BigEndian(track.timeScale, 4) +
-                                                    BigEndian(0, 4) + std::string(4, '\0'));
+        FullBox("hdlr", 0,
+                std::string(4, '\0') + std::string(track.handler.begin(), track.handler.end()) + std::string(13, '\0'));
+    const std::string mdhd = FullBox(
+        "mdhd", 0, std::string(8, '\0') + BigEndian(track.timeScale, 4) + BigEndian(0, 4) + std::string(4, '\0'));
     const std::string tkhd = FullBox("tkhd", 3, std::string(8, '\0') + BigEndian(track.id, 4) + std::string(68, '\0'));
     return Box("trak", tkhd + Box("mdia", mdhd + hdlr + minf));
 }
@@ -106,8 +109,8 @@ constexpr std::uint32_t kDataOffset = 0x000001, kFirstFlags = 0x000004, kDuratio
 
 // The bytes of a "moof" box at `moofAt` whose samples' data starts at
 // `dataAt`, laid out run after run; also sets where each sample lies.
-std::string MakeMoof(std::vector<Traf>& trafs, std::vector<Track>& tracks, std::uint64_t moofAt,
-                     std::uint64_t dataAt, std::vector<std::vector<ClipSample>>* placed) {
+std::string MakeMoof(std::vector<Traf>& trafs, std::vector<Track>& tracks, std::uint64_t moofAt, std::uint64_t dataAt,
+                     std::vector<std::vector<ClipSample>>* placed) {
     std::string contents = FullBox("mfhd", 0, BigEndian(1, 4));
     std::uint64_t at = dataAt;
     bool first = true;
@@ -167,7 +170,7 @@ struct Built {
     std::vector<Track> tracks;
     std::uint64_t movieEnd = 0;
     std::vector<std::pair<std::uint64_t, std::uint64_t>> moofs; // offset, end
-    std::vector<std::uint64_t> boxEnds;                          // of every top-level box
+    std::vector<std::uint64_t> boxEnds;                         // of every top-level box
     // A spoilt fragment makes the clip damaged once the file holds its
     // moof box whole: the end of that box.
     std::optional<std::uint64_t> spoiltEnd;
@@ -189,8 +192,9 @@ Built MakeClip(FuzzInput& in) {
     std::string trex;
     for (const Track& track : built.tracks) {
         moov += MakeTrak(track);
-        trex += FullBox("trex", 0, BigEndian(track.id, 4) + BigEndian(1, 4) + BigEndian(track.defaultDuration, 4) +
-                                       BigEndian(track.defaultSize, 4) + BigEndian(0, 4));
+        trex += FullBox("trex", 0,
+                        BigEndian(track.id, 4) + BigEndian(1, 4) + BigEndian(track.defaultDuration, 4) +
+                            BigEndian(track.defaultSize, 4) + BigEndian(0, 4));
     }
     if (in.Byte() % 2) trex = FullBox("mehd", 0, BigEndian(0, 4)) + trex;
     moov += Box("mvex", trex);
@@ -212,9 +216,9 @@ Built MakeClip(FuzzInput& in) {
             traf.track = in.Byte() % built.tracks.size();
             traf.trackIdWritten = built.tracks[traf.track].id;
             const std::uint8_t flags = in.Byte();
-            for (const auto& [bit, flag] : {std::pair{0, kBaseOffset}, std::pair{1, kDescriptionIndex},
-                                            std::pair{2, kDefaultDuration}, std::pair{3, kDefaultSize},
-                                            std::pair{4, kDefaultFlags}, std::pair{5, kBaseIsMoof}})
+            for (const auto& [bit, flag] :
+                 {std::pair{0, kBaseOffset}, std::pair{1, kDescriptionIndex}, std::pair{2, kDefaultDuration},
+                  std::pair{3, kDefaultSize}, std::pair{4, kDefaultFlags}, std::pair{5, kBaseIsMoof}})
                 if ((flags >> bit) & 1) traf.flags |= flag;
             traf.defaultDuration = 1 + in.Byte();
             traf.defaultSize = in.Byte() % 32;
@@ -225,9 +229,9 @@ Built MakeClip(FuzzInput& in) {
             for (std::size_t r = 0; r < runs; ++r) {
                 Run run;
                 const std::uint8_t runFlags = in.Byte();
-                for (const auto& [bit, flag] : {std::pair{0, kDataOffset}, std::pair{1, kFirstFlags},
-                                                std::pair{2, kDuration}, std::pair{3, kSize}, std::pair{4, kFlags},
-                                                std::pair{5, kComposition}})
+                for (const auto& [bit, flag] :
+                     {std::pair{0, kDataOffset}, std::pair{1, kFirstFlags}, std::pair{2, kDuration},
+                      std::pair{3, kSize}, std::pair{4, kFlags}, std::pair{5, kComposition}})
                     if ((runFlags >> bit) & 1) run.flags |= flag;
                 run.count = in.Byte() % 7;
                 for (std::size_t s = 0; s < run.count; ++s) {
@@ -262,7 +266,8 @@ Built MakeClip(FuzzInput& in) {
         for (const auto& track : samples)
             for (const ClipSample& sample : track)
                 if (sample.offset >= built.bytes.size() + 8)
-                    data.resize(std::max<std::size_t>(data.size(), sample.offset + sample.size - built.bytes.size() - 8));
+                    data.resize(
+                        std::max<std::size_t>(data.size(), sample.offset + sample.size - built.bytes.size() - 8));
         for (std::size_t i = 0; i < data.size(); ++i)
             data[i] = static_cast<char>(in.Byte());
         built.bytes += Box("mdat", data);
