@@ -17,6 +17,8 @@ constexpr FourCC kMediaHeader{'m', 'd', 'h', 'd'};
 constexpr FourCC kHandler{'h', 'd', 'l', 'r'};
 constexpr FourCC kMovieExtends{'m', 'v', 'e', 'x'};
 constexpr FourCC kTrackExtends{'t', 'r', 'e', 'x'};
+constexpr FourCC kMovieHeader{'m', 'v', 'h', 'd'};
+constexpr FourCC kMovieExtendsHeader{'m', 'e', 'h', 'd'};
 constexpr FourCC kTrackFragment{'t', 'r', 'a', 'f'};
 constexpr FourCC kFragmentHeader{'t', 'f', 'h', 'd'};
 constexpr FourCC kDecodeTime{'t', 'f', 'd', 't'};
@@ -167,16 +169,21 @@ ClipCondition ReadMovieTrack(ClipBytes& bytes, const Box& trak, std::uint64_t mo
 }
 
 FragmentsRead ReadFragments(ClipBytes& bytes, const Box& movie, std::span<const Box> fragments) {
-    FragmentsRead read{ClipCondition::Intact, {}, {}};
+    FragmentsRead read{ClipCondition::Intact, {}, {}, 0, 0};
     std::vector<MovieTrack> movieTracks;
     const auto fail = [&read](ClipCondition condition) {
-        read = {condition, {}, {}};
+        read = {condition, {}, {}, 0, 0};
         return read;
     };
     const std::uint64_t movieEnd = movie.End();
     std::optional<Box> extends;
     ClipCondition condition = EachChild(bytes, movie, movieEnd, kMovieStep, [&](const Box& box) {
         if (box.type == kMovieExtends && !extends) extends = box;
+        if (box.type == kMovieHeader) {
+            BoxFields fields(bytes, box);
+            read.movieTimeScale = ReadMovieHeader(fields).timeScale;
+            return fields.Condition();
+        }
         if (box.type != kTrack) return ClipCondition::Intact;
         TrackSamples track;
         const ClipCondition trackCondition = ReadMovieTrack(bytes, box, movieEnd, track);
@@ -187,6 +194,11 @@ FragmentsRead ReadFragments(ClipBytes& bytes, const Box& movie, std::span<const 
     if (condition != ClipCondition::Intact) return fail(condition);
     if (!extends) return fail(ClipCondition::Damaged);
     condition = EachChild(bytes, *extends, movieEnd, kMovieStep, [&](const Box& box) {
+        if (box.type == kMovieExtendsHeader) {
+            BoxFields fields(bytes, box);
+            read.statedDuration = ReadMovieExtendsDuration(fields);
+            return fields.Condition();
+        }
         if (box.type != kTrackExtends) return ClipCondition::Intact;
         BoxFields fields(bytes, box);
         const TrackExtends track = ReadTrackExtends(fields);

@@ -27,6 +27,10 @@ struct FragmentsRead {
     ClipCondition condition; // Intact when every fragment named was read
     std::vector<TrackSamples> tracks;
     std::vector<RunPlace> runs;
+    // The whole movie's duration as "mehd" states it, in the time scale of
+    // "mvhd"; 0 when it states none.
+    std::uint64_t statedDuration = 0;
+    std::uint32_t movieTimeScale = 0;
 };
 
 // A "trak" box's track: its id ("tkhd"), handler type ("hdlr"), time
@@ -38,7 +42,8 @@ ClipCondition ReadMovieTrack(ClipBytes& bytes, const Box& trak, std::uint64_t mo
 // The samples of each track of `movie` (in its order: the track id of
 // "tkhd", the handler type of "hdlr", the time scale of "mdhd"): those its
 // sample tables list (ReadTrackTableSamples; most often none), then those
-// of the "moof" boxes `fragments`, which lie whole in the file, in file order: in
+// of the "moof" boxes `fragments` (and the whole movie's duration, when
+// "mehd" states it), which lie whole in the file, in file order: in
 // each "traf" box the "tfhd" box (the track, the base data offset, or the
 // "moof" box with default-base-is-moof, or where the data of the traf
 // before ended; the defaults, else those of the track's "trex" in "mvex"),

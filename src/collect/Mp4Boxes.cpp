@@ -150,6 +150,14 @@ ClipCheckResult CheckFragmentedClip(ClipBytes& bytes, const TopLevelWalk& walk, 
         return result;
     }
     result.condition = ClipCondition::CutShort;
+    // The whole clip may be longer than the fragments the file still holds
+    // tell: a writer that states the movie's length ("mehd") says how long.
+    if (read.statedDuration != 0 && read.movieTimeScale != 0) {
+        const long double stated =
+            static_cast<long double>(read.statedDuration) * length.timeScale / read.movieTimeScale;
+        if (stated > static_cast<long double>(length.wholeTicks) && stated < 0x1p63L)
+            length.wholeTicks = static_cast<std::uint64_t>(stated);
+    }
     result.length = length;
     return result;
 }

@@ -84,7 +84,9 @@ TopLevelWalk WalkTopLevelBoxes(ClipBytes& bytes);
 // list: intact when its boxes tile the file and every sample lies wholly
 // inside it; cut short when the file ends inside a box after the "moov"
 // box or a sample lies past its end, and the samples wholly inside the
-// file, of the track measured, last longer than 0 ticks.
+// file, of the track measured, last longer than 0 ticks. A clip cut short
+// is as long as its fragments tell, or as its "mehd" box states when that
+// is longer.
 ClipCheckResult CheckClipBoxes(std::uint64_t fileSize, const ReadAt& readAt);
 
 } // namespace orvalen

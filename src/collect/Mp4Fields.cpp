@@ -37,6 +37,14 @@ MediaHeader ReadMediaHeader(BoxFields& fields) {
     return header;
 }
 
+MediaHeader ReadMovieHeader(BoxFields& fields) { return ReadMediaHeader(fields); }
+
+std::uint64_t ReadMovieExtendsDuration(BoxFields& fields) {
+    const bool wide = fields.Next(1) == 1;
+    fields.Skip(3);
+    return fields.Next(wide ? 8 : 4);
+}
+
 std::uint32_t ReadTrackId(BoxFields& fields) {
     const bool wide = fields.Next(1) == 1;
     fields.Skip(3);

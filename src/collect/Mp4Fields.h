@@ -19,6 +19,14 @@ struct MediaHeader {
 };
 MediaHeader ReadMediaHeader(BoxFields& fields);
 
+// "mvhd": the movie's time scale and duration, laid out as "mdhd" states
+// a track's.
+MediaHeader ReadMovieHeader(BoxFields& fields);
+
+// "mehd": the duration of the whole fragmented movie, in the time scale of
+// "mvhd", as the writer states it before the fragments.
+std::uint64_t ReadMovieExtendsDuration(BoxFields& fields);
+
 // "tkhd": the track's id.
 std::uint32_t ReadTrackId(BoxFields& fields);
 

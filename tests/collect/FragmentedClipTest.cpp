@@ -150,6 +150,38 @@ TEST(FragmentedClip, CutAnywhereKeepsExactlyTheSamplesWhollyInside) {
     }
 }
 
+// A writer that states the whole movie's length in "mehd" (in mvex, in the
+// time scale of mvhd): a clip of it cut short is as long as that, and keeps
+// what lies wholly inside; whole, it is as long as its samples.
+TEST(FragmentedClip, ACutClipIsAsLongAsItsMovieExtendsHeaderStates) {
+    // frag-h264-aac-moof.mp4 with a mehd box of 2500 ms at the end of its
+    // mvex box (at 1087, 72 bytes), the udta box after it (61 bytes) made
+    // a free box 16 bytes shorter, so that nothing after it moves.
+    std::string clip = FixtureClip("frag-h264-aac-moof.mp4");
+    ASSERT_EQ(clip.substr(1091, 4), "mvex");
+    ASSERT_EQ(clip.substr(1163, 4), "udta");
+    const auto be32 = [](std::uint32_t value) {
+        return std::string{static_cast<char>(value >> 24), static_cast<char>(value >> 16 & 0xFF),
+                           static_cast<char>(value >> 8 & 0xFF), static_cast<char>(value & 0xFF)};
+    };
+    const std::string mehd = be32(16) + "mehd" + be32(0) + be32(2500);
+    clip.replace(1087, 4, be32(72 + 16));
+    clip.replace(1159, 61, mehd + be32(45) + "free" + std::string(37, '\0'));
+    ASSERT_EQ(clip.size(), FixtureClip("frag-h264-aac-moof.mp4").size());
+
+    const ClipCheckResult whole = CheckBytes(clip);
+    EXPECT_EQ(whole.condition, ClipCondition::Intact);
+    EXPECT_EQ(whole.length, (ClipLength{10240, 20480, 20480}));
+
+    const ClipCheckResult cut = CheckBytes(clip.substr(0, clip.size() * 55 / 100));
+    const ClipCheckResult unstated =
+        CheckBytes(FixtureClip("frag-h264-aac-moof.mp4").substr(0, clip.size() * 55 / 100));
+    EXPECT_EQ(cut.condition, ClipCondition::CutShort);
+    EXPECT_EQ(cut.length.keptTicks, unstated.length.keptTicks);
+    EXPECT_LT(unstated.length.wholeTicks, 25600u);
+    EXPECT_EQ(cut.length.wholeTicks, 25600u); // 2.5 s at 10240 ticks a second
+}
+
 // The copy that ffmpeg is given of a clip cut anywhere after its "moov"
 // box: an intact fragmented clip whose samples are exactly those of the
 // cut clip that lie wholly inside it, each at its place with its bytes, as
