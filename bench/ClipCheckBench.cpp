@@ -45,6 +45,7 @@ int RunClipCheckBench(const std::u16string& root, const std::u16string& scratch,
             : CheckClip;
     std::vector<double> collect;
     std::vector<double> open;
+    std::vector<double> boxes;
     std::vector<double> check;
     std::vector<double> inFlight;
     std::vector<double> merge;
@@ -60,6 +61,12 @@ int RunClipCheckBench(const std::u16string& root, const std::u16string& scratch,
         for (const std::u16string& clip : clips)
             opened += OpenAndClose(clip);
         open.push_back(MillisecondsSince(start));
+
+        start = Clock::now();
+        std::size_t indexBoxes = 0;
+        for (const std::u16string& clip : clips)
+            indexBoxes += ReadIndexBoxes(clip);
+        boxes.push_back(MillisecondsSince(start));
 
         start = Clock::now();
         std::vector<ClipCheckResult> results;
@@ -99,11 +106,13 @@ int RunClipCheckBench(const std::u16string& root, const std::u16string& scratch,
             const std::u16string_view word = ReasonWord(condition);
             std::printf(", %d %s", count, std::string(word.begin(), word.end()).c_str());
         }
-        std::printf("; collect %.1f ms, open %.1f ms (%zu), check %.1f ms, in flight %.1f ms, merge %.1f ms\n",
-                    collect.back(), open.back(), opened, check.back(), inFlight.back(), merge.back());
+        std::printf(
+            "; collect %.1f ms, open %.1f ms (%zu), index boxes %.1f ms (%zu), check %.1f ms, in flight %.1f ms, "
+            "merge %.1f ms\n",
+            collect.back(), open.back(), opened, boxes.back(), indexBoxes, check.back(), inFlight.back(), merge.back());
     }
-    std::printf("median collect=%.2f open=%.2f check=%.2f inflight=%.2f merge=%.2f\n", Median(collect), Median(open),
-                Median(check), Median(inFlight), Median(merge));
+    std::printf("median collect=%.2f open=%.2f boxes=%.2f check=%.2f inflight=%.2f merge=%.2f\n", Median(collect),
+                Median(open), Median(boxes), Median(check), Median(inFlight), Median(merge));
     return 0;
 }
 

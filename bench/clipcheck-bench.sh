@@ -13,10 +13,16 @@
 # The parts slow-native and slow-wine run both checks over 7 days (10,080
 # clips) through a double of the check that waits WAIT_US (default 1000)
 # microseconds before every open and every read, as a memory card in a USB
-# reader or a share over Wi-Fi does.
+# reader or a share over Wi-Fi does. The part fragments checks FRAG_DAYS
+# (default 7: 10,080 clips) of fragmented one-minute clips (a moov box with
+# mvex, then a moof and an mdat box each second, every mdat box's contents a
+# hole) natively, against reading each clip's moov and moof boxes once
+# (open, a read per top-level header, a read per moov or moof box, close:
+# boxes_ms); the medians line of every part carries that floor too.
 #   bench/clipcheck-bench.sh            (builds what it needs first)
 # RUNS (default 5), WINE_RUNS (default 3), SLOW_RUNS (default 3), DAYS
-# (default 70) and PARTS (default "native wine slow-native slow-wine")
+# (default 70) and PARTS (default "native wine slow-native slow-wine";
+# "fragments" is measured only when named)
 # choose what is measured. BASE_REV names a commit whose check is measured
 # too, in the parts native and wine, on the same tree, built from that
 # commit's sources (git archive) in the build folder; its rows are marked
@@ -72,6 +78,15 @@ ffmpeg -v error -y -f lavfi -i testsrc=duration=60:size=320x180:rate=15 \
   -f lavfi -i sine=frequency=440:sample_rate=16000:duration=60 -c:v libx264 -preset ultrafast -g 30 -bf 0 \
   -pix_fmt yuv420p -c:a aac -b:a 24k -shortest -fflags +bitexact -flags +bitexact "$clip"
 python3 bench/make-clip-tree.py "$tree" "$days" --clip "$clip" --mdat-bytes 20000000 --damaged 20
+frag_tree=$work/fragments
+if [[ $parts == *fragments* ]]; then
+  frag_clip=$work/fragmented-clip.mp4
+  ffmpeg -v error -y -f lavfi -i testsrc=duration=60:size=320x180:rate=15 \
+    -f lavfi -i sine=frequency=440:sample_rate=16000:duration=60 -c:v libx264 -preset ultrafast -g 30 -bf 0 \
+    -pix_fmt yuv420p -c:a aac -b:a 24k -shortest -fflags +bitexact -flags +bitexact \
+    -movflags +frag_keyframe+empty_moov+default_base_moof -frag_duration 1000000 "$frag_clip"
+  python3 bench/make-clip-tree.py "$frag_tree" "${FRAG_DAYS:-7}" --clip "$frag_clip" --mdat-holes
+fi
 slow_tree=$work/d7
 if [[ $parts == *slow* ]]; then
   python3 bench/make-clip-tree.py "$slow_tree" 7 --clip "$clip" --mdat-bytes 20000000 --damaged 20
@@ -109,6 +124,7 @@ measure() {
   local label=$1 exe=$2 out
   case $label in
     native*) out=$("$exe" "$tree" "$work/scratch" "$runs") ;;
+    fragments) out=$("$exe" "$frag_tree" "$work/scratch" "$runs") ;;
     wine*) out=$(wine_bench "$exe" "$tree" "$wine_runs" 0) ;;
     slow-native) out=$("$exe" "$slow_tree" "$work/scratch" "$slow_runs" "$wait_us") ;;
     slow-wine) out=$(wine_bench "$exe" "$slow_tree" "$slow_runs" "$wait_us") ;;
@@ -120,16 +136,23 @@ measure() {
 
 for part in $parts; do
   case $part in
-    native | slow-native) exe=$native_exe base_exe=${base_src:-}/build/native-bench/bench/clipcheck_bench ;;
+    native | slow-native | fragments) exe=$native_exe base_exe=${base_src:-}/build/native-bench/bench/clipcheck_bench ;;
     wine | slow-wine) exe=$win_exe base_exe=${base_src:-}/build/win64/bench/clipcheck_bench.exe ;;
     *) echo "unknown part $part" >&2; exit 2 ;;
   esac
   measure "$part" "$exe"
-  [[ -n $base_rev && $part != slow-* ]] && measure "$part-base" "$base_exe"
+  [[ -n $base_rev && $part != slow-* && $part != fragments ]] && measure "$part-base" "$base_exe"
+  # The check against reading the clips' index boxes once.
+  python3 -c '
+import sys
+m = dict(kv.split("=") for kv in open(sys.argv[2]).read().split()[1:])
+if "boxes" in m:
+    print("%s: check %.2fx reading each clip\x27s moov and moof boxes once" % (sys.argv[1], float(m["check"]) / float(m["boxes"])))' \
+    "$part" "$work/$part.medians"
 done
 if [[ -n $base_rev ]]; then
   for part in $parts; do
-    [[ $part == slow-* ]] && continue
+    [[ $part == slow-* || $part == fragments ]] && continue
     python3 -c '
 import sys
 def check(path):

@@ -9,7 +9,9 @@ make-clip-tree.py <root> <days> [--clip FILE [--mdat-bytes N]] [--damaged N]: be
 --clip copies of FILE; with --mdat-bytes the mdat box of each copy is made N
 bytes long, as a hole in a sparse file, so that clips as long as a
 camera's, with the moov box at the end, cost only their moov box on disk
-(the video data is then zeros). --damaged N spoils N clips spread over the
+(the video data is then zeros); with --mdat-holes the contents of every
+top-level mdat box of each copy are a hole, as for a fragmented clip,
+whose moof boxes lie between its mdat boxes. --damaged N spoils N clips spread over the
 tree, cutting every other one to half its size and emptying the rest.
 --cameras A,B,... makes a tree like that below each of <root>/A, <root>/B,
 ... instead of Porch; --gaps N leaves out, about once in N minutes, a stretch
@@ -37,12 +39,29 @@ def split_at_mdat(content, mdat_bytes):
     raise SystemExit("no mdat box with a 32-bit size in the clip")
 
 
+def holes_at_mdats(content):
+    """The clip as pieces of bytes, each followed by a hole: the contents of
+    every top-level mdat box."""
+    pieces, at, start = [], 0, 0
+    while at + 8 <= len(content):
+        size, kind = struct.unpack(">I4s", content[at : at + 8])
+        if size < 8:
+            raise SystemExit("a top-level box without a 32-bit size in the clip")
+        if kind == b"mdat":
+            pieces.append((content[start : at + 8], size - 8))
+            start = at + size
+        at += size
+    pieces.append((content[start:], 0))
+    return pieces
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("root")
     parser.add_argument("days", type=int)
     parser.add_argument("--clip", help="a clip whose bytes every clip gets")
     parser.add_argument("--mdat-bytes", type=int, default=0, help="length of each clip's mdat box")
+    parser.add_argument("--mdat-holes", action="store_true", help="every mdat box's contents a hole")
     parser.add_argument("--damaged", type=int, default=0, help="clips to spoil")
     parser.add_argument("--cameras", default="Porch", help="camera folders, separated by commas")
     parser.add_argument("--gaps", type=int, default=0, help="a gap about once in this many minutes")
@@ -53,10 +72,13 @@ def main():
     if args.clip:
         with open(args.clip, "rb") as clip:
             content = clip.read()
-    head, hole, tail = content, 0, b""
+    pieces = [(content, 0)]
     if args.mdat_bytes:
         head, hole, tail = split_at_mdat(content, args.mdat_bytes)
-    length = len(head) + hole + len(tail)
+        pieces = [(head, hole), (tail, 0)]
+    elif args.mdat_holes:
+        pieces = holes_at_mdats(content)
+    length = sum(len(piece) + hole for piece, hole in pieces)
     clips = args.days * 24 * 60
     spoil_every = clips // args.damaged if args.damaged else 0
 
@@ -80,9 +102,10 @@ def main():
                     skip = gaps.randint(1, 30) - 1
                     continue
                 with open(os.path.join(folder, f"{minute:02d}M00S.mp4"), "wb") as clip:
-                    clip.write(head)
-                    clip.seek(hole, os.SEEK_CUR)
-                    clip.write(tail)
+                    for piece, hole in pieces:
+                        clip.write(piece)
+                        clip.seek(hole, os.SEEK_CUR)
+                    clip.truncate(length)
                     if spoil_every and number % spoil_every == spoil_every // 2:
                         spoiled = number // spoil_every
                         clip.truncate(length // 2 if spoiled % 2 == 0 else 0)

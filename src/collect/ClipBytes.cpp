@@ -14,6 +14,10 @@ constexpr std::uint64_t kShortTail = 64 * 1024;
 } // namespace
 
 const unsigned char* ClipBytes::Bytes(std::uint64_t offset, std::size_t count, std::size_t ahead) {
+    if (memory_) {
+        if (offset > fileSize_ || count > fileSize_ - offset) return nullptr;
+        return reinterpret_cast<const unsigned char*>(memory_) + offset;
+    }
     if (offset >= start_ && offset - start_ <= length_ && count <= length_ - (offset - start_)) {
         return buffer_.get() + (offset - start_);
     }
@@ -26,7 +30,7 @@ const unsigned char* ClipBytes::Bytes(std::uint64_t offset, std::size_t count, s
     }
     start_ = offset;
     length_ = 0;
-    if (!readAt_(offset, std::span(buffer_.get(), length))) return nullptr;
+    if (!(*readAt_)(offset, std::span(buffer_.get(), length))) return nullptr;
     length_ = length;
     return buffer_.get();
 }

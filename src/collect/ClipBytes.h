@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <span>
+#include <string_view>
 
 namespace orvalen {
 
@@ -24,7 +25,11 @@ constexpr std::uint64_t kMovieStep = 1024;
 
 class ClipBytes {
 public:
-    ClipBytes(std::uint64_t fileSize, const ReadAt& readAt) : fileSize_(fileSize), readAt_(readAt) {}
+    ClipBytes(std::uint64_t fileSize, const ReadAt& readAt) : fileSize_(fileSize), readAt_(&readAt) {}
+
+    // The bytes of a whole file held in memory: every read is a look into
+    // them, never a copy.
+    explicit ClipBytes(std::string_view file) : fileSize_(file.size()), memory_(file.data()) {}
 
     std::uint64_t FileSize() const { return fileSize_; }
 
@@ -38,7 +43,8 @@ public:
 
 private:
     std::uint64_t fileSize_;
-    const ReadAt& readAt_;
+    const ReadAt* readAt_ = nullptr;
+    const char* memory_ = nullptr;
     std::unique_ptr<unsigned char[]> buffer_;
     std::size_t capacity_ = 0;
     std::uint64_t start_ = 0;

@@ -22,7 +22,10 @@ enum class ClipCondition {
     CutShort,   // a "moov" box as an intact clip has, then an "mdat" box that runs past the
                 // end of the file with the data of some of the video's samples: a camera
                 // that writes its index first lost power while it wrote the rest. ffmpeg
-                // joins the samples it holds, when told to drop the one cut in two
+                // joins the samples it holds, when told to drop the one cut in two. Or a
+                // fragmented clip ("moov" with "mvex") that the file ends inside a fragment
+                // of, or whose fragments list samples past its end: it is joined with the
+                // samples wholly inside the file, as a copy that ends at the last of them
     Missing,    // no file of that name, or a folder
     Empty,      // size 0
     Unreadable, // cannot be opened (or read) for reading
@@ -58,11 +61,17 @@ struct ClipCheckResult {
     StreamFormat format; // of an intact or a cut-short clip; no tracks otherwise
     // Of a cut-short clip, from its sample tables; of an intact clip, kept
     // and whole alike, from the "mdhd" box of the track measured (zero when
-    // that box states none); all zero otherwise.
+    // that box states none); of a fragmented clip, from the samples its
+    // "moof" boxes list (whole: all of them; kept: those wholly inside the
+    // file); all zero otherwise.
     ClipLength length{};
     // The file's size in bytes, for what the videos will take on the
     // target; 0 when the file could not be opened and sized.
     std::uint64_t size = 0;
+    // Of a clip whose samples are in fragments ("moof" boxes): a clip cut
+    // short of that form is given to ffmpeg as a copy that ends at its last
+    // whole sample (WholeSamplesCopy).
+    bool fragmented = false;
 
     friend bool operator==(const ClipCheckResult&, const ClipCheckResult&) = default;
 };
@@ -71,7 +80,8 @@ struct ClipCheckResult {
 // its box headers and, in its "moov" box, the few boxes on the way to each
 // track's sample description and its media header ("mdhd", with the
 // track's length): two reads for a clip as cameras and ffmpeg
-// write them, nothing decoded. Only a clip cut short also has its sample
+// write them, nothing decoded; of a fragmented clip also every "moof" box,
+// one read each. Only a clip cut short also has its sample
 // tables read, to say how much of it is kept. Raises nothing.
 ClipCheckResult CheckClip(const std::u16string& path);
 

@@ -1,5 +1,6 @@
 #include "Mp4Boxes.h"
 
+#include "Fragments.h"
 #include "SampleTables.h"
 #include "StreamFormatReader.h"
 
@@ -31,7 +32,10 @@ std::uint64_t ReadBigEndian(const unsigned char* bytes, int count) {
 BoxHeaderRead ReadBoxHeader(ClipBytes& bytes, std::uint64_t offset, std::uint64_t end, std::size_t ahead) {
     BoxHeaderRead read{ClipCondition::Damaged, {}};
     const std::uint64_t left = end - offset;
-    if (left < kHeaderSize) return read;
+    if (left < kHeaderSize) {
+        read.headerCut = true;
+        return read;
+    }
     const unsigned char* header = bytes.Bytes(offset, kHeaderSize, ahead);
     if (!header) return {ClipCondition::Unreadable, {}};
     Box& box = read.box;
@@ -40,7 +44,10 @@ BoxHeaderRead ReadBoxHeader(ClipBytes& bytes, std::uint64_t offset, std::uint64_
     box.size = ReadBigEndian(header, 4);
     box.headerSize = kHeaderSize;
     if (box.size == 1) {
-        if (left < kLargeHeaderSize) return read;
+        if (left < kLargeHeaderSize) {
+            read.headerCut = true;
+            return read;
+        }
         const unsigned char* large = bytes.Bytes(offset, kLargeHeaderSize, ahead);
         if (!large) return {ClipCondition::Unreadable, {}};
         box.size = ReadBigEndian(large + kHeaderSize, 8);
@@ -70,37 +77,107 @@ BoxHeaderRead FindChild(ClipBytes& bytes, const Box& parent, const FourCC& type,
 TopLevelWalk WalkTopLevelBoxes(ClipBytes& bytes) {
     constexpr FourCC kMovie{'m', 'o', 'o', 'v'};
     constexpr FourCC kMediaData{'m', 'd', 'a', 't'};
-    TopLevelWalk walk{ClipCondition::Damaged, {}};
-    bool foundMovie = false;
+    constexpr FourCC kFragment{'m', 'o', 'o', 'f'};
+    TopLevelWalk walk{ClipCondition::Damaged, {}, false, false, {}};
     std::uint64_t offset = 0;
     while (offset < bytes.FileSize()) {
         const BoxHeaderRead read =
             ReadBoxHeader(bytes, offset, bytes.FileSize(), offset == 0 ? kFirstReadSize : kLaterReadSize);
         // A camera that writes the index first leaves, when the power goes,
         // the data it was writing after it, the box's size as planned.
-        if (read.pastEnd && read.box.type == kMediaData && foundMovie) {
+        if (read.pastEnd && read.box.type == kMediaData && walk.foundMovie) {
             walk.condition = ClipCondition::CutShort;
+            walk.tornAfterMovie = true;
             return walk;
         }
-        if (read.condition != ClipCondition::Intact) return {read.condition, {}};
-        if (!foundMovie && read.box.type == kMovie) {
-            foundMovie = true;
+        if (read.condition != ClipCondition::Intact) {
+            walk.condition = read.condition;
+            walk.tornAfterMovie = walk.foundMovie && read.Torn();
+            return walk;
+        }
+        if (!walk.foundMovie && read.box.type == kMovie) {
+            walk.foundMovie = true;
             walk.movie = read.box;
+        } else if (walk.foundMovie && read.box.type == kFragment) {
+            walk.fragments.push_back(read.box);
         }
         offset = read.box.End();
     }
-    if (foundMovie) walk.condition = ClipCondition::Intact;
+    if (walk.foundMovie) walk.condition = ClipCondition::Intact;
     return walk;
 }
+
+namespace {
+
+constexpr FourCC kVideo{'v', 'i', 'd', 'e'};
+
+// The length of the track measured (the first "vide" track, else the
+// longest), from its samples: kept those wholly inside the file. False
+// when a sum overflows. `allInside` tells whether every sample of every
+// track lies inside the file.
+bool FragmentedLength(const std::vector<TrackSamples>& tracks, std::uint64_t fileSize, ClipLength& measured,
+                      bool& allInside) {
+    allInside = true;
+    bool measuredVideo = false;
+    for (std::size_t t = 0; t < tracks.size(); ++t) {
+        ClipLength length{tracks[t].timeScale, 0, 0};
+        for (const ClipSample& sample : tracks[t].samples) {
+            const bool inside = sample.offset <= fileSize && sample.size <= fileSize - sample.offset;
+            allInside = allInside && inside;
+            if (length.wholeTicks > ~std::uint64_t{0} - sample.duration) return false;
+            length.wholeTicks += sample.duration;
+            if (inside) length.keptTicks += sample.duration;
+        }
+        const bool video = tracks[t].handler == kVideo;
+        if (!measuredVideo && (t == 0 || video || length.Whole() > measured.Whole())) measured = length;
+        if (video) measuredVideo = true;
+    }
+    return true;
+}
+
+ClipCheckResult CheckFragmentedClip(ClipBytes& bytes, const TopLevelWalk& walk, ClipCheckResult result) {
+    const FragmentsRead read = ReadFragments(bytes, walk.movie, walk.fragments);
+    if (read.condition != ClipCondition::Intact) return {read.condition, {}};
+    ClipLength length;
+    bool allInside = true;
+    if (!FragmentedLength(read.tracks, bytes.FileSize(), length, allInside)) return {ClipCondition::Damaged, {}};
+    // Nothing of the video would be merged, or its length is unknown: the
+    // file may end with its "moov" box, as a power loss leaves it before
+    // the first fragment.
+    if (length.timeScale == 0 || length.keptTicks == 0) return {ClipCondition::Damaged, {}};
+    if (walk.condition == ClipCondition::Intact && allInside) {
+        result.length = length;
+        return result;
+    }
+    result.condition = ClipCondition::CutShort;
+    // The whole clip may be longer than the fragments the file still holds
+    // tell: a writer that states the movie's length ("mehd") says how long.
+    if (read.statedDuration != 0 && read.movieTimeScale != 0) {
+        const long double stated =
+            static_cast<long double>(read.statedDuration) * length.timeScale / read.movieTimeScale;
+        if (stated > static_cast<long double>(length.wholeTicks) && stated < 0x1p63L)
+            length.wholeTicks = static_cast<std::uint64_t>(stated);
+    }
+    result.length = length;
+    return result;
+}
+
+} // namespace
 
 ClipCheckResult CheckClipBoxes(std::uint64_t fileSize, const ReadAt& readAt) {
     ClipBytes bytes(fileSize, readAt);
     const TopLevelWalk walk = WalkTopLevelBoxes(bytes);
-    if (walk.condition != ClipCondition::Intact && walk.condition != ClipCondition::CutShort) {
-        return {walk.condition, {}};
-    }
+    const bool whole = walk.condition == ClipCondition::Intact || walk.condition == ClipCondition::CutShort;
+    // A box torn after the "moov" box ends a fragmented clip cut short,
+    // which only its "moov" box tells.
+    if (!whole && !(walk.condition == ClipCondition::Damaged && walk.tornAfterMovie)) return {walk.condition, {}};
     ClipCheckResult result = ReadStreamFormat(bytes, walk.movie);
-    if (walk.condition == ClipCondition::Intact || result.condition != ClipCondition::Intact) return result;
+    if (result.condition != ClipCondition::Intact) {
+        return whole || result.condition == ClipCondition::Unreadable ? result : ClipCheckResult{walk.condition, {}};
+    }
+    if (result.fragmented) return CheckFragmentedClip(bytes, walk, std::move(result));
+    if (!whole) return {walk.condition, {}};
+    if (walk.condition == ClipCondition::Intact) return result;
     // Only a clip cut short has its sample tables read: tens of kilobytes
     // that an intact clip, ending where its boxes say, does not need read
     // to be merged whole.

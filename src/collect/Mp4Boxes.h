@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace orvalen {
 
@@ -33,6 +34,11 @@ struct BoxHeaderRead {
     // Damaged only because the box, whose header was read whole and is
     // sound, ends after `end`.
     bool pastEnd = false;
+    // Damaged only because `end` comes inside the box's header.
+    bool headerCut = false;
+
+    // Whatever was there goes on past `end`: the box is torn, not spoilt.
+    bool Torn() const { return pastEnd || headerCut; }
 };
 
 // The header of the box at `offset` inside what ends at `end` (the file, or
@@ -49,14 +55,22 @@ BoxHeaderRead FindChild(ClipBytes& bytes, const Box& parent, const FourCC& type,
 
 struct TopLevelWalk {
     ClipCondition condition;
-    Box movie; // the first "moov" box, when the condition is Intact or CutShort
+    Box movie; // the first "moov" box, when found
+    bool foundMovie = false;
+    // Damaged only because a box after the first "moov" box is torn by the
+    // end of the file (see BoxHeaderRead::Torn).
+    bool tornAfterMovie = false;
+    // The "moof" boxes after the first "moov" box that lie whole in the
+    // file, in file order.
+    std::vector<Box> fragments;
 };
 
 // Intact when the top-level boxes tile the file: from offset 0 each box ends
 // within the file, the last one exactly at the file's end, and one of them
 // is "moov". CutShort when they tile it up to an "mdat" box, after a "moov"
 // box, whose header lies whole in the file and which runs past its end.
-// Damaged otherwise; Unreadable when a read fails. Reads box headers only.
+// Damaged otherwise; Unreadable when a read fails. Reads box headers only,
+// up to the first that is not whole.
 TopLevelWalk WalkTopLevelBoxes(ClipBytes& bytes);
 
 // The whole check of a clip's bytes: the top-level walk, then the stream
@@ -65,6 +79,14 @@ TopLevelWalk WalkTopLevelBoxes(ClipBytes& bytes);
 // clip cut short has such a "moov" box, consistent sample tables in each
 // track, and of the track measured (see ClipLength) samples that lie wholly
 // in the file and last longer than 0 ticks; otherwise it is damaged.
+// A fragmented clip (its "moov" box has "mvex") is read through its
+// "moof" boxes (ReadFragments), and its length is that of the samples they
+// list: intact when its boxes tile the file and every sample lies wholly
+// inside it; cut short when the file ends inside a box after the "moov"
+// box or a sample lies past its end, and the samples wholly inside the
+// file, of the track measured, last longer than 0 ticks. A clip cut short
+// is as long as its fragments tell, or as its "mehd" box states when that
+// is longer.
 ClipCheckResult CheckClipBoxes(std::uint64_t fileSize, const ReadAt& readAt);
 
 } // namespace orvalen

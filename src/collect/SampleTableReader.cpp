@@ -59,21 +59,88 @@ ClipCondition ReadChunkOffsets(BoxFields table, bool large, std::vector<std::uin
     return table.Condition();
 }
 
-} // namespace
+// The samples of a track from its sample tables, chunk after chunk: the
+// chunks of "stsc" must start at 1 and rise, each holding a sample, and
+// the tables agree on the number of samples, as the check judges them.
+ClipCondition TableSamples(const SampleTableEntries& tables, std::vector<ClipSample>& samples) {
+    const std::uint64_t count = tables.sampleCount;
+    std::vector<std::uint32_t> durations;
+    durations.reserve(count);
+    for (const TimeRun& run : tables.times) {
+        if (run.count > count - durations.size()) return ClipCondition::Damaged;
+        durations.insert(durations.end(), run.count, run.delta);
+    }
+    if (durations.size() != count) return ClipCondition::Damaged;
+    const auto& runs = tables.chunkRuns;
+    std::uint64_t sample = 0;
+    for (std::size_t r = 0; r < runs.size() && sample < count; ++r) {
+        const std::uint64_t first = runs[r].firstChunk;
+        const std::uint64_t next = r + 1 < runs.size() ? runs[r + 1].firstChunk : tables.chunkOffsets.size() + 1;
+        if ((r == 0 && first != 1) || next <= first || runs[r].samplesPerChunk == 0) {
+            return ClipCondition::Damaged;
+        }
+        for (std::uint64_t chunk = first; chunk < next && chunk <= tables.chunkOffsets.size() && sample < count;
+             ++chunk) {
+            std::uint64_t at = tables.chunkOffsets[chunk - 1];
+            for (std::uint32_t i = 0; i < runs[r].samplesPerChunk && sample < count; ++i, ++sample) {
+                const std::uint32_t size = tables.sampleSize != 0 ? tables.sampleSize : tables.sampleSizes[sample];
+                samples.push_back({at, size, durations[sample]});
+                at += size;
+            }
+        }
+    }
+    return sample == count ? ClipCondition::Intact : ClipCondition::Damaged;
+}
 
-SampleTablesRead ReadSampleTables(const ReadAt& readAt, std::uint64_t fileSize, const SampleTableBoxes& boxes) {
+template <class Fields> SampleTablesRead ReadTables(const Fields& fields, const SampleTableBoxes& boxes) {
     SampleTablesRead read{ClipCondition::Intact, {}};
     SampleTableEntries& entries = read.entries;
     const auto whole = [&read] { return read.condition == ClipCondition::Intact; };
     // A table is read only when those before it were: the first one that
     // fails gives the condition, and nothing after it is read.
-    const auto fields = [&](const Box& box) { return BoxFields(readAt, fileSize, box); };
     read.condition = ReadTimes(fields(boxes.times), entries.times);
     if (whole()) read.condition = ReadSizes(fields(boxes.sizes), entries);
     if (whole()) read.condition = ReadChunkRuns(fields(boxes.chunks), entries.chunkRuns);
     if (whole()) read.condition = ReadChunkOffsets(fields(boxes.offsets), boxes.largeOffsets, entries.chunkOffsets);
     if (!whole()) entries = {};
     return read;
+}
+
+} // namespace
+
+SampleTablesRead ReadSampleTables(const ReadAt& readAt, std::uint64_t fileSize, const SampleTableBoxes& boxes) {
+    return ReadTables([&](const Box& box) { return BoxFields(readAt, fileSize, box); }, boxes);
+}
+
+SampleTablesRead ReadSampleTables(ClipBytes& bytes, const SampleTableBoxes& boxes) {
+    return ReadTables([&](const Box& box) { return BoxFields(bytes, box); }, boxes);
+}
+
+ClipCondition ReadTrackTableSamples(ClipBytes& bytes, const Box& trak, std::uint64_t movieEnd,
+                                    std::vector<ClipSample>& samples) {
+    BoxHeaderRead stbl{ClipCondition::Intact, trak};
+    for (const FourCC& type : {FourCC{'m', 'd', 'i', 'a'}, FourCC{'m', 'i', 'n', 'f'}, FourCC{'s', 't', 'b', 'l'}}) {
+        stbl = FindChild(bytes, stbl.box, type, movieEnd);
+        if (stbl.condition != ClipCondition::Intact) return stbl.condition;
+    }
+    SampleTableBoxes boxes;
+    for (const auto& [type, box] :
+         {std::pair{FourCC{'s', 't', 't', 's'}, &boxes.times}, std::pair{FourCC{'s', 't', 's', 'z'}, &boxes.sizes},
+          std::pair{FourCC{'s', 't', 's', 'c'}, &boxes.chunks}}) {
+        const BoxHeaderRead read = FindChild(bytes, stbl.box, type, movieEnd);
+        if (read.condition != ClipCondition::Intact) return read.condition;
+        *box = read.box;
+    }
+    BoxHeaderRead offsets = FindChild(bytes, stbl.box, {'s', 't', 'c', 'o'}, movieEnd);
+    if (offsets.condition == ClipCondition::Damaged) {
+        offsets = FindChild(bytes, stbl.box, {'c', 'o', '6', '4'}, movieEnd);
+        boxes.largeOffsets = true;
+    }
+    if (offsets.condition != ClipCondition::Intact) return offsets.condition;
+    boxes.offsets = offsets.box;
+    const SampleTablesRead tables = ReadSampleTables(bytes, boxes);
+    if (tables.condition != ClipCondition::Intact) return tables.condition;
+    return TableSamples(tables.entries, samples);
 }
 
 SampleTablesRead ReadSampleTables(std::string_view file, const SampleTableBoxes& boxes) {

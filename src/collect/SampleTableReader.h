@@ -6,6 +6,7 @@
 // memory; both through a ReadAt, so that one walk reads every table.
 #include "ClipBytes.h"
 #include "ClipCheck.h"
+#include "ClipSamples.h"
 #include "Mp4Boxes.h"
 
 #include <cstdint>
@@ -63,5 +64,17 @@ SampleTablesRead ReadSampleTables(const ReadAt& readAt, std::uint64_t fileSize, 
 
 // The same from the bytes of a whole file held in memory.
 SampleTablesRead ReadSampleTables(std::string_view file, const SampleTableBoxes& boxes);
+
+// The same through the bytes the walk over the movie reads.
+SampleTablesRead ReadSampleTables(ClipBytes& bytes, const SampleTableBoxes& boxes);
+
+// Every sample that the tables of a "trak" box (trak/mdia/minf/stbl) list,
+// chunk after chunk, where it lies, how large and how long it is. Damaged
+// when a table is missing or too short for its entries, the chunks of
+// "stsc" do not start at 1 and rise, a chunk holds no sample, or the
+// tables disagree on the number of samples, as the check judges them;
+// Unreadable when a read fails. `movieEnd` as for FindChild.
+ClipCondition ReadTrackTableSamples(ClipBytes& bytes, const Box& trak, std::uint64_t movieEnd,
+                                    std::vector<ClipSample>& samples);
 
 } // namespace orvalen

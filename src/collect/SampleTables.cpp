@@ -1,6 +1,7 @@
 #include "SampleTables.h"
 
 #include "BoxFields.h"
+#include "Mp4Fields.h"
 #include "SampleTableReader.h"
 
 #include <algorithm>
@@ -133,16 +134,6 @@ ClipCondition FindTrackBoxes(ClipBytes& bytes, const Box& track, std::uint64_t m
     return ClipCondition::Intact;
 }
 
-std::uint32_t ReadTimeScale(BoxFields& header) {
-    const std::uint64_t version = header.Next(1);
-    header.Next(3); // flags
-    // The creation and modification times come first, 64-bit in version 1.
-    const std::size_t timeSize = version == 1 ? 8 : 4;
-    header.Next(timeSize);
-    header.Next(timeSize);
-    return static_cast<std::uint32_t>(header.Next(4));
-}
-
 // The samples of one chunk whose bytes lie wholly inside the file: those
 // before the first that does not, since a chunk's samples follow one
 // another. `first` is the chunk's first sample in the track.
@@ -168,7 +159,7 @@ ClipCondition ReadTrackLength(ClipBytes& bytes, const ReadAt& readAt, const Box&
     }
     const std::uint64_t fileSize = bytes.FileSize();
     BoxFields header(readAt, fileSize, boxes.mediaHeader);
-    length.timeScale = ReadTimeScale(header);
+    length.timeScale = ReadMediaHeader(header).timeScale;
     if (header.Condition() != ClipCondition::Intact) return header.Condition();
     const SampleTablesRead read = ReadSampleTables(readAt, fileSize, boxes.tables);
     if (read.condition != ClipCondition::Intact) return read.condition;

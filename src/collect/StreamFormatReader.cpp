@@ -1,16 +1,14 @@
 #include "StreamFormatReader.h"
 
+#include "Mp4Fields.h"
+
 #include <algorithm>
-#include <cstring>
 #include <initializer_list>
 #include <utility>
 
 namespace orvalen {
 namespace {
 
-// An "hdlr" box's contents: version and flags, pre_defined, then the
-// handler type.
-constexpr std::size_t kHandlerAt = 8;
 // An "stsd" box's contents: version and flags, then the entry count, then
 // the entries.
 constexpr std::size_t kEntryCountAt = 4;
@@ -26,6 +24,7 @@ constexpr std::size_t kSampleRateAt = 24;
 constexpr std::size_t kEntryFieldsSize = 28;
 
 constexpr FourCC kTrack{'t', 'r', 'a', 'k'};
+constexpr FourCC kMovieExtends{'m', 'v', 'e', 'x'};
 constexpr FourCC kMedia{'m', 'd', 'i', 'a'};
 constexpr FourCC kHandler{'h', 'd', 'l', 'r'};
 constexpr FourCC kMediaHeader{'m', 'd', 'h', 'd'};
@@ -61,13 +60,6 @@ void HashBytes(std::uint64_t& hash, const unsigned char* bytes, std::size_t coun
     }
 }
 
-// An "mdhd" box's contents: version and flags, then creation and
-// modification times, the time scale and the duration, the times and the
-// duration 32 bits wide in version 0 and 64 bits in version 1.
-constexpr std::size_t kVersion0HeaderSize = 20;
-constexpr std::size_t kVersion1HeaderSize = 32;
-constexpr std::uint64_t kUnknownDuration32 = 0xFFFFFFFF;
-
 class MovieWalk {
 public:
     MovieWalk(ClipBytes& bytes, const Box& movie) : bytes_(bytes), end_(movie.End()) {}
@@ -97,6 +89,10 @@ private:
         return static_cast<std::size_t>(std::min(kMovieStep, end_ - offset));
     }
 
+public:
+    ClipBytes& Bytes() { return bytes_; }
+
+private:
     ClipBytes& bytes_;
     std::uint64_t end_;
 };
@@ -175,16 +171,12 @@ ClipCondition ReadMediaLength(MovieWalk& walk, const Box& media, ClipLength& len
     Box header = media;
     const ClipCondition found = Descend(walk, header, {kMediaHeader});
     if (found != ClipCondition::Intact) return found == ClipCondition::Unreadable ? found : ClipCondition::Intact;
-    ClipCondition condition = ClipCondition::Intact;
-    const unsigned char* version = walk.Contents(header, 1, condition);
-    if (!version) return condition == ClipCondition::Unreadable ? condition : ClipCondition::Intact;
-    const bool wide = version[0] == 1;
-    const unsigned char* fields = walk.Contents(header, wide ? kVersion1HeaderSize : kVersion0HeaderSize, condition);
-    if (!fields) return condition == ClipCondition::Unreadable ? condition : ClipCondition::Intact;
-    const auto timeScale = static_cast<std::uint32_t>(ReadBigEndian(fields + (wide ? 20 : 12), 4));
-    const std::uint64_t duration = wide ? ReadBigEndian(fields + 24, 8) : ReadBigEndian(fields + 16, 4);
-    if (timeScale != 0 && duration != (wide ? ~std::uint64_t{0} : kUnknownDuration32))
-        length = {timeScale, duration, duration};
+    BoxFields fields(walk.Bytes(), header);
+    const MediaHeader read = ReadMediaHeader(fields);
+    if (fields.Condition() != ClipCondition::Intact) {
+        return fields.Condition() == ClipCondition::Unreadable ? fields.Condition() : ClipCondition::Intact;
+    }
+    if (read.timeScale != 0 && read.durationKnown) length = {read.timeScale, read.duration, read.duration};
     return ClipCondition::Intact;
 }
 
@@ -198,9 +190,9 @@ ClipCondition ReadTrack(MovieWalk& walk, const Box& track, TrackFormat& format, 
     Box handler = media;
     condition = Descend(walk, handler, {kHandler});
     if (condition != ClipCondition::Intact) return condition;
-    const unsigned char* handlerBytes = walk.Contents(handler, kHandlerAt + format.handler.size(), condition);
-    if (!handlerBytes) return condition;
-    std::memcpy(format.handler.data(), handlerBytes + kHandlerAt, format.handler.size());
+    BoxFields handlerFields(walk.Bytes(), handler);
+    format.handler = ReadHandlerType(handlerFields);
+    if (handlerFields.Condition() != ClipCondition::Intact) return handlerFields.Condition();
 
     Box descriptions = media;
     condition = Descend(walk, descriptions, {kMediaInfo, kSampleTable, kSampleDescriptions});
@@ -236,6 +228,7 @@ ClipCheckResult ReadStreamFormat(ClipBytes& bytes, const Box& movie) {
     // or the longest track's when there is no video.
     ClipLength measured;
     bool measuredVideo = false;
+    bool fragmented = false;
     for (std::uint64_t offset = movie.ContentOffset(); offset < movie.End();) {
         const BoxHeaderRead read = walk.Header(offset, movie.End());
         if (read.condition != ClipCondition::Intact) return {read.condition, {}};
@@ -250,11 +243,14 @@ ClipCheckResult ReadStreamFormat(ClipBytes& bytes, const Box& movie) {
                 measured = length;
             if (track.handler == kVideo) measuredVideo = true;
         }
+        if (read.box.type == kMovieExtends) fragmented = true;
         offset = read.box.End();
     }
     // A movie without tracks has nothing that ffmpeg could join.
     if (format.tracks.empty()) return {ClipCondition::Damaged, {}};
-    return {ClipCondition::Intact, std::move(format), measured};
+    ClipCheckResult result{ClipCondition::Intact, std::move(format), measured};
+    result.fragmented = fragmented;
+    return result;
 }
 
 } // namespace orvalen

@@ -15,7 +15,9 @@ namespace orvalen {
 // sets of its "hvcC" box), for a "soun" track the channel count and sample
 // rate that the entry states; and the time scale and duration of its "mdhd" box
 // (trak/mdia/mdhd), of which the result's length is that of the first
-// "vide" track, or of the longest track when there is none. Intact with that
+// "vide" track, or of the longest track when there is none; and whether the
+// movie has an "mvex" box, its samples then being in fragments (the
+// result's `fragmented`). Intact with that
 // format and length; Damaged when a box on the way is
 // missing or does not fit in what holds it, an "stsd" box has no entry, an
 // entry is too short for its fields, or the movie has no track at all;

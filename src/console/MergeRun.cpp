@@ -303,6 +303,8 @@ int Merge(const MergeOptions& options, const MergeMachine& machine, std::stop_to
     const PreparedRun& run = *std::get<std::unique_ptr<PreparedRun>>(prepared);
     for (const RebuiltCutClip& clip : run.Decision().rebuilt)
         PrintLine(RebuiltLine(clip));
+    for (const CutShortClip& clip : run.Decision().cutShort)
+        PrintLine(CutShortLine(clip));
 
     MergeCounts counts;
     counts.leftOut = run.LeftOut().size();

@@ -60,6 +60,10 @@ std::u16string RebuiltLine(const RebuiltCutClip& clip) {
     return u"rebuilt after a power cut: " + clip.path + (clip.soundSilent ? u" (" + SoundSilentText(clip) + u")" : u"");
 }
 
+std::u16string CutShortLine(const CutShortClip& clip) {
+    return u"joined in part: " + clip.path + u" (" + CutShortText(clip.length) + u")";
+}
+
 std::u16string LeftOutLine(std::u16string_view path, ClipCondition condition) {
     return u"left out: " + std::u16string(path) + u" (" + std::u16string(ReasonWord(condition)) + u")";
 }

@@ -39,6 +39,9 @@ std::u16string FailedText(std::u16string_view what);
 // sound is silent.
 std::u16string RebuiltLine(const RebuiltCutClip& clip);
 
+// "joined in part: {path} (cut short: {kept} of {whole} s kept)".
+std::u16string CutShortLine(const CutShortClip& clip);
+
 // "left out: {path} ({reason})", the reason as the window words it.
 std::u16string LeftOutLine(std::u16string_view path, ClipCondition condition);
 

@@ -1,5 +1,8 @@
 #include "MemoryBoxes.h"
 
+#include "BoxFields.h"
+#include "ClipBytes.h"
+
 namespace orvalen {
 namespace {
 
@@ -14,22 +17,13 @@ std::optional<std::uint64_t> Field(std::string_view bytes, std::size_t offset, i
 
 std::vector<MemoryBox> Boxes(std::string_view bytes) {
     std::vector<MemoryBox> boxes;
-    std::size_t offset = 0;
-    while (bytes.size() - offset >= 8) {
-        std::uint64_t size = ReadBigEndian(Unsigned(bytes) + offset, 4);
-        std::size_t header = 8;
-        if (size == 1) {
-            const auto large = Field(bytes, offset + 8, 8);
-            if (!large) break;
-            size = *large;
-            header = 16;
-        } else if (size == 0) {
-            size = bytes.size() - offset;
-        }
-        if (size < header || size > bytes.size() - offset) break;
-        const auto whole = bytes.substr(offset, size);
-        boxes.push_back({whole.substr(4, 4), whole, whole.substr(header)});
-        offset += size;
+    ClipBytes source(bytes);
+    for (std::uint64_t offset = 0; offset < bytes.size();) {
+        const BoxHeaderRead read = ReadBoxHeader(source, offset, bytes.size(), 0);
+        if (read.condition != ClipCondition::Intact) break;
+        const auto whole = bytes.substr(static_cast<std::size_t>(offset), static_cast<std::size_t>(read.box.size));
+        boxes.push_back({whole.substr(4, 4), whole, whole.substr(static_cast<std::size_t>(read.box.headerSize))});
+        offset = read.box.End();
     }
     return boxes;
 }
@@ -47,6 +41,15 @@ std::optional<MemoryBox> Descend(std::string_view bytes, std::initializer_list<s
         if (!box) return std::nullopt;
     }
     return box;
+}
+
+std::optional<MediaHeader> ReadMediaHeader(const MemoryBox& box) {
+    ClipBytes source(box.whole);
+    const std::uint64_t header = box.whole.size() - box.content.size();
+    BoxFields fields(source, {{'m', 'd', 'h', 'd'}, 0, header, box.whole.size()});
+    const MediaHeader read = ReadMediaHeader(fields);
+    if (fields.Condition() != ClipCondition::Intact) return std::nullopt;
+    return read;
 }
 
 Box PlacedBox(std::string_view file, const MemoryBox& box) {

@@ -2,8 +2,10 @@
 // The walk over MP4 boxes held in memory, for the recovery, which reads a
 // reference clip and a cut clip whole: the new clip needs the reference's
 // "moov" box whole anyway, and a cut clip's data is copied from memory.
-// Box headers are read as src/collect's Mp4Boxes defines them.
+// Box headers are read by src/collect's one walker (ReadBoxHeader, over
+// the bytes in memory), and a box's fields by its readers (Mp4Fields).
 #include "Mp4Boxes.h"
+#include "Mp4Fields.h"
 
 #include <cstdint>
 #include <initializer_list>
@@ -31,6 +33,10 @@ std::optional<MemoryBox> Child(std::string_view bytes, std::string_view type);
 
 // The box at the end of a path of types, each inside the one before.
 std::optional<MemoryBox> Descend(std::string_view bytes, std::initializer_list<std::string_view> path);
+
+// The time scale and duration of an "mdhd" box, as the check reads them;
+// none when the box is too short for them.
+std::optional<MediaHeader> ReadMediaHeader(const MemoryBox& box);
 
 // The box as the walks over a reader see it, by its place in `file`, whose
 // bytes hold it.

@@ -73,16 +73,14 @@ std::optional<Track> ReadTrack(std::string_view clip, std::string_view trak) {
     if (!hdlr || !mdhd || !stbl || hdlr->content.size() < 12) return std::nullopt;
     Track track;
     track.handler = hdlr->content.substr(8, 4);
-    const bool longTimes = !mdhd->content.empty() && mdhd->content[0] == 1;
-    const auto timeScale = Field(mdhd->content, longTimes ? 20 : 12, 4);
-    const auto duration = Field(mdhd->content, longTimes ? 24 : 16, longTimes ? 8 : 4);
+    const std::optional<MediaHeader> header = ReadMediaHeader(*mdhd);
     const auto tkhd = Child(trak, "tkhd");
     const auto minf = Descend(trak, {"mdia", "minf"});
     const auto dinf = Child(minf->content, "dinf");
     auto mediaHeader = Child(minf->content, "vmhd");
     if (!mediaHeader) mediaHeader = Child(minf->content, "smhd");
-    if (!duration || !tkhd || !dinf || !mediaHeader) return std::nullopt;
-    track.duration = *duration;
+    if (!header || !tkhd || !dinf || !mediaHeader) return std::nullopt;
+    track.duration = header->duration;
     track.boxes = {std::string(tkhd->whole), std::string(mdhd->whole), std::string(hdlr->whole),
                    std::string(mediaHeader->whole), std::string(dinf->whole)};
     track.compositionOffsets = Child(stbl->content, "ctts").has_value();
@@ -94,8 +92,8 @@ std::optional<Track> ReadTrack(std::string_view clip, std::string_view trak) {
     auto stco = Child(stbl->content, "stco");
     const bool longOffsets = !stco;
     if (longOffsets) stco = Child(stbl->content, "co64");
-    if (!timeScale || !stsd || !stts || !stsz || !stsc || !stco) return std::nullopt;
-    track.timeScale = static_cast<std::uint32_t>(*timeScale);
+    if (!stsd || !stts || !stsz || !stsc || !stco) return std::nullopt;
+    track.timeScale = header->timeScale;
     track.descriptions = stsd->whole;
     const auto entries = Boxes(stsd->content.substr(std::min<std::size_t>(8, stsd->content.size())));
     if (entries.empty()) return std::nullopt;

@@ -44,9 +44,11 @@ std::optional<std::vector<ClipCheckResult>> CheckClips(const std::vector<Collect
 }
 
 RunDecision DecideRun(const std::vector<CollectedClip>& clips, const std::vector<ClipCheckResult>& results,
-                      std::span<const ClipRebuild> rebuilds) {
+                      std::span<const ClipRebuild> rebuilds, std::span<const FragmentCopy> copies) {
     RunDecision decision;
     decision.rebuilds = rebuilds;
+    decision.copies = copies;
+    auto copy = copies.begin();
     decision.items.reserve(clips.size());
     auto rebuild = rebuilds.begin();
     for (std::size_t i = 0; i < clips.size(); ++i) {
@@ -63,6 +65,10 @@ RunDecision DecideRun(const std::vector<CollectedClip>& clips, const std::vector
         const bool merged = condition == ClipCondition::Intact || condition == ClipCondition::CutShort;
         decision.items.push_back(
             {clips[i].path, !merged, merged ? &results[i].format : nullptr, condition == ClipCondition::CutShort});
+        if (copy != copies.end() && copy->clip == i) {
+            decision.items.back().listedAs = copy->fileName;
+            ++copy;
+        }
         if (!merged) decision.leftOut.push_back({clips[i].path, condition});
         if (condition == ClipCondition::CutShort) decision.cutShort.push_back({clips[i].path, results[i].length});
     }
@@ -85,6 +91,7 @@ std::optional<RunFolderReady> MakeRunFolder(const RunPlan& plan, const RunDecisi
     // raises nothing.
     MergePlan merge = folder->Path() == plan.folder ? plan.merge : PlanMergeInto(decision, settings, folder->Path());
     if (!WriteRebuiltClips(decision.rebuilds, folder->Path(), stop)) return std::nullopt;
+    if (!WriteFragmentCopies(decision.copies, folder->Path(), stop)) return std::nullopt;
     return RunFolderReady{std::move(folder), std::move(merge)};
 }
 
@@ -92,7 +99,8 @@ std::unique_ptr<CheckedRun> DecideAndPlan(std::shared_ptr<const std::vector<Coll
                                           std::vector<ClipCheckResult> results, std::vector<ClipRebuild> rebuilds,
                                           const RunSettings& settings) {
     auto run = std::make_unique<CheckedRun>(settings, std::move(clips), std::move(results), std::move(rebuilds));
-    run->decision = DecideRun(*run->clips, run->results, run->rebuilds);
+    run->copies = PlanFragmentCopies(*run->clips, run->results);
+    run->decision = DecideRun(*run->clips, run->results, run->rebuilds, run->copies);
     if (run->decision.NothingToMerge()) return run;
     run->plan = PlanRun(run->decision, run->settings);
     return run;

@@ -10,6 +10,7 @@
 #include "CodePage.h"
 #include "DateTimeSeparators.h"
 #include "FindFiles.h"
+#include "FragmentCopies.h"
 #include "MergePlan.h"
 #include "RunExecutor.h"
 #include "RunFolder.h"
@@ -63,6 +64,7 @@ struct RunDecision {
     std::vector<RebuiltCutClip> rebuilt;
     // What the carrying out writes into the run folder before the lists.
     std::span<const ClipRebuild> rebuilds;
+    std::span<const FragmentCopy> copies;
 
     // Every clip is left out: there is nothing to merge.
     bool NothingToMerge() const { return leftOut.size() == items.size(); }
@@ -74,9 +76,10 @@ struct RunDecision {
 };
 
 // A damaged clip with a rebuild is merged as its rebuilt copy, with the
-// stream format of the clip it is rebuilt from.
+// stream format of the clip it is rebuilt from; a fragmented clip cut short
+// with a copy, as that copy.
 RunDecision DecideRun(const std::vector<CollectedClip>& clips, const std::vector<ClipCheckResult>& results,
-                      std::span<const ClipRebuild> rebuilds = {});
+                      std::span<const ClipRebuild> rebuilds = {}, std::span<const FragmentCopy> copies = {});
 
 // What the Run needs besides its clips, read by the front end.
 struct RunSettings {
@@ -139,6 +142,7 @@ struct CheckedRun {
     std::shared_ptr<const std::vector<CollectedClip>> clips;
     std::vector<ClipCheckResult> results;
     std::vector<ClipRebuild> rebuilds;
+    std::vector<FragmentCopy> copies;
     RunDecision decision;
     std::optional<RunPlan> plan; // none when there is nothing to merge
 };

@@ -3,6 +3,8 @@
 #include "ListedLines.h"
 #include "Utf.h"
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 namespace orvalen {
@@ -25,7 +27,22 @@ std::u16string SizeText(std::uint64_t bytes, bool roundUp) {
            u" bytes)";
 }
 
+// "{kept} of {whole} s": the whole length rounded to the second, the part
+// kept rounded down (up to the whole), so that a clip that lacks a moment
+// never reads as whole.
+std::u16string KeptOfWhole(const ClipLength& length) {
+    const auto whole = static_cast<std::size_t>(std::llround(length.Whole().count()));
+    const std::size_t kept = length.keptTicks == length.wholeTicks
+                                 ? whole
+                                 : std::min(whole, static_cast<std::size_t>(std::floor(length.Kept().count())));
+    return Number(kept) + u" of " + Number(whole) + u" s";
+}
+
 } // namespace
+
+std::u16string CutShortText(const ClipLength& length) { return u"cut short: " + KeptOfWhole(length) + u" kept"; }
+
+std::u16string RebuiltKeptText(const ClipLength& length) { return u"rebuilt: " + KeptOfWhole(length); }
 
 std::u16string_view ReasonWord(ClipCondition condition) {
     switch (condition) {

@@ -17,6 +17,13 @@ namespace orvalen {
 // ("intact" for an intact clip, which is never listed).
 std::u16string_view ReasonWord(ClipCondition condition);
 
+// How much of a clip cut short is kept, "cut short: {kept} of {whole} s
+// kept", and of a rebuilt clip, "rebuilt: {kept} of {whole} s": the whole
+// length rounded to the second, the part kept rounded down (up to the
+// whole), so that a clip that lacks a moment never reads as whole.
+std::u16string CutShortText(const ClipLength& length);
+std::u16string RebuiltKeptText(const ClipLength& length);
+
 // What a rebuilt clip says of its sound when some of it is silence:
 // "sound silent" when none of its own is kept, else "sound silent after
 // {s} s", the seconds of its own sound kept before the silence.

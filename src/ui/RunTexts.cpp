@@ -20,25 +20,12 @@ std::u16string LeftOutHeading(std::size_t leftOut, std::size_t total) {
     return Number(leftOut) + u" of " + Number(total) + u" clips cannot be merged and will be left out:";
 }
 
-// "{kept} of {whole} s": the whole length rounded to the second, the part
-// kept rounded down (up to the whole), so that a clip that lacks a moment
-// never reads as whole.
-std::u16string KeptOfWhole(const ClipLength& length) {
-    const auto whole = static_cast<std::size_t>(std::llround(length.Whole().count()));
-    const std::size_t kept = length.keptTicks == length.wholeTicks
-                                 ? whole
-                                 : std::min(whole, static_cast<std::size_t>(std::floor(length.Kept().count())));
-    return Number(kept) + u" of " + Number(whole) + u" s";
-}
-
 } // namespace
 
 namespace {
 
-std::u16string KeptText(const ClipLength& length) { return u"cut short: " + KeptOfWhole(length) + u" kept"; }
-
 std::u16string RebuiltText(const RebuiltCutClip& clip) {
-    return u"rebuilt: " + KeptOfWhole(clip.length) + (clip.soundSilent ? u", " + SoundSilentText(clip) : u"");
+    return RebuiltKeptText(clip.length) + (clip.soundSilent ? u", " + SoundSilentText(clip) : u"");
 }
 
 // Sections of the question follow one another with an empty line between.
@@ -68,7 +55,7 @@ std::u16string RunQuestion(const std::vector<LeftOutClip>& leftOut, const std::v
         text += Number(cutShort.size()) + u" of " + Number(total) +
                 u" clips are cut short and will be merged with what they hold:";
         AddListedLines(text, cutShort.size(), [&cutShort](std::size_t i) {
-            return cutShort[i].path + u" (" + KeptText(cutShort[i].length) + u")";
+            return cutShort[i].path + u" (" + CutShortText(cutShort[i].length) + u")";
         });
     }
     if (!rebuilt.empty()) {

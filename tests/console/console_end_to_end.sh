@@ -313,6 +313,88 @@ awk -v said="${said:-0}" -v got="$seconds" 'BEGIN { d = said - got; exit !(d < 1
 [[ $(cd "$work/cut" && sha256sum Porch/2019Y07M18D08H/*.mp4) == "$before" ]] || fail "the camera's clips changed"
 expect_temp_empty
 
+case="fragmented clips, some cut"
+# Cameras that write fragmented clips (a "moov" box with "mvex", then a
+# "moof" and an "mdat" box for each fragment), of ffmpeg's forms: H.264 and
+# AAC with fragments of 0.5 s and default-base-is-moof, of 1 s in CMAF form
+# and of 2 s with base data offsets; H.265 without sound; H.264 with A-law.
+# Twenty of Porch's clips are cut at random places, as a power loss leaves
+# them; Qgate and Zyard have one cut clip each. Each camera's clips make one
+# video (named, as every video, after the first clip's camera), with every picture (and AAC frame) that the clips hold whole, bit
+# for bit, and no partial picture; the card's clips are only read.
+frag=$work/frag
+mkdir -p "$frag/Porch/2019Y07M18D08H" "$frag/Qgate/2019Y07M18D09H" "$frag/Zyard/2019Y07M18D10H" "$work/out-frag"
+frag_video="-f lavfi -i testsrc=duration=3:size=160x120:rate=10"
+frag_sound="-f lavfi -i sine=duration=3"
+ffmpeg -v error $frag_video $frag_sound -c:v libx264 -bf 0 -g 5 -pix_fmt yuv420p -c:a aac -shortest \
+  -movflags +frag_keyframe+empty_moov+default_base_moof -frag_duration 500000 "$work/frag-moof.mp4"
+ffmpeg -v error $frag_video $frag_sound -c:v libx264 -bf 0 -g 10 -pix_fmt yuv420p -c:a aac -shortest \
+  -movflags +cmaf+frag_keyframe+empty_moov -frag_duration 1000000 "$work/frag-cmaf.mp4"
+ffmpeg -v error $frag_video $frag_sound -c:v libx264 -bf 0 -g 20 -pix_fmt yuv420p -c:a aac -shortest \
+  -movflags +frag_keyframe+empty_moov -frag_duration 2000000 "$work/frag-base.mp4"
+ffmpeg -v error $frag_video -c:v libx265 -x265-params log-level=none:info=0:keyint=10:bframes=0 -pix_fmt yuv420p \
+  -movflags +frag_keyframe+empty_moov -frag_duration 1000000 "$work/frag-h265.mp4"
+ffmpeg -v error $frag_video -f lavfi -i sine=duration=3:sample_rate=8000 -ac 1 -c:v libx264 -bf 0 -g 10 \
+  -pix_fmt yuv420p -c:a pcm_alaw -shortest -f mov -movflags +frag_keyframe+empty_moov -frag_duration 1000000 \
+  "$work/frag-alaw.mp4"
+# Cuts the clip $1 to a random length between 15 % and 95 % of it into $2;
+# the clip and the length in $cut_clip for the check of the video.
+cut_clip() {
+  local size length
+  size=$(stat -c %s "$1")
+  length=$((size * 15 / 100 + (RANDOM * 32768 + RANDOM) % (size * 80 / 100)))
+  head -c "$length" "$1" >"$2"
+  cut_clip="$1:$length"
+}
+RANDOM=37
+porch_clips=("$work/frag-moof.mp4" "$work/frag-cmaf.mp4")
+cp "$work/frag-moof.mp4" "$frag/Porch/2019Y07M18D08H/00M00S.mp4"
+cp "$work/frag-cmaf.mp4" "$frag/Porch/2019Y07M18D08H/01M00S.mp4"
+forms=("$work/frag-moof.mp4" "$work/frag-cmaf.mp4" "$work/frag-base.mp4")
+for ((i = 0; i < 20; i++)); do
+  cut_clip "${forms[i % 3]}" "$frag/Porch/2019Y07M18D08H/$(printf '%02d' $((i + 2)))M00S.mp4"
+  porch_clips+=("$cut_clip")
+done
+cp "$work/frag-base.mp4" "$frag/Porch/2019Y07M18D08H/22M00S.mp4"
+porch_clips+=("$work/frag-base.mp4")
+cp "$work/frag-h265.mp4" "$frag/Qgate/2019Y07M18D09H/00M00S.mp4"
+cut_clip "$work/frag-h265.mp4" "$frag/Qgate/2019Y07M18D09H/01M00S.mp4"
+gate_clips=("$work/frag-h265.mp4" "$cut_clip")
+cp "$work/frag-h265.mp4" "$frag/Qgate/2019Y07M18D09H/02M00S.mp4"
+gate_clips+=("$work/frag-h265.mp4")
+cp "$work/frag-alaw.mp4" "$frag/Zyard/2019Y07M18D10H/00M00S.mp4"
+cut_clip "$work/frag-alaw.mp4" "$frag/Zyard/2019Y07M18D10H/01M00S.mp4"
+yard_clips=("$work/frag-alaw.mp4" "$cut_clip")
+find "$frag" -name '*.mp4' -exec touch -d '2 hours ago' {} +
+before=$(cd "$frag" && find . -name '*.mp4' -exec sha256sum {} + | sort)
+merge "$(hostpath "$frag")" "$(hostpath "$work/out-frag")"
+expect_code 0
+expect_line "joined in part: $(hostpath "$frag/Qgate/2019Y07M18D09H/01M00S.mp4") (cut short: "
+expect_line "3 made, 0 skipped, 0 left for next time, 0 failed; 0 clips left out."
+cut_lines=$(grep -c "^joined in part: .*(cut short: [0-9]* of [0-9]* s kept)$" <<<"$out" || true)
+((cut_lines == 22)) || fail "$cut_lines clips named cut short, expected 22"
+# A whole fragmented clip counts its 3 s: the lengths the program expects
+# are those of the fragments.
+expect_line "] Porch_2019_07_18_170000.mp4: 23 clips, "
+expect_line "] Porch_2019_07_18_180000.mp4: 3 clips, "
+# The lengths the program expects, which it checks each join against,
+# are those of the fragments: the whole clips' and what the cut ones keep.
+for video in Porch_2019_07_18_170000 Porch_2019_07_18_180000 Porch_2019_07_18_190000; do
+  said=$(sed -n "s/.*$video.mp4: [0-9]* clips, \([0-9]*\) s .*/\1/p" <<<"$out")
+  seconds=$(ffprobe -v error -select_streams v:0 -show_entries stream=duration -of csv=p=0 "$work/out-frag/$video.mp4")
+  awk -v said="${said:-0}" -v got="$seconds" 'BEGIN { d = said - got; exit !(d < 1 && d > -1) }' ||
+    fail "$video: the program expected ${said:-no} s, the video lasts $seconds s"
+done
+check_frag() {
+  "$(dirname "$0")/fragment_join_check.py" "$@" || fail "the video is not the clips' whole pictures"
+}
+check_frag --sound "$work/out-frag/Porch_2019_07_18_170000.mp4" "${porch_clips[@]}"
+check_frag "$work/out-frag/Porch_2019_07_18_180000.mp4" "${gate_clips[@]}"
+check_frag "$work/out-frag/Porch_2019_07_18_190000.mp4" "${yard_clips[@]}"
+[[ $(cd "$frag" && find . -name '*.mp4' -exec sha256sum {} + | sort) == "$before" ]] ||
+  fail "the camera's clips changed"
+expect_temp_empty
+
 case="invalid date"
 mkdir -p "$work/baddate/Porch/2019Y02M30D08H" "$work/out-baddate"
 cp "$clip" "$work/baddate/Porch/2019Y02M30D08H/00M00S.mp4"

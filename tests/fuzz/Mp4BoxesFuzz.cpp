@@ -14,7 +14,9 @@
 // construction says; reads must lie inside the file, and a failed read
 // must make the clip unreadable, unless the walk never gets to it. The
 // reader of the sample tables, which the recovery reads its reference
-// through too, is also checked on its own on every track built.
+// through too, is also checked on its own on every track built, and the
+// reader of every clip's samples on the first movie's tracks.
+#include "ClipSamples.h"
 #include "FuzzCheck.h"
 #include "FuzzInput.h"
 #include "Mp4Boxes.h"
@@ -508,6 +510,39 @@ void CheckSampleTableReader(FuzzInput& in, const std::vector<TopBox>& boxes, con
     }
 }
 
+// The one reader of every clip's samples, on the clip as built, when the
+// first movie has tracks whose tables agree: each track's samples where
+// the recipe placed them, as large and as long.
+void CheckClipSamples(const std::vector<TopBox>& boxes, const std::string& built, std::uint64_t dataStart) {
+    const TopBox* movie = FirstMovie(boxes, boxes.size());
+    if (!movie || movie->tracks.empty()) return;
+    for (const BuiltTrack& track : movie->tracks)
+        if (track.tablesSpoilt) return;
+    const ClipSamplesRead read = ReadClipSamples(built);
+    Check(read.condition == ClipCondition::Intact && !read.fragmented && read.tracks.size() == movie->tracks.size(),
+          "the reader of samples reads every track of the first movie",
+          [&] { return std::string(Word(read.condition)) + ", " + std::to_string(read.tracks.size()) + " tracks"; });
+    for (std::size_t t = 0; t < movie->tracks.size(); ++t) {
+        const BuiltTrack& track = movie->tracks[t];
+        std::vector<ClipSample> wanted;
+        std::size_t sample = 0;
+        for (std::size_t c = 0; c < track.chunkSamples.size(); ++c) {
+            std::uint64_t at = dataStart + track.chunkAt[c];
+            for (std::size_t i = 0; i < track.chunkSamples[c]; ++i, ++sample) {
+                wanted.push_back({at, static_cast<std::uint32_t>(track.sizes[sample]),
+                                  static_cast<std::uint32_t>(track.durations[sample])});
+                at += track.sizes[sample];
+            }
+        }
+        Check(read.tracks[t].samples == wanted && read.tracks[t].timeScale == track.timeScale &&
+                  read.tracks[t].handler == track.format.handler,
+              "each track's samples where the recipe placed them", [&] {
+                  return "track " + std::to_string(t) + ": " + std::to_string(read.tracks[t].samples.size()) +
+                         " samples read, " + std::to_string(wanted.size()) + " built";
+              });
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -664,6 +699,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           [&] { return std::to_string(cleanReads) + " reads of " + std::to_string(bytes.size()) + " bytes"; });
 
     CheckSampleTableReader(in, boxes, built, dataStart);
+    CheckClipSamples(boxes, built, dataStart);
 
     if (failingRead == 0) return 0;
     reads = 0;

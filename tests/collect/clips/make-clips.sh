@@ -53,3 +53,33 @@ for clip in testsrc:64:h265-ctu64 testsrc:32:h265-ctu32 testsrc2:64:h265-ctu64-o
     -x265-params "log-level=none:info=0:ctu=$ctu" -tag:v hvc1 -pix_fmt yuv420p -fflags +bitexact -flags +bitexact \
     "$name.mp4"
 done
+
+# Fragmented clips, as cameras write them so that a power loss costs at
+# most the last fragment: a "moov" box with "mvex" and no samples, then
+# "moof" and "mdat" boxes. Each clip's video lasts 2 s (20 frames at a time
+# scale of 10240), the H.265 clip without sound 3 s (30 frames), as ffprobe
+# reads them; fragments of 0.5 s with default-base-is-moof, of 1 s with base
+# data offsets, in CMAF form, with A-law sound (in QuickTime form, which
+# takes it) and of 2 s.
+video="-f lavfi -i testsrc=duration=2:size=64x48:rate=10"
+sound="-f lavfi -i sine=frequency=440:sample_rate=8000:duration=2 -ac 1"
+same="-shortest -map_metadata -1 -fflags +bitexact -flags +bitexact"
+ffmpeg -v error -y $video $sound -c:v libx264 -g 5 -pix_fmt yuv420p -c:a aac -b:a 8k $same \
+  -movflags +frag_keyframe+empty_moov+default_base_moof -frag_duration 500000 frag-h264-aac-moof.mp4
+ffmpeg -v error -y $video $sound -c:v libx264 -g 10 -pix_fmt yuv420p -c:a pcm_alaw $same -f mov \
+  -movflags +frag_keyframe+empty_moov -frag_duration 1000000 frag-h264-alaw.mp4
+ffmpeg -v error -y -f lavfi -i testsrc=duration=3:size=64x48:rate=10 -c:v libx265 \
+  -x265-params log-level=none:info=0:keyint=10 -pix_fmt yuv420p -map_metadata -1 -fflags +bitexact -flags +bitexact \
+  -movflags +frag_keyframe+empty_moov -frag_duration 2000000 frag-h265.mp4
+ffmpeg -v error -y $video $sound -c:v libx264 -g 10 -pix_fmt yuv420p -c:a aac -b:a 8k $same \
+  -movflags +cmaf+frag_keyframe+empty_moov -frag_duration 1000000 frag-cmaf-h264-aac.mp4
+ffmpeg -v error -y $video -f lavfi -i sine=frequency=440:sample_rate=16000:duration=2 -ac 1 -c:v libx265 \
+  -x265-params log-level=none:info=0:keyint=5 -tag:v hvc1 -pix_fmt yuv420p -c:a aac -b:a 16k $same \
+  -movflags +frag_keyframe+empty_moov+default_base_moof -frag_duration 500000 frag-h265-aac-moof.mp4
+
+# ffmpeg's fragmented form without empty_moov: the first fragment's samples
+# in the moov box's own sample tables, then moof boxes. Its 20 frames last
+# 21791 ticks together, 2.128 s as ffprobe reads it: ffmpeg states the
+# first frame 2335 ticks long.
+ffmpeg -v error -y -f lavfi -i testsrc=duration=2:size=64x48:rate=10 $sound -c:v libx264 -g 5 -bf 0 -pix_fmt yuv420p \
+  -c:a aac -b:a 8k $same -movflags +frag_keyframe -frag_duration 500000 frag-first-in-moov.mp4

@@ -1,0 +1,59 @@
+// A camera that writes fragmented clips, one of them cut inside a fragment
+// by a power loss, through the real window with the real ffmpeg.exe:
+// fragments.sh makes the clips, runs this case, and measures the video
+// that the merge script wrote.
+#include "MainControlIds.h"
+#include "UiDriver.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+using namespace uitest;
+using namespace orvalen;
+
+namespace {
+
+std::string Narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
+
+} // namespace
+
+// Run asks, naming the cut clip as cut short with what it keeps; OK writes
+// the copy that ends at its last whole sample into the run folder, where
+// the list names it between the camera's whole clips, and the script joins
+// the three.
+TEST(Fragments, AFragmentedClipCutInsideAFragmentIsJoinedAsItsWholeSamples) {
+    if (!std::getenv("ORVALEN_FRAGMENTS_DIR")) GTEST_SKIP() << "run by fragments.sh, which makes the clips";
+    const std::wstring ffmpegDir = HostPathFromEnvironment("ORVALEN_FFMPEG_DIR");
+    const std::wstring temp = L"S:\\temp";
+    const std::wstring target = L"S:\\Out";
+    OrvalenProcess orvalen(ffmpegDir, temp);
+    BrowseSource(orvalen, L"S:\\Porch");
+    ASSERT_EQ(ListItems(orvalen.Control(kIdSourceFiles)).size(), 3u);
+    ChooseTarget(orvalen, target);
+
+    ClickButton(orvalen.Control(kIdButton3));
+    HWND question = orvalen.WaitForMessageBox();
+    const std::wstring text = MessageBoxText(question);
+    EXPECT_NE(text.find(L"S:\\Porch\\2019Y07M18D12H\\01M00S.mp4 (cut short: "), std::wstring::npos) << Narrow(text);
+    ::PostMessageW(question, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                   reinterpret_cast<LPARAM>(::GetDlgItem(question, IDOK)));
+    DWORD exitCode = 1;
+    if (!orvalen.WaitForExit(exitCode)) {
+        HWND error = orvalen.FindMessageBox();
+        const std::wstring said = error ? MessageBoxText(error) : L"nothing";
+        if (error) CloseMessageBox(error);
+        FAIL() << "the window did not close after OK; it says: " << Narrow(said);
+    }
+    EXPECT_EQ(exitCode, 0u);
+
+    const std::wstring run = OnlyRunFolder(temp);
+    ASSERT_FALSE(run.empty());
+    EXPECT_TRUE(FileExists(run + L"\\cut_0001.mp4"));
+    EXPECT_EQ(ReadFileBytes(run + L"\\qv_Porch_2019_07_18_210000.txt"),
+              "file 'S:\\Porch\\2019Y07M18D12H\\00M00S.mp4'\r\nfile 'cut_0001.mp4'\r\n"
+              "file 'S:\\Porch\\2019Y07M18D12H\\02M00S.mp4'\r\n");
+    EXPECT_TRUE(WaitUntil([&] { return !HasConcatLists(run); }, std::chrono::seconds(300)))
+        << "the merge script did not finish";
+}
