@@ -2,6 +2,7 @@
 
 #include "HostPath_posix.h"
 #include "Mp4Boxes.h"
+#include "ReadAt_posix.h"
 #include "UniqueFd_posix.h"
 
 #include <fcntl.h>
@@ -11,20 +12,6 @@
 #include <cerrno>
 
 namespace orvalen {
-namespace {
-
-bool ReadFully(int fd, std::uint64_t offset, std::span<unsigned char> buffer) {
-    while (!buffer.empty()) {
-        const ssize_t got = ::pread(fd, buffer.data(), buffer.size(), static_cast<off_t>(offset));
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) return false;
-        buffer = buffer.subspan(static_cast<std::size_t>(got));
-        offset += static_cast<std::uint64_t>(got);
-    }
-    return true;
-}
-
-} // namespace
 
 ClipCheckResult CheckClip(const std::u16string& path) {
     const int fd = ::open(ToHostPath(path).c_str(), O_RDONLY | O_CLOEXEC);

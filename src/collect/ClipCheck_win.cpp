@@ -3,6 +3,7 @@
 #include "FileAttributes_win.h"
 #include "Handles_win.h"
 #include "Mp4Boxes.h"
+#include "ReadAt_win.h"
 #include "WideText_win.h"
 
 #include <windows.h>
@@ -27,39 +28,6 @@ ClipCondition ConditionOfUnopened(const std::u16string& path, DWORD error) {
     return ClipCondition::Unreadable;
 }
 
-// Reads through the handle's own file position, which starts at 0, and
-// moves it only when a read starts elsewhere. A read at an offset given in
-// an OVERLAPPED would spare that move, but Wine then reports a completion
-// to its server on every read, a round trip as dear as opening the file;
-// moving the position is a call Wine answers in the process, and on Windows
-// a cheap one.
-class ClipReader {
-public:
-    explicit ClipReader(HANDLE file) : file_(file) {}
-
-    bool ReadAt(std::uint64_t offset, std::span<unsigned char> buffer) {
-        if (offset != position_) {
-            LARGE_INTEGER to;
-            to.QuadPart = static_cast<LONGLONG>(offset);
-            if (!::SetFilePointerEx(file_, to, nullptr, FILE_BEGIN)) return false;
-            position_ = offset;
-        }
-        while (!buffer.empty()) {
-            DWORD got = 0;
-            if (!::ReadFile(file_, buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr) || got == 0) {
-                return false;
-            }
-            buffer = buffer.subspan(got);
-            position_ += got;
-        }
-        return true;
-    }
-
-private:
-    HANDLE file_;
-    std::uint64_t position_ = 0;
-};
-
 } // namespace
 
 ClipCheckResult CheckClip(const std::u16string& path) {
@@ -76,7 +44,7 @@ ClipCheckResult CheckClip(const std::u16string& path) {
     }
     if (info.Directory) return {ClipCondition::Missing, {}};
     if (info.EndOfFile.QuadPart == 0) return {ClipCondition::Empty, {}};
-    ClipReader reader(opened);
+    ReadAtPosition reader(opened);
     const auto size = static_cast<std::uint64_t>(info.EndOfFile.QuadPart);
     ClipCheckResult result = CheckClipBoxes(size, [&reader](std::uint64_t offset, std::span<unsigned char> buffer) {
         return reader.ReadAt(offset, buffer);

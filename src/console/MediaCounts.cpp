@@ -1,11 +1,13 @@
 #include "MediaCounts.h"
 
 #include "BoxFields.h"
+#include "ClipSamples.h"
 #include "Mp4Boxes.h"
 #include "SampleTableReader.h"
 
 #include <algorithm>
 #include <limits>
+#include <map>
 
 namespace orvalen {
 namespace {
@@ -16,7 +18,6 @@ struct Walk {
     ClipBytes& bytes;
     const ReadAt& readAt;
     std::uint64_t movieEnd;
-    bool whole; // the top-level boxes tile the file: every sample lies in it
 
     bool Child(const Box& parent, const char* type, Box& found) const {
         const FourCC wanted{type[0], type[1], type[2], type[3]};
@@ -110,7 +111,9 @@ ClipCondition ReadWholeTrack(const ReadAt& readAt, std::uint64_t fileSize, const
     return lastOffset.Condition();
 }
 
-ClipCondition ReadTrack(const Walk& walk, const Box& track, TrackCounts& counts) {
+// The track's media header, handler and edit list; with `tables`, its
+// sample tables too, the fast way that a file whose boxes tile it allows.
+ClipCondition ReadTrack(const Walk& walk, const Box& track, bool tables, TrackCounts& counts) {
     Box media, header, handler, info, table;
     if (!walk.Child(track, "mdia", media) || !walk.Child(media, "mdhd", header) ||
         !walk.Child(media, "hdlr", handler) || !walk.Child(media, "minf", info) || !walk.Child(info, "stbl", table))
@@ -131,6 +134,7 @@ ClipCondition ReadTrack(const Walk& walk, const Box& track, TrackCounts& counts)
         BoxFields listFields(walk.readAt, fileSize, editList);
         counts.skippedTicks = ReadSkippedTicks(listFields);
     }
+    if (!tables) return ClipCondition::Intact;
 
     SampleTableBoxes boxes;
     if (!walk.Child(table, "stts", boxes.times) || !walk.Child(table, "stsz", boxes.sizes) ||
@@ -140,40 +144,30 @@ ClipCondition ReadTrack(const Walk& walk, const Box& track, TrackCounts& counts)
         if (!walk.Child(table, "co64", boxes.offsets)) return ClipCondition::Damaged;
         boxes.largeOffsets = true;
     }
-    if (walk.whole) return ReadWholeTrack(walk.readAt, fileSize, boxes, counts);
-    const SampleTablesRead read = ReadSampleTables(walk.readAt, fileSize, boxes);
-    if (read.condition != ClipCondition::Intact) return read.condition;
-    const SampleTableEntries& tables = read.entries;
-    counts.samples = tables.sampleCount;
+    return ReadWholeTrack(walk.readAt, fileSize, boxes, counts);
+}
 
-    // Which samples lie wholly in the file: chunk by chunk, each chunk's
-    // samples one after the other from its offset.
-    if (!AddDurations(tables.times, tables.sampleCount, counts)) return ClipCondition::Damaged;
-    counts.keptTicks = 0; // counted below, of the samples kept
-    std::size_t timeRun = 0;
-    std::uint32_t leftInTimeRun = tables.times.empty() ? 0 : tables.times[0].count;
-    std::uint64_t sample = 0;
-    std::size_t run = 0;
-    for (std::size_t chunk = 0; chunk < tables.chunkOffsets.size() && sample < tables.sampleCount; ++chunk) {
-        while (run + 1 < tables.chunkRuns.size() && tables.chunkRuns[run + 1].firstChunk <= chunk + 1)
-            ++run;
-        if (run >= tables.chunkRuns.size() || tables.chunkRuns[run].samplesPerChunk == 0) return ClipCondition::Damaged;
-        std::uint64_t at = tables.chunkOffsets[chunk];
-        for (std::uint32_t i = 0; i < tables.chunkRuns[run].samplesPerChunk && sample < tables.sampleCount;
-             ++i, ++sample) {
-            const std::uint64_t size = tables.sampleSize != 0 ? tables.sampleSize : tables.sampleSizes[sample];
-            while (leftInTimeRun == 0)
-                leftInTimeRun = tables.times[++timeRun].count;
-            --leftInTimeRun;
-            if (at <= fileSize && size <= fileSize - at) {
-                ++counts.keptSamples;
-                counts.keptTicks += tables.times[timeRun].delta;
-            }
-            at += size;
+// The counts of a track from its samples one by one, as the one reader of
+// sample tables and fragments gives them: those whose bytes lie wholly in
+// the file are kept.
+void AddSamples(const TrackSamples& track, std::uint64_t fileSize, TrackCounts& counts) {
+    counts.samples = track.samples.size();
+    std::map<std::uint32_t, std::uint64_t> durations; // duration -> how many samples have it
+    for (const ClipSample& sample : track.samples) {
+        ++durations[sample.duration];
+        counts.longestSample = std::max(counts.longestSample, sample.duration);
+        if (sample.offset <= fileSize && sample.size <= fileSize - sample.offset) {
+            ++counts.keptSamples;
+            counts.keptTicks += sample.duration;
         }
     }
-    if (sample != tables.sampleCount) return ClipCondition::Damaged;
-    return ClipCondition::Intact;
+    std::uint64_t usualCount = 0;
+    for (const auto& [duration, count] : durations) {
+        if (count > usualCount) {
+            usualCount = count;
+            counts.usualSample = duration;
+        }
+    }
 }
 
 } // namespace
@@ -203,11 +197,28 @@ MediaCounts ReadMediaCounts(std::uint64_t fileSize, const ReadAt& readAt) {
     ClipBytes bytes(fileSize, readAt);
     const TopLevelWalk top = WalkTopLevelBoxes(bytes);
     MediaCounts counts;
-    if (top.condition != ClipCondition::Intact && top.condition != ClipCondition::CutShort) {
+    // A fragmented clip that the end of the file tears inside a fragment
+    // still holds the samples before the tear.
+    const bool torn = top.condition == ClipCondition::Damaged && top.foundMovie && top.tornAfterMovie;
+    if (top.condition != ClipCondition::Intact && top.condition != ClipCondition::CutShort && !torn) {
         counts.condition = top.condition;
         return counts;
     }
-    const Walk walk{bytes, readAt, top.movie.End(), top.condition == ClipCondition::Intact};
+    const Walk walk{bytes, readAt, top.movie.End()};
+    // A plain file whose boxes tile it holds every sample its tables list,
+    // and a day's video is counted from the tables' headers alone. A clip
+    // cut short, or a fragmented one, is counted sample by sample.
+    Box extends;
+    const bool fragmented = walk.Child(top.movie, "mvex", extends);
+    const bool fast = top.condition == ClipCondition::Intact && !fragmented;
+    ClipSamplesRead samples;
+    if (!fast) {
+        samples = ReadClipSamples(fileSize, readAt);
+        if (samples.condition != ClipCondition::Intact) {
+            counts.condition = samples.condition;
+            return counts;
+        }
+    }
     for (std::uint64_t offset = top.movie.ContentOffset(); offset < top.movie.End();) {
         const auto ahead = static_cast<std::size_t>(std::min(kMovieStep, top.movie.End() - offset));
         const BoxHeaderRead read = ReadBoxHeader(bytes, offset, top.movie.End(), ahead);
@@ -217,7 +228,14 @@ MediaCounts ReadMediaCounts(std::uint64_t fileSize, const ReadAt& readAt) {
         }
         if (read.box.type == kTrack) {
             TrackCounts track;
-            const ClipCondition condition = ReadTrack(walk, read.box, track);
+            ClipCondition condition = ReadTrack(walk, read.box, fast, track);
+            if (!fast && condition == ClipCondition::Intact) {
+                const std::size_t index = counts.tracks.size();
+                if (index < samples.tracks.size() && samples.tracks[index].handler == track.handler)
+                    AddSamples(samples.tracks[index], fileSize, track);
+                else
+                    condition = ClipCondition::Damaged;
+            }
             if (condition != ClipCondition::Intact) {
                 counts.condition = condition;
                 counts.tracks.clear();
@@ -227,7 +245,12 @@ MediaCounts ReadMediaCounts(std::uint64_t fileSize, const ReadAt& readAt) {
         }
         offset = read.box.End();
     }
-    counts.condition = counts.tracks.empty() ? ClipCondition::Damaged : top.condition;
+    const bool allKept = std::all_of(counts.tracks.begin(), counts.tracks.end(),
+                                     [](const TrackCounts& track) { return track.keptSamples == track.samples; });
+    if (counts.tracks.empty())
+        counts.condition = ClipCondition::Damaged;
+    else
+        counts.condition = top.condition == ClipCondition::Intact && allKept ? ClipCondition::Intact : ClipCondition::CutShort;
     return counts;
 }
 

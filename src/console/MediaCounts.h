@@ -49,9 +49,11 @@ inline constexpr FourCC kVideoHandler{'v', 'i', 'd', 'e'};
 inline constexpr FourCC kSoundHandler{'s', 'o', 'u', 'n'};
 
 // Reads the top-level boxes, then in the "moov" box each track's media
-// header, handler, edit list and sample tables (ReadSampleTables). Damaged
-// when a track's boxes are missing or disagree; Unreadable when a read
-// fails.
+// header, handler and edit list; the samples of a plain file whose boxes
+// tile it from its sample tables' headers, those of a clip cut short or
+// fragmented one by one (ReadClipSamples). CutShort when a sample lies
+// past the end of the file; Damaged when a track's boxes are missing or
+// disagree; Unreadable when a read fails.
 MediaCounts ReadMediaCounts(std::uint64_t fileSize, const ReadAt& readAt);
 
 } // namespace orvalen

@@ -1,6 +1,7 @@
 #include "MoveHost.h"
 
 #include "HostPath_posix.h"
+#include "ReadAt_posix.h"
 #include "UniqueFd_posix.h"
 
 #include <fcntl.h>
@@ -16,17 +17,6 @@ namespace orvalen {
 namespace {
 
 constexpr char kProbeName[] = "/.orvalen-merge-probe";
-
-bool ReadFully(int fd, std::uint64_t offset, std::span<unsigned char> buffer) {
-    while (!buffer.empty()) {
-        const ssize_t got = ::pread(fd, buffer.data(), buffer.size(), static_cast<off_t>(offset));
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) return false;
-        buffer = buffer.subspan(static_cast<std::size_t>(got));
-        offset += static_cast<std::uint64_t>(got);
-    }
-    return true;
-}
 
 } // namespace
 

@@ -1,6 +1,7 @@
 #include "MoveHost.h"
 
 #include "Handles_win.h"
+#include "ReadAt_win.h"
 #include "WideText_win.h"
 
 #include <windows.h>
@@ -11,19 +12,6 @@ namespace orvalen {
 namespace {
 
 constexpr char16_t kProbeName[] = u"\\.orvalen-merge-probe";
-
-bool ReadFully(HANDLE file, std::uint64_t offset, std::span<unsigned char> buffer) {
-    LARGE_INTEGER at;
-    at.QuadPart = static_cast<LONGLONG>(offset);
-    if (!::SetFilePointerEx(file, at, nullptr, FILE_BEGIN)) return false;
-    while (!buffer.empty()) {
-        const DWORD ask = static_cast<DWORD>(std::min<std::size_t>(buffer.size(), 1u << 30));
-        DWORD got = 0;
-        if (!::ReadFile(file, buffer.data(), ask, &got, nullptr) || got == 0) return false;
-        buffer = buffer.subspan(got);
-    }
-    return true;
-}
 
 } // namespace
 
@@ -87,10 +75,11 @@ MediaCounts ReadFileMediaCounts(const std::u16string& path) {
         counts.condition = ClipCondition::Unreadable;
         return counts;
     }
-    HANDLE handle = file.get();
-    return ReadMediaCounts(
-        static_cast<std::uint64_t>(size.QuadPart),
-        [handle](std::uint64_t offset, std::span<unsigned char> buffer) { return ReadFully(handle, offset, buffer); });
+    ReadAtPosition reader(file.get());
+    return ReadMediaCounts(static_cast<std::uint64_t>(size.QuadPart),
+                           [&reader](std::uint64_t offset, std::span<unsigned char> buffer) {
+                               return reader.ReadAt(offset, buffer);
+                           });
 }
 
 } // namespace orvalen

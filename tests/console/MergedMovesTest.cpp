@@ -142,6 +142,29 @@ TEST(MediaCounts, AClipCutShortGivesThePicturesItHolds) {
     EXPECT_EQ(CountsOf(whole.substr(0, 100)).condition, ClipCondition::Damaged);
 }
 
+// A fragmented clip's samples are listed by its fragments, not by the
+// empty tables of its "moov" box; torn inside its last fragment, it gives
+// the pictures wholly before the tear.
+TEST(MediaCounts, AFragmentedClipGivesThePicturesOfItsFragments) {
+    struct Case {
+        const char* file;
+        std::uint64_t pictures; // as ffprobe counts them
+    };
+    for (const Case& c : {Case{"frag-h264-aac-moof.mp4", 20}, Case{"frag-h265.mp4", 30},
+                          Case{"frag-cmaf-h264-aac.mp4", 20}, Case{"frag-first-in-moov.mp4", 20}}) {
+        SCOPED_TRACE(c.file);
+        const std::string whole = FixtureClip(c.file);
+        const MediaCounts counts = CountsOf(whole);
+        ASSERT_EQ(counts.condition, ClipCondition::Intact);
+        ASSERT_NE(counts.Track(kVideoHandler), nullptr);
+        EXPECT_EQ(counts.Track(kVideoHandler)->keptSamples, c.pictures);
+        const MediaCounts torn = CountsOf(whole.substr(0, whole.size() / 2));
+        ASSERT_EQ(torn.condition, ClipCondition::CutShort);
+        EXPECT_GT(torn.Track(kVideoHandler)->keptSamples, 0u);
+        EXPECT_LT(torn.Track(kVideoHandler)->keptSamples, c.pictures);
+    }
+}
+
 TEST(MovePaths, AClipKeepsItsPathBelowTheSourcesParent) {
     struct Case {
         std::u16string_view source, dir, clip, moved;
