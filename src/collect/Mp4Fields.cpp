@@ -45,6 +45,27 @@ std::uint64_t ReadMovieExtendsDuration(BoxFields& fields) {
     return fields.Next(wide ? 8 : 4);
 }
 
+std::vector<Edit> ReadEditList(BoxFields& fields) {
+    const std::uint64_t version = fields.Next(1);
+    fields.Skip(3);
+    const std::uint64_t count = fields.Next(4);
+    std::vector<Edit> edits;
+    if (version > 1) return edits;
+    const std::size_t size = version == 1 ? 8 : 4;
+    if (!fields.Holds(count, 2 * size + 4)) return edits;
+    for (std::uint64_t i = 0; i < count; ++i) {
+        Edit edit;
+        edit.duration = fields.Next(size);
+        const std::uint64_t mediaTime = fields.Next(size);
+        // A signed field: -1 marks an empty edit, and no edit of a clip's
+        // media starts before it.
+        if ((mediaTime >> (8 * size - 1)) == 0) edit.mediaTime = mediaTime;
+        edit.rate = Next32(fields);
+        edits.push_back(edit);
+    }
+    return edits;
+}
+
 std::uint32_t ReadTrackId(BoxFields& fields) {
     const bool wide = fields.Next(1) == 1;
     fields.Skip(3);

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace orvalen {
 
@@ -29,6 +30,15 @@ std::uint64_t ReadMovieExtendsDuration(BoxFields& fields);
 
 // "tkhd": the track's id.
 std::uint32_t ReadTrackId(BoxFields& fields);
+
+// "elst": the edits of a track's edit list, in order; none for a version
+// this reader does not know.
+struct Edit {
+    std::uint64_t duration = 0;             // in the movie's time scale
+    std::optional<std::uint64_t> mediaTime; // where in the media it starts; none for an empty edit
+    std::uint32_t rate = 0;                 // 16.16 fixed point: 0x10000 plays the media at its own rate
+};
+std::vector<Edit> ReadEditList(BoxFields& fields);
 
 // "hdlr": the handler type ("vide", "soun", ...).
 FourCC ReadHandlerType(BoxFields& fields);

@@ -3,6 +3,7 @@
 #include "BoxFields.h"
 #include "ClipSamples.h"
 #include "Mp4Boxes.h"
+#include "Mp4Fields.h"
 #include "SampleTableReader.h"
 
 #include <algorithm>
@@ -27,28 +28,11 @@ struct Walk {
     }
 };
 
-std::uint32_t ReadTimeScale(BoxFields& header) {
-    const std::uint64_t version = header.Next(1);
-    header.Next(3);
-    const std::size_t timeSize = version == 1 ? 8 : 4;
-    header.Next(timeSize);
-    header.Next(timeSize);
-    return static_cast<std::uint32_t>(header.Next(4));
-}
-
 // The media time at which the first edit that shows media starts, in the
 // track's own time scale; 0 without an edit list.
 std::uint64_t ReadSkippedTicks(BoxFields& list) {
-    const std::uint64_t version = list.Next(1);
-    list.Next(3);
-    const std::uint64_t count = list.Next(4);
-    const std::size_t field = version == 1 ? 8 : 4;
-    for (std::uint64_t i = 0; i < count && list.Condition() == ClipCondition::Intact; ++i) {
-        list.Next(field); // the edit's duration in the movie's time scale
-        const std::uint64_t mediaTime = list.Next(field);
-        list.Next(4); // rate
-        const std::uint64_t empty = version == 1 ? std::numeric_limits<std::uint64_t>::max() : 0xFFFFFFFFu;
-        if (mediaTime != empty) return mediaTime;
+    for (const Edit& edit : ReadEditList(list)) {
+        if (edit.mediaTime) return *edit.mediaTime;
     }
     return 0;
 }
@@ -120,12 +104,9 @@ ClipCondition ReadTrack(const Walk& walk, const Box& track, bool tables, TrackCo
         return ClipCondition::Damaged;
     const std::uint64_t fileSize = walk.bytes.FileSize();
     BoxFields headerFields(walk.readAt, fileSize, header);
-    counts.timeScale = ReadTimeScale(headerFields);
+    counts.timeScale = ReadMediaHeader(headerFields).timeScale;
     BoxFields handlerFields(walk.readAt, fileSize, handler);
-    handlerFields.Next(8); // version, flags, pre_defined
-    const std::uint64_t type = handlerFields.Next(4);
-    for (int i = 0; i < 4; ++i)
-        counts.handler[i] = static_cast<char>((type >> (8 * (3 - i))) & 0xFF);
+    counts.handler = ReadHandlerType(handlerFields);
     if (headerFields.Condition() != ClipCondition::Intact || handlerFields.Condition() != ClipCondition::Intact)
         return ClipCondition::Damaged;
     if (counts.timeScale == 0) return ClipCondition::Damaged;

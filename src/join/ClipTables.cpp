@@ -23,11 +23,9 @@ std::uint32_t Field32(std::string_view bytes, std::size_t offset) {
 // The time scale, which both versions of "mvhd" and "mdhd" keep after
 // their creation and modification times.
 std::optional<std::uint32_t> TimeScaleOf(const MemoryBox& header) {
-    const auto version = Field(header.content, 0, 1);
-    if (!version) return std::nullopt;
-    const auto scale = Field(header.content, *version == 1 ? 20 : 12, 4);
-    if (!scale || *scale == 0) return std::nullopt;
-    return static_cast<std::uint32_t>(*scale);
+    const auto read = ReadMediaHeader(header);
+    if (!read || read->timeScale == 0) return std::nullopt;
+    return read->timeScale;
 }
 
 // "edts/elst": none, or one edit that plays the media at its own rate from
@@ -37,21 +35,13 @@ bool ReadEdit(std::string_view track, TrackTables& tables) {
     if (!edits) return true;
     const auto list = Child(edits->content, "elst");
     if (!list) return false;
-    const auto version = Field(list->content, 0, 1);
-    const auto count = Field(list->content, 4, 4);
-    if (!version || !count || *count != 1) return false;
-    const int size = *version == 1 ? 8 : 4;
-    const auto duration = Field(list->content, 8, size);
-    const auto start = Field(list->content, 8 + size, size);
-    const auto rate = Field(list->content, 8 + 2 * size, 4);
-    const std::uint64_t empty = size == 8 ? std::numeric_limits<std::uint64_t>::max() : 0xFFFFFFFFu;
-    if (!duration || !start || !rate || *start == empty || *rate != 0x00010000) return false;
-    // A start past 2^62 is a negative number of version 1 that no edit of
-    // a clip's media holds.
-    if (*start > (std::uint64_t{1} << 62)) return false;
+    const auto entries = ReadEditList(*list);
+    if (!entries || entries->size() != 1) return false;
+    const Edit& edit = entries->front();
+    if (!edit.mediaTime || edit.rate != 0x00010000) return false;
     tables.edited = true;
-    tables.editStart = *start;
-    tables.editDuration = *duration;
+    tables.editStart = *edit.mediaTime;
+    tables.editDuration = edit.duration;
     return true;
 }
 

@@ -52,6 +52,15 @@ std::optional<MediaHeader> ReadMediaHeader(const MemoryBox& box) {
     return read;
 }
 
+std::optional<std::vector<Edit>> ReadEditList(const MemoryBox& box) {
+    ClipBytes source(box.whole);
+    const std::uint64_t header = box.whole.size() - box.content.size();
+    BoxFields fields(source, {{'e', 'l', 's', 't'}, 0, header, box.whole.size()});
+    std::vector<Edit> edits = ReadEditList(fields);
+    if (fields.Condition() != ClipCondition::Intact) return std::nullopt;
+    return edits;
+}
+
 Box PlacedBox(std::string_view file, const MemoryBox& box) {
     const auto offset = static_cast<std::uint64_t>(box.whole.data() - file.data());
     return {{box.type[0], box.type[1], box.type[2], box.type[3]},

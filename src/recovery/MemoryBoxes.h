@@ -38,6 +38,10 @@ std::optional<MemoryBox> Descend(std::string_view bytes, std::initializer_list<s
 // none when the box is too short for them.
 std::optional<MediaHeader> ReadMediaHeader(const MemoryBox& box);
 
+// The edits of an "elst" box; none when the box is too short for the
+// entries it counts.
+std::optional<std::vector<Edit>> ReadEditList(const MemoryBox& box);
+
 // The box as the walks over a reader see it, by its place in `file`, whose
 // bytes hold it.
 Box PlacedBox(std::string_view file, const MemoryBox& box);

@@ -54,16 +54,11 @@ std::optional<std::vector<std::uint32_t>> ChunkSamples(const std::vector<ChunkRu
 std::optional<std::uint64_t> OneEditMediaTime(std::string_view trak) {
     const auto elst = Descend(trak, {"edts", "elst"});
     if (!elst) return std::nullopt;
-    const auto version = Field(elst->content, 0, 1);
-    const auto count = Field(elst->content, 4, 4);
-    if (!version || *version > 1 || count != 1) return std::nullopt;
-    const int size = *version == 1 ? 8 : 4;
-    const auto mediaTime = Field(elst->content, 8 + size, size);
-    const auto rate = Field(elst->content, 8 + 2 * size, 4);
-    // A media time of -1 (all bits set) is an empty edit.
-    const bool empty = mediaTime && (*mediaTime >> (8 * size - 1)) != 0;
-    if (!mediaTime || empty || rate != 0x10000) return std::nullopt;
-    return *mediaTime;
+    const auto edits = ReadEditList(*elst);
+    if (!edits || edits->size() != 1) return std::nullopt;
+    const Edit& edit = edits->front();
+    if (!edit.mediaTime || edit.rate != 0x10000) return std::nullopt;
+    return edit.mediaTime;
 }
 
 std::optional<Track> ReadTrack(std::string_view clip, std::string_view trak) {
