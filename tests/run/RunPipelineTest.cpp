@@ -70,21 +70,22 @@ protected:
 
     // Search and check, as the front end runs them on its worker.
     std::unique_ptr<CheckedRun> SearchAndCheck(const RunSettings& settings) {
-        std::optional<FoundClips> found = SearchClips(scratch_.Path() + u"\\Porch", nullptr, {});
-        EXPECT_TRUE(found);
-        auto clips = std::make_shared<const std::vector<CollectedClip>>(std::move(found->clips));
-        std::optional<std::vector<ClipCheckResult>> results = CheckClips(*clips, CheckClip, nullptr, {});
-        EXPECT_TRUE(results);
+        OrStopped<FoundClips> found = SearchClips(scratch_.Path() + u"\\Porch", nullptr, {});
+        EXPECT_FALSE(WasStopped(found));
+        auto clips = std::make_shared<const std::vector<CollectedClip>>(std::move(std::get<FoundClips>(found).clips));
+        OrStopped<std::vector<ClipCheckResult>> checks = CheckClips(*clips, CheckClip, nullptr, {});
+        EXPECT_FALSE(WasStopped(checks));
+        std::vector<ClipCheckResult>& results = std::get<std::vector<ClipCheckResult>>(checks);
         std::optional<std::vector<ClipRebuild>> rebuilds =
-            PlanRebuilds(*clips, *results, [](std::size_t, std::size_t) {}, {});
+            PlanRebuilds(*clips, results, [](std::size_t, std::size_t) {}, {});
         EXPECT_TRUE(rebuilds);
-        return DecideAndPlan(clips, std::move(*results), std::move(*rebuilds), settings);
+        return DecideAndPlan(clips, std::move(results), std::move(*rebuilds), settings);
     }
 
     // The checked Run carried out as the window carries out a prepared Run
     // (CarryOutPreparedRun with the Run's ScriptExecution), every video
     // written; the Run stays in `prepared` for what the test reads of it.
-    static bool CarryOut(std::unique_ptr<CheckedRun> run, std::unique_ptr<PreparedRun>& prepared,
+    static OrStopped<Finished> CarryOut(std::unique_ptr<CheckedRun> run, std::unique_ptr<PreparedRun>& prepared,
                          const OpenScript& openScript, std::stop_token stop = {}) {
         const RunSettings& settings = run->settings;
         RunRequest request{kGmtOffsets[kDefaultGmtOffset],
@@ -286,7 +287,7 @@ TEST_F(RunPipelineTest, AClipCutBeforeItsIndexIsRebuiltIntoTheRunFolderAndMerged
               "file '" + ToUtf8(Clip(u"2019Y07M18D08H\\39M00S.mp4")) + "'\r\nfile 'rebuilt_0001.mp4'\r\n");
 
     std::unique_ptr<PreparedRun> prepared;
-    ASSERT_TRUE(CarryOut(std::move(run), prepared, [](const std::u16string&) {}));
+    ASSERT_FALSE(WasStopped(CarryOut(std::move(run), prepared, [](const std::u16string&) {})));
     const std::u16string rebuilt = settings.tmp_dir + u"\\Orvalen_20190718_173900\\rebuilt_0001.mp4";
     const ClipCheckResult check = CheckClip(rebuilt);
     EXPECT_EQ(check.condition, ClipCondition::Intact);
@@ -303,8 +304,8 @@ TEST_F(RunPipelineTest, AStoppedRunMakesNoFolderAndHandsNothingOver) {
     stop.request_stop();
     bool opened = false;
     std::unique_ptr<PreparedRun> prepared;
-    EXPECT_FALSE(CarryOut(
-        std::move(run), prepared, [&](const std::u16string&) { opened = true; }, stop.get_token()));
+    EXPECT_TRUE(WasStopped(CarryOut(
+        std::move(run), prepared, [&](const std::u16string&) { opened = true; }, stop.get_token())));
     EXPECT_FALSE(opened);
     EXPECT_TRUE(Entries(scratch_.HostPath(u"Temp")).empty());
 }
@@ -312,7 +313,8 @@ TEST_F(RunPipelineTest, AStoppedRunMakesNoFolderAndHandsNothingOver) {
 // The search goes on past a folder it cannot read and hands it on to be
 // named; here the camera folder itself has gone.
 TEST_F(RunPipelineTest, AFolderTheSearchCannotReadComesBackNamed) {
-    std::optional<FoundClips> found = SearchClips(scratch_.Path() + u"\\Gone", nullptr, {});
+    OrStopped<FoundClips> search = SearchClips(scratch_.Path() + u"\\Gone", nullptr, {});
+    const FoundClips* found = std::get_if<FoundClips>(&search);
     ASSERT_TRUE(found);
     EXPECT_TRUE(found->clips.empty());
     ASSERT_EQ(found->unread.size(), 1u);
