@@ -22,6 +22,18 @@ RunSettings SettingsOf(const RunRequest& request) {
             request.longest};
 }
 
+// Decides and, when there is something to merge, plans. Raises AppError as
+// PlanRun.
+std::unique_ptr<CheckedRun> DecideAndPlan(std::shared_ptr<const std::vector<CollectedClip>> clips,
+                                          std::vector<ClipCheckResult> results, std::vector<ClipRebuild> rebuilds,
+                                          const RunSettings& settings) {
+    auto run = std::make_unique<CheckedRun>(settings, std::move(clips), std::move(results), std::move(rebuilds));
+    run->decision = DecideRun(*run->clips, run->results, run->rebuilds);
+    if (run->decision.NothingToMerge()) return run;
+    run->plan = PlanRun(run->decision, run->settings);
+    return run;
+}
+
 // The clips left out that this Run names: all of them, but those of the
 // videos left for later, which a later Run names.
 std::vector<LeftOutClip> LeftOutNow(const CheckedRun& run, std::span<const PreparedVideo> videos) {

@@ -88,14 +88,4 @@ OrStopped<RunFolderReady> MakeRunFolder(const RunPlan& plan, const RunDecision& 
     return RunFolderReady{std::move(folder), std::move(merge)};
 }
 
-std::unique_ptr<CheckedRun> DecideAndPlan(std::shared_ptr<const std::vector<CollectedClip>> clips,
-                                          std::vector<ClipCheckResult> results, std::vector<ClipRebuild> rebuilds,
-                                          const RunSettings& settings) {
-    auto run = std::make_unique<CheckedRun>(settings, std::move(clips), std::move(results), std::move(rebuilds));
-    run->decision = DecideRun(*run->clips, run->results, run->rebuilds);
-    if (run->decision.NothingToMerge()) return run;
-    run->plan = PlanRun(run->decision, run->settings);
-    return run;
-}
-
 } // namespace orvalen

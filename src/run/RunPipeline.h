@@ -142,10 +142,4 @@ struct CheckedRun {
     std::optional<RunPlan> plan; // none when there is nothing to merge
 };
 
-// Decides and, when there is something to merge, plans. Raises AppError as
-// PlanRun.
-std::unique_ptr<CheckedRun> DecideAndPlan(std::shared_ptr<const std::vector<CollectedClip>> clips,
-                                          std::vector<ClipCheckResult> results, std::vector<ClipRebuild> rebuilds,
-                                          const RunSettings& settings);
-
 } // namespace orvalen
