@@ -124,11 +124,12 @@ void TMainFrm::Create() {
         windowClass.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
         windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
         windowClass.lpszClassName = kMainWindowClass;
-        if (!::RegisterClassExW(&windowClass)) throw AppError(FailedCallText(u"RegisterClassExW", ::GetLastError()));
+        if (!::RegisterClassExW(&windowClass))
+            throw AppError(ErrorKind::CallFailed, {}, u"RegisterClassExW", ::GetLastError());
     }
     hwnd_ = ::CreateWindowExW(kExStyle, kMainWindowClass, kLayoutCaption, kStyle, CW_USEDEFAULT, CW_USEDEFAULT, 0, 0,
                               nullptr, nullptr, instance, this);
-    if (!hwnd_) throw AppError(FailedCallText(u"CreateWindowExW", ::GetLastError()));
+    if (!hwnd_) throw AppError(ErrorKind::CallFailed, {}, u"CreateWindowExW", ::GetLastError());
     CreateControls(*this, hwnd_);
     // Shown first on the monitor that holds 0, 0: scaled to its DPI.
     UINT dpi = DpiForWindow(hwnd_);
