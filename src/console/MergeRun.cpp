@@ -174,7 +174,8 @@ public:
     // The lists live in the run folder of this Run's own, removed at the
     // end with everything in it (the folder is never kept for a script),
     // or by a later Run when this program is killed.
-    bool Execute(const PreparedRun& run, const MergePlan& merge, NewRunFolder* folder, std::stop_token stop) override {
+    OrStopped<Finished> Execute(const PreparedRun& run, const MergePlan& merge, NewRunFolder* folder,
+                                std::stop_token stop) override {
         items_ = run.Items();
         // Without a folder (a dry run) nothing is joined.
         const std::u16string logPath = folder != nullptr ? folder->Path() + u"\\ffmpeg.log" : std::u16string();
@@ -207,12 +208,12 @@ public:
                     break;
                 }
                 join->JoinOwnNext(OwnJoinOf(merge.lists[v]));
-                if (!join->Join(merge.lists[v], video, stop)) return false;
+                if (!join->Join(merge.lists[v], video, stop)) return Stopped{};
                 break;
             }
-            if (stop.stop_requested()) return false;
+            if (stop.stop_requested()) return Stopped{};
         }
-        return true;
+        return Finished{};
     }
 
 private:
@@ -275,16 +276,17 @@ int Merge(const MergeOptions& options, const MergeMachine& machine, std::stop_to
         if (!options.dryRun) moves->FinishStoppedMoves();
     }
 
-    std::optional<FoundClips> found = SearchClips(
+    OrStopped<FoundClips> search = SearchClips(
         options.source, [](const std::u16string&, std::size_t) {}, stop);
-    if (!found) return kExitStopped;
-    for (const UnreadFolder& unread : found->unread)
+    if (WasStopped(search)) return kExitStopped;
+    FoundClips& found = std::get<FoundClips>(search);
+    for (const UnreadFolder& unread : found.unread)
         PrintLine(u"could not read the folder " + unread.path);
-    if (found->clips.empty()) {
+    if (found.clips.empty()) {
         PrintLine(u"No clips in \"" + options.source + u"\".");
-        return found->unread.empty() ? kExitDone : kExitFailed;
+        return found.unread.empty() ? kExitDone : kExitFailed;
     }
-    auto clips = std::make_shared<const std::vector<CollectedClip>>(std::move(found->clips));
+    auto clips = std::make_shared<const std::vector<CollectedClip>>(std::move(found.clips));
 
     const RunRequest request{options.gmt,     options.longest,         ffmpeg,
                              options.leftOut, options.target,          machine.tmp_dir,
@@ -299,7 +301,7 @@ int Merge(const MergeOptions& options, const MergeMachine& machine, std::stop_to
     };
     RunPreparation prepared = PrepareRun(request, clips, RunReaders{}, choose, {}, stop);
     if (const RunRefusal* refusal = std::get_if<RunRefusal>(&prepared)) return Refuse(*refusal, machine.ffmpegName);
-    if (std::holds_alternative<std::monostate>(prepared)) return kExitStopped;
+    if (WasStopped(prepared)) return kExitStopped;
     const PreparedRun& run = *std::get<std::unique_ptr<PreparedRun>>(prepared);
     for (const RebuiltCutClip& clip : run.Decision().rebuilt)
         PrintLine(RebuiltLine(clip));
@@ -310,7 +312,7 @@ int Merge(const MergeOptions& options, const MergeMachine& machine, std::stop_to
     counts.leftOut = run.LeftOut().size();
     JoinLoop loop(options, machine.listPaths, ffmpeg, counts);
     if (moves) loop.UseMoves(&*moves);
-    if (!CarryOutPreparedRun(run, loop, stop)) return kExitStopped;
+    if (WasStopped(CarryOutPreparedRun(run, loop, stop))) return kExitStopped;
     for (const LeftOutClip& clip : run.LeftOut())
         PrintLine(LeftOutLine(clip.path, clip.condition));
     if (options.dryRun) {

@@ -9,8 +9,6 @@ namespace {
 
 const char* KindName(ErrorKind kind) {
     switch (kind) {
-    case ErrorKind::Worded:
-        return "";
     case ErrorKind::NoTemp:
         return "TEMP is not set";
     case ErrorKind::FfmpegMissing:
@@ -29,13 +27,20 @@ const char* KindName(ErrorKind kind) {
         return "cannot start";
     case ErrorKind::ClipChanged:
         return "changed since its check";
+    case ErrorKind::CallFailed:
+        return "a call failed";
+    case ErrorKind::SystemRefused:
+        return "the system refused";
+    case ErrorKind::OutOfResources:
+        return "out of system resources";
+    case ErrorKind::NoListItem:
+        return "no list item";
     }
     return "";
 }
 
 // "cannot create /tmp/x (open failed, code 13)", for logs of the host.
 std::string Account(ErrorKind kind, const std::u16string& subject, const std::u16string& call, std::uint32_t code) {
-    if (kind == ErrorKind::Worded) return ToUtf8(subject);
     std::string text = KindName(kind);
     if (!subject.empty()) text += " " + ToUtf8(subject);
     if (!call.empty() || code != 0) {
@@ -49,8 +54,6 @@ std::string Account(ErrorKind kind, const std::u16string& subject, const std::u1
 }
 
 } // namespace
-
-AppError::AppError(std::u16string message) : AppError(ErrorKind::Worded, std::move(message)) {}
 
 AppError::AppError(ErrorKind kind, std::u16string subject, std::u16string call, std::uint32_t code)
     : std::runtime_error(Account(kind, subject, call, code)), kind_(kind), subject_(std::move(subject)),

@@ -11,7 +11,6 @@
 namespace orvalen {
 
 enum class ErrorKind {
-    Worded,           // the front end's own message, worded where it arose: the subject
     NoTemp,           // TEMP is unset or empty
     FfmpegMissing,    // the subject, the folder that should hold ffmpeg.exe, does not
     TargetMissing,    // the subject, the target folder, does not exist
@@ -21,12 +20,14 @@ enum class ErrorKind {
     WriteFailed,      // the subject, a file's path, could not be written whole
     CannotStart,      // the shell refused to start the subject, a script
     ClipChanged,      // the subject, a clip to be rebuilt, can no longer be read as it was checked
+    CallFailed,       // the call failed with the code; the subject, when there is one, says what it was for
+    SystemRefused,    // the system gave the code, in a call that says nothing to the user
+    OutOfResources,   // the system had no room for one more font or list item
+    NoListItem,       // the subject, an index, is past a list's end
 };
 
 class AppError : public std::runtime_error {
 public:
-    // A message that the front end worded itself.
-    explicit AppError(std::u16string message);
     // `code` is the system's error code (GetLastError, errno), 0 when the
     // system gave none; `call` names the call that failed, when one did.
     AppError(ErrorKind kind, std::u16string subject, std::u16string call = {}, std::uint32_t code = 0);

@@ -22,6 +22,19 @@ RunSettings SettingsOf(const RunRequest& request) {
             request.longest};
 }
 
+// Decides and, when there is something to merge, plans. Raises AppError as
+// PlanRun.
+std::unique_ptr<CheckedRun> DecideAndPlan(std::shared_ptr<const std::vector<CollectedClip>> clips,
+                                          std::vector<ClipCheckResult> results, std::vector<ClipRebuild> rebuilds,
+                                          const RunSettings& settings) {
+    auto run = std::make_unique<CheckedRun>(settings, std::move(clips), std::move(results), std::move(rebuilds));
+    run->copies = PlanFragmentCopies(*run->clips, run->results);
+    run->decision = DecideRun(*run->clips, run->results, run->rebuilds, run->copies);
+    if (run->decision.NothingToMerge()) return run;
+    run->plan = PlanRun(run->decision, run->settings);
+    return run;
+}
+
 // The clips left out that this Run names: all of them, but those of the
 // videos left for later, which a later Run names.
 std::vector<LeftOutClip> LeftOutNow(const CheckedRun& run, std::span<const PreparedVideo> videos) {
@@ -62,15 +75,16 @@ RunPreparation PrepareRun(const RunRequest& request, std::shared_ptr<const std::
     // Asked on this thread: a share that does not answer keeps these calls
     // waiting, and the window's thread must go on answering.
     if (std::optional<RunRefusal> refusal = RefuseCommands(request.ffmpeg, request.target_dir)) return *refusal;
-    std::optional<std::vector<ClipCheckResult>> results = CheckClips(*clips, readers.check, progress.check, stop);
-    if (!results) return {};
-    std::optional<std::vector<ClipRebuild>> rebuilds = PlanRebuilds(*clips, *results, progress.rebuild, stop);
-    if (!rebuilds) return {};
+    OrStopped<std::vector<ClipCheckResult>> checks = CheckClips(*clips, readers.check, progress.check, stop);
+    if (WasStopped(checks)) return Stopped{};
+    std::vector<ClipCheckResult>& results = std::get<std::vector<ClipCheckResult>>(checks);
+    std::optional<std::vector<ClipRebuild>> rebuilds = PlanRebuilds(*clips, results, progress.rebuild, stop);
+    if (!rebuilds) return Stopped{};
     RunSettings settings = SettingsOf(request);
     settings.targetFileSystem = readers.fileSystemOf(request.target_dir);
     std::unique_ptr<CheckedRun> checked;
     try {
-        checked = DecideAndPlan(std::move(clips), std::move(*results), std::move(*rebuilds), settings);
+        checked = DecideAndPlan(std::move(clips), std::move(results), std::move(*rebuilds), settings);
     } catch (const AppError& error) {
         if (error.Kind() != ErrorKind::InvalidDate) throw;
         return refused::InvalidDate{error.Subject()};
@@ -108,11 +122,12 @@ RunPreparation PrepareRun(const RunRequest& request, std::shared_ptr<const std::
     return std::make_unique<PreparedRun>(request, std::move(checked), std::move(videos), std::move(leftOut));
 }
 
-bool CarryOutPreparedRun(const PreparedRun& run, RunExecution& execution, std::stop_token stop) {
+OrStopped<Finished> CarryOutPreparedRun(const PreparedRun& run, RunExecution& execution, std::stop_token stop) {
     if (!execution.NeedsFolder(run)) return execution.Execute(run, run.Plan().merge, nullptr, std::move(stop));
-    std::optional<RunFolderReady> ready = MakeRunFolder(run.Plan(), run.Decision(), run.Settings(), stop);
-    if (!ready) return false;
-    return execution.Execute(run, ready->merge, ready->folder.get(), std::move(stop));
+    OrStopped<RunFolderReady> made = MakeRunFolder(run.Plan(), run.Decision(), run.Settings(), stop);
+    if (WasStopped(made)) return Stopped{};
+    RunFolderReady& ready = std::get<RunFolderReady>(made);
+    return execution.Execute(run, ready.merge, ready.folder.get(), std::move(stop));
 }
 
 } // namespace orvalen

@@ -16,6 +16,7 @@
 #include "RunChecks.h"
 #include "RunChoices.h"
 #include "RunPipeline.h"
+#include "Stopped.h"
 
 #include <chrono>
 #include <cstdint>
@@ -92,8 +93,8 @@ private:
     std::vector<LeftOutClip> leftOut_;
 };
 
-// What PrepareRun gives: nothing when the stop was asked.
-using RunPreparation = std::variant<std::monostate, RunRefusal, std::unique_ptr<PreparedRun>>;
+// What PrepareRun gives: Stopped when the stop was asked.
+using RunPreparation = std::variant<Stopped, RunRefusal, std::unique_ptr<PreparedRun>>;
 
 // Told how far the check and the rebuild's reading have come.
 struct PrepareProgress {
@@ -122,15 +123,15 @@ public:
     virtual bool NeedsFolder(const PreparedRun& run) const = 0;
     // `merge` is the plan for the folder's name (the prepared plan when
     // there is no folder); `folder` is null when NeedsFolder said no.
-    // False when the stop was asked.
-    virtual bool Execute(const PreparedRun& run, const MergePlan& merge, NewRunFolder* folder,
-                         std::stop_token stop) = 0;
+    // Stopped when the stop was asked.
+    virtual OrStopped<Finished> Execute(const PreparedRun& run, const MergePlan& merge, NewRunFolder* folder,
+                                        std::stop_token stop) = 0;
 };
 
 // Makes the run folder with the rebuilt clips in it (MakeRunFolder) when
 // the execution needs one, then lets `execution` write and run the plan;
-// false when the stop was asked. The folder goes with what is in it at the
-// end unless the execution keeps it.
-bool CarryOutPreparedRun(const PreparedRun& run, RunExecution& execution, std::stop_token stop = {});
+// Stopped when the stop was asked. The folder goes with what is in it at
+// the end unless the execution keeps it.
+OrStopped<Finished> CarryOutPreparedRun(const PreparedRun& run, RunExecution& execution, std::stop_token stop = {});
 
 } // namespace orvalen

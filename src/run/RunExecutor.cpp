@@ -14,13 +14,13 @@ void WritePlan(const MergePlan& plan, std::span<const PlanItem> items, ListPathF
     SaveFileBytes(plan.script.path, plan.script.bytes);
 }
 
-bool CarryOut(const MergePlan& plan, std::span<const PlanItem> items, NewRunFolder& runFolder,
-              const OpenScript& openScript, std::stop_token stop) {
+OrStopped<Finished> CarryOut(const MergePlan& plan, std::span<const PlanItem> items, NewRunFolder& runFolder,
+                             const OpenScript& openScript, std::stop_token stop) {
     WritePlan(plan, items);
-    if (stop.stop_requested()) return false;
+    if (stop.stop_requested()) return Stopped{};
     runFolder.Keep();
     openScript(plan.script.path);
-    return true;
+    return Finished{};
 }
 
 } // namespace orvalen

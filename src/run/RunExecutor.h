@@ -2,6 +2,7 @@
 // Carries out a merge plan: writes its lists and its script into the run
 // folder, then hands the script to the shell.
 #include "MergePlan.h"
+#include "Stopped.h"
 
 #include <functional>
 #include <span>
@@ -26,11 +27,11 @@ using OpenScript = std::function<void(const std::u16string& scriptPath)>;
 void WritePlan(const MergePlan& plan, std::span<const PlanItem> items, ListPathForm listPaths = ListPathForm::Windows);
 
 // Writes the plan, gives the folder to the script (NewRunFolder::Keep) and
-// opens it, and gives true. After an error in the writing the folder goes
-// with what was written, when `runFolder` ends; a refused script stays with
-// its lists. A stop asked by the time the plan is written is the last
-// moment to stop: nothing is opened, false, and the folder goes too.
-bool CarryOut(const MergePlan& plan, std::span<const PlanItem> items, NewRunFolder& runFolder,
-              const OpenScript& openScript, std::stop_token stop = {});
+// opens it. After an error in the writing the folder goes with what was
+// written, when `runFolder` ends; a refused script stays with its lists. A
+// stop asked by the time the plan is written is the last moment to stop:
+// nothing is opened, Stopped, and the folder goes too.
+OrStopped<Finished> CarryOut(const MergePlan& plan, std::span<const PlanItem> items, NewRunFolder& runFolder,
+                             const OpenScript& openScript, std::stop_token stop = {});
 
 } // namespace orvalen

@@ -15,10 +15,9 @@ MergePlan PlanMergeInto(const RunDecision& decision, const RunSettings& settings
 
 } // namespace
 
-std::optional<FoundClips> SearchClips(const std::u16string& folder, const SearchProgress& progress,
-                                      std::stop_token stop) {
+OrStopped<FoundClips> SearchClips(const std::u16string& folder, const SearchProgress& progress, std::stop_token stop) {
     SearchResult search = FindFiles(folder, u"*.mp4", progress, std::move(stop));
-    if (!search.finished) return std::nullopt;
+    if (!search.finished) return Stopped{};
     std::vector<std::u16string>& myFiles = search.paths;
     // Filtered as one list: the front end shows the clips once, already
     // filtered, instead of putting in, reading back and putting in again.
@@ -31,16 +30,17 @@ std::optional<FoundClips> SearchClips(const std::u16string& folder, const Search
     return found;
 }
 
-std::optional<std::vector<ClipCheckResult>> CheckClips(const std::vector<CollectedClip>& clips,
-                                                       const ClipChecker& check, const InFlightProgress& progress,
-                                                       std::stop_token stop) {
+OrStopped<std::vector<ClipCheckResult>> CheckClips(const std::vector<CollectedClip>& clips, const ClipChecker& check,
+                                                   const InFlightProgress& progress, std::stop_token stop) {
     // Left out before it is read, whatever the reader would say of it.
     const auto checkOne = [&check](const CollectedClip& clip) {
         if (clip.path.find_first_of(u"\r\n") != std::u16string::npos)
             return ClipCheckResult{ClipCondition::LineBreakInName, {}};
         return check(clip.path);
     };
-    return CheckInFlight(clips, checkOne, progress, std::move(stop));
+    std::optional<std::vector<ClipCheckResult>> results = CheckInFlight(clips, checkOne, progress, std::move(stop));
+    if (!results) return Stopped{};
+    return std::move(*results);
 }
 
 RunDecision DecideRun(const std::vector<CollectedClip>& clips, const std::vector<ClipCheckResult>& results,
@@ -81,29 +81,18 @@ RunPlan PlanRun(const RunDecision& decision, const RunSettings& settings) {
     return {std::move(folder), std::move(merge)};
 }
 
-std::optional<RunFolderReady> MakeRunFolder(const RunPlan& plan, const RunDecision& decision,
-                                            const RunSettings& settings, std::stop_token stop) {
-    if (stop.stop_requested()) return std::nullopt;
+OrStopped<RunFolderReady> MakeRunFolder(const RunPlan& plan, const RunDecision& decision, const RunSettings& settings,
+                                        std::stop_token stop) {
+    if (stop.stop_requested()) return Stopped{};
     auto folder = std::make_unique<NewRunFolder>(settings.tmp_dir, settings.now);
     // Another Run took the name in the same second: the lists and the
     // script name the folder they are in, so they are planned again for the
     // name this one got. The inputs have planned once already, so this
     // raises nothing.
     MergePlan merge = folder->Path() == plan.folder ? plan.merge : PlanMergeInto(decision, settings, folder->Path());
-    if (!WriteRebuiltClips(decision.rebuilds, folder->Path(), stop)) return std::nullopt;
-    if (!WriteFragmentCopies(decision.copies, folder->Path(), stop)) return std::nullopt;
+    if (!WriteRebuiltClips(decision.rebuilds, folder->Path(), stop)) return Stopped{};
+    if (!WriteFragmentCopies(decision.copies, folder->Path(), stop)) return Stopped{};
     return RunFolderReady{std::move(folder), std::move(merge)};
-}
-
-std::unique_ptr<CheckedRun> DecideAndPlan(std::shared_ptr<const std::vector<CollectedClip>> clips,
-                                          std::vector<ClipCheckResult> results, std::vector<ClipRebuild> rebuilds,
-                                          const RunSettings& settings) {
-    auto run = std::make_unique<CheckedRun>(settings, std::move(clips), std::move(results), std::move(rebuilds));
-    run->copies = PlanFragmentCopies(*run->clips, run->results);
-    run->decision = DecideRun(*run->clips, run->results, run->rebuilds, run->copies);
-    if (run->decision.NothingToMerge()) return run;
-    run->plan = PlanRun(run->decision, run->settings);
-    return run;
 }
 
 } // namespace orvalen

@@ -16,6 +16,7 @@
 #include "RunFolder.h"
 #include "RunFolderSystem.h"
 #include "RunRebuild.h"
+#include "Stopped.h"
 #include "VideoSizes.h"
 
 #include <functional>
@@ -37,20 +38,18 @@ struct FoundClips {
     std::vector<UnreadFolder> unread;
 };
 
-// Searches `folder` for clips; nothing when `stop` was requested.
-std::optional<FoundClips> SearchClips(const std::u16string& folder, const SearchProgress& progress,
-                                      std::stop_token stop);
+// Searches `folder` for clips; Stopped when `stop` was requested.
+OrStopped<FoundClips> SearchClips(const std::u16string& folder, const SearchProgress& progress, std::stop_token stop);
 
 // The check of one clip. The Run uses CheckClip; a test can put a reader of
 // its own in its place, one that fails or never returns.
 using ClipChecker = std::function<ClipCheckResult(const std::u16string& path)>;
 
 // Checks every clip, several at once, and gives the results in list order;
-// nothing when `stop` was requested. A clip whose path holds a line break
+// Stopped when `stop` was requested. A clip whose path holds a line break
 // is not read: it is left out (ClipCondition::LineBreakInName).
-std::optional<std::vector<ClipCheckResult>> CheckClips(const std::vector<CollectedClip>& clips,
-                                                       const ClipChecker& check, const InFlightProgress& progress,
-                                                       std::stop_token stop);
+OrStopped<std::vector<ClipCheckResult>> CheckClips(const std::vector<CollectedClip>& clips, const ClipChecker& check,
+                                                   const InFlightProgress& progress, std::stop_token stop);
 
 // What the check means for the Run: every clip as the planner sees it, the
 // clips that are left out, those that are merged with only what they hold
@@ -119,12 +118,12 @@ struct RunFolderReady {
 // Removes the finished run folders, makes this Run's folder and writes the
 // rebuilt clips into it. When the folder's name was taken and it got a
 // "_2", "_3", ... of its own, the plan is made again for that name. Raises
-// AppError; nothing when a stop was asked before it was ready, and then the
+// AppError; Stopped when a stop was asked before it was ready, and then the
 // folder is gone. The window's Run and the console's both carry a Run out
 // from here: the one writes the plan and hands its script over, the other
 // writes the lists and starts ffmpeg itself.
-std::optional<RunFolderReady> MakeRunFolder(const RunPlan& plan, const RunDecision& decision,
-                                            const RunSettings& settings, std::stop_token stop = {});
+OrStopped<RunFolderReady> MakeRunFolder(const RunPlan& plan, const RunDecision& decision, const RunSettings& settings,
+                                        std::stop_token stop = {});
 
 // A whole Run after its search, as one value that a front end can hand from
 // one step to the next: the clips, their check results, and what they mean.
@@ -146,11 +145,5 @@ struct CheckedRun {
     RunDecision decision;
     std::optional<RunPlan> plan; // none when there is nothing to merge
 };
-
-// Decides and, when there is something to merge, plans. Raises AppError as
-// PlanRun.
-std::unique_ptr<CheckedRun> DecideAndPlan(std::shared_ptr<const std::vector<CollectedClip>> clips,
-                                          std::vector<ClipCheckResult> results, std::vector<ClipRebuild> rebuilds,
-                                          const RunSettings& settings);
 
 } // namespace orvalen

@@ -15,7 +15,8 @@ public:
 
     bool NeedsFolder(const PreparedRun&) const override { return true; }
 
-    bool Execute(const PreparedRun& run, const MergePlan& merge, NewRunFolder* folder, std::stop_token stop) override {
+    OrStopped<Finished> Execute(const PreparedRun& run, const MergePlan& merge, NewRunFolder* folder,
+                                std::stop_token stop) override {
         return CarryOut(merge, run.Items(), *folder, openScript_, std::move(stop));
     }
 

@@ -20,8 +20,6 @@ std::u16string SystemPart(const AppError& error) {
 std::u16string ErrorText(const AppError& error) {
     const std::u16string& subject = error.Subject();
     switch (error.Kind()) {
-    case ErrorKind::Worded:
-        return subject;
     case ErrorKind::NoTemp:
         return u"The TEMP environment variable is not set.";
     case ErrorKind::FfmpegMissing:
@@ -41,6 +39,17 @@ std::u16string ErrorText(const AppError& error) {
     case ErrorKind::ClipChanged:
         return u"The clip " + Quoted(subject) +
                u" changed or could not be read again after Run checked it, so it cannot be rebuilt. Press Run again.";
+    case ErrorKind::CallFailed:
+        // The system's text alone, such as "The parameter is incorrect",
+        // would not say which call it came from.
+        return error.Call() + (subject.empty() ? u"" : u" for " + subject) + u" failed: " +
+               SystemCodeText(error.Code());
+    case ErrorKind::SystemRefused:
+        return SystemCodeText(error.Code());
+    case ErrorKind::OutOfResources:
+        return u"Out of system resources";
+    case ErrorKind::NoListItem:
+        return u"List index out of bounds (" + subject + u")";
     }
     return subject;
 }

@@ -1,13 +1,14 @@
 #include "FolderPicker_win.h"
 
 #include "AppError.h"
-#include "SystemError_win.h"
 #include "WideText_win.h"
 
 namespace orvalen {
 namespace {
 
-[[noreturn]] void ThrowComError(HRESULT hr) { throw AppError(SystemErrorText(static_cast<DWORD>(hr))); }
+[[noreturn]] void ThrowComError(HRESULT hr) {
+    throw AppError(ErrorKind::SystemRefused, {}, {}, static_cast<DWORD>(hr));
+}
 
 void Check(HRESULT hr) {
     if (FAILED(hr)) ThrowComError(hr);

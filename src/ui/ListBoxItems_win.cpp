@@ -11,9 +11,7 @@ namespace orvalen {
 int ListBoxItems::Count() const { return static_cast<int>(::SendMessageW(listBox_, LB_GETCOUNT, 0, 0)); }
 
 std::u16string ListBoxItems::Item(int index) const {
-    const auto outOfBounds = [index] {
-        return AppError(u"List index out of bounds (" + Ascii(std::to_string(index)) + u")");
-    };
+    const auto outOfBounds = [index] { return AppError(ErrorKind::NoListItem, Ascii(std::to_string(index))); };
     const LRESULT length = ::SendMessageW(listBox_, LB_GETTEXTLEN, index, 0);
     if (length == LB_ERR) throw outOfBounds();
     std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
@@ -57,7 +55,7 @@ std::size_t ListBoxItems::Append(std::size_t first, std::size_t count, const Ite
             return i;
         }
         LRESULT added = ::SendMessageW(listBox_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(AsWide(itemAt(i))));
-        if (added == LB_ERR || added == LB_ERRSPACE) throw AppError(u"Out of system resources");
+        if (added == LB_ERR || added == LB_ERRSPACE) throw AppError(ErrorKind::OutOfResources, {});
     }
     return count;
 }

@@ -4,7 +4,6 @@
 #include "AppInfo.h"
 #include "Dpi_win.h"
 #include "MainControlIds.h"
-#include "SystemError_win.h"
 #include "Utf.h"
 #include "WideText_win.h"
 
@@ -35,7 +34,7 @@ UniqueFont CreateTextFont(UINT dpi, bool underline) {
     HFONT font =
         ::CreateFontW(-Scale(kFontHeight, dpi), 0, 0, 0, FW_NORMAL, FALSE, underline, FALSE, DEFAULT_CHARSET,
                       OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, kFontFace);
-    if (!font) throw AppError(u"Out of system resources");
+    if (!font) throw AppError(ErrorKind::OutOfResources, {});
     return UniqueFont(font);
 }
 
@@ -127,9 +126,9 @@ void CreateControls(TMainFrm& form, HWND parent) {
                                          reinterpret_cast<HMENU>(static_cast<INT_PTR>(layout.id)), instance, nullptr);
         if (!control) {
             const DWORD error = ::GetLastError();
-            throw AppError(FailedCallText(u"CreateWindowExW for the " + FromWide(layout.className) + u" control " +
-                                              Ascii(std::to_string(layout.id)),
-                                          error));
+            throw AppError(ErrorKind::CallFailed,
+                           u"the " + FromWide(layout.className) + u" control " + Ascii(std::to_string(layout.id)),
+                           u"CreateWindowExW", error);
         }
         form.*layout.control = control;
     }

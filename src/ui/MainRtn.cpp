@@ -69,9 +69,9 @@ WorkValue SearchWork(const std::u16string& StartDir, std::stop_token stop, WorkR
     const auto progress = [&reporter](const std::u16string& searched, std::size_t found) {
         reporter.Report({SearchProgressText(searched, found)});
     };
-    std::optional<FoundClips> found = SearchClips(StartDir, progress, std::move(stop));
-    if (!found) return {};
-    return std::move(*found);
+    OrStopped<FoundClips> found = SearchClips(StartDir, progress, std::move(stop));
+    if (WasStopped(found)) return Stopped{};
+    return std::move(std::get<FoundClips>(found));
 }
 
 // Run up to its question: the prepared Run, or why it is refused.
@@ -86,9 +86,9 @@ WorkValue PrepareWork(const RunRequest& request, const std::shared_ptr<const std
                                        reporter.Report({RebuildProgressText(done, damaged), done, damaged});
                                    }};
     RunPreparation prepared = PrepareRun(request, clips, readers, nullptr, progress, std::move(stop));
+    if (WasStopped(prepared)) return Stopped{};
     if (auto* refusal = std::get_if<RunRefusal>(&prepared)) return std::move(*refusal);
-    if (auto* run = std::get_if<std::unique_ptr<PreparedRun>>(&prepared)) return std::move(*run);
-    return {};
+    return std::move(std::get<std::unique_ptr<PreparedRun>>(prepared));
 }
 
 // Run after its question: the run folder, the lists, the script and its
@@ -101,7 +101,7 @@ WorkValue CarryOutWork(const PreparedRun& run, HWND window,
     ComApartment com;
     ScriptExecution execution(
         [window, &startScript](const std::u16string& scriptPath) { startScript(window, scriptPath); });
-    if (!CarryOutPreparedRun(run, execution, std::move(stop))) return {};
+    if (WasStopped(CarryOutPreparedRun(run, execution, std::move(stop)))) return Stopped{};
     return RunCarriedOut{};
 }
 
@@ -124,11 +124,12 @@ void TMainFrm::Create() {
         windowClass.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
         windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
         windowClass.lpszClassName = kMainWindowClass;
-        if (!::RegisterClassExW(&windowClass)) throw AppError(FailedCallText(u"RegisterClassExW", ::GetLastError()));
+        if (!::RegisterClassExW(&windowClass))
+            throw AppError(ErrorKind::CallFailed, {}, u"RegisterClassExW", ::GetLastError());
     }
     hwnd_ = ::CreateWindowExW(kExStyle, kMainWindowClass, kLayoutCaption, kStyle, CW_USEDEFAULT, CW_USEDEFAULT, 0, 0,
                               nullptr, nullptr, instance, this);
-    if (!hwnd_) throw AppError(FailedCallText(u"CreateWindowExW", ::GetLastError()));
+    if (!hwnd_) throw AppError(ErrorKind::CallFailed, {}, u"CreateWindowExW", ::GetLastError());
     CreateControls(*this, hwnd_);
     // Shown first on the monitor that holds 0, 0: scaled to its DPI.
     UINT dpi = DpiForWindow(hwnd_);
@@ -403,7 +404,7 @@ void TMainFrm::WorkDone(std::unique_ptr<WorkEnd> end) {
     worker_.Finish();
     // A Cancel that came after the last step still counts: the user saw the
     // work running when pressing it.
-    if (end->error || end->stopped) {
+    if (end->error || end->stopped || WasStopped(end->value)) {
         SetBusy(false);
         if (end->error) std::rethrow_exception(end->error);
         return;

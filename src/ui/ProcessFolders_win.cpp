@@ -2,7 +2,6 @@
 
 #include "AppError.h"
 #include "GrowingBuffer_win.h"
-#include "SystemError_win.h"
 #include "WideText_win.h"
 
 #include <windows.h>
@@ -14,7 +13,7 @@ namespace orvalen {
 std::u16string CurrentDirectory() {
     const auto directory =
         TextOfGrowingBuffer([](wchar_t* buffer, DWORD size) { return ::GetCurrentDirectoryW(size, buffer); });
-    if (!directory) throw AppError(SystemErrorText(::GetLastError()));
+    if (!directory) throw AppError(ErrorKind::SystemRefused, {}, u"GetCurrentDirectoryW", ::GetLastError());
     return *directory;
 }
 

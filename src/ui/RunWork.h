@@ -4,6 +4,7 @@
 // carried out.
 #include "PreparedRun.h"
 #include "RunPipeline.h"
+#include "Stopped.h"
 
 #include <memory>
 #include <variant>
@@ -13,7 +14,7 @@ namespace orvalen {
 // The script has been handed to the shell.
 struct RunCarriedOut {};
 
-// Nothing (std::monostate) when the work stopped before it made anything.
-using WorkValue = std::variant<std::monostate, FoundClips, std::unique_ptr<PreparedRun>, RunRefusal, RunCarriedOut>;
+// Stopped when the work stopped before it made anything.
+using WorkValue = std::variant<Stopped, FoundClips, std::unique_ptr<PreparedRun>, RunRefusal, RunCarriedOut>;
 
 } // namespace orvalen

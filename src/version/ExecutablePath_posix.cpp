@@ -12,7 +12,7 @@ namespace orvalen {
 std::u16string ExecutablePath() {
     std::error_code error;
     const std::filesystem::path path = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error) throw AppError(FromUtf8(error.message()));
+    if (error) throw AppError(ErrorKind::SystemRefused, {}, u"readlink", static_cast<std::uint32_t>(error.value()));
     return WithSeparators(FromUtf8(path.native()), u'\\');
 }
 

@@ -2,7 +2,6 @@
 
 #include "AppError.h"
 #include "GrowingBuffer_win.h"
-#include "SystemError_win.h"
 
 #include <windows.h>
 
@@ -15,7 +14,7 @@ std::u16string ExecutablePath() {
         const DWORD length = ::GetModuleFileNameW(nullptr, buffer, size);
         return length == size ? size * 2 : length;
     });
-    if (!path) throw AppError(FailedCallText(u"GetModuleFileNameW", ::GetLastError()));
+    if (!path) throw AppError(ErrorKind::CallFailed, {}, u"GetModuleFileNameW", ::GetLastError());
     return *path;
 }
 

@@ -314,6 +314,39 @@ TEST_F(PreparedRunTest, AClipWithALineBreakInItsNameIsLeftOutUnread) {
     EXPECT_EQ(list.find("yard"), std::string::npos) << list;
 }
 
+// A stop asked before the check, or while the damaged clips are read for
+// their rebuilds, ends the preparation as Stopped: no refusal and no Run,
+// and nothing in TEMP.
+TEST_F(PreparedRunTest, AStopDuringThePreparationGivesStoppedAndNoRun) {
+    AddClip(u"2019Y07M18D08H\\39M00S.mp4");
+    AddClip(u"2019Y07M18D08H\\40M00S.mp4");
+    AddClip(u"2019Y07M18D08H\\41M00S.mp4");
+    const struct {
+        const char* when;
+        bool beforeTheCheck;
+    } cases[] = {{"before the check", true}, {"while the rebuilds are planned", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.when);
+        std::stop_source stop;
+        if (c.beforeTheCheck) stop.request_stop();
+        std::size_t checked = 0;
+        std::mutex counting;
+        // Every clip but the first is damaged: two rebuilds to plan.
+        readers_.check = [&](const std::u16string& path) {
+            const std::lock_guard lock(counting);
+            ++checked;
+            return path == clips_[0].path ? SizedByMinute(path) : ClipCheckResult{ClipCondition::Damaged, {}};
+        };
+        const PrepareProgress progress{[](std::size_t) {}, [&](std::size_t, std::size_t) { stop.request_stop(); }};
+        const RunPreparation prepared =
+            PrepareRun(Request(), std::make_shared<const std::vector<CollectedClip>>(clips_), readers_, nullptr,
+                       progress, stop.get_token());
+        EXPECT_TRUE(WasStopped(prepared));
+        EXPECT_EQ(checked, c.beforeTheCheck ? 0u : clips_.size());
+        EXPECT_TRUE(fs::is_empty(scratch_.HostPath(u"Temp")));
+    }
+}
+
 // Each video's expected length: an intact clip whole, a clip rebuilt after
 // a power cut with the frame it keeps, a clip cut short with what it holds.
 TEST_F(PreparedRunTest, EachVideoLastsAsLongAsWhatItsClipsKeep) {

@@ -5,6 +5,7 @@
 #include "MergePlan.h"
 #include "RunExecutor.h"
 #include "ScratchFolder.h"
+#include "SystemCodeText.h"
 #include "Utf.h"
 
 #include <gtest/gtest.h>
@@ -162,12 +163,12 @@ void RunInto(const std::u16string& tmp_dir, const std::vector<std::u16string>& p
 TEST_F(RunFolderTest, AScriptTheShellRefusedKeepsItsListsAndScript) {
     try {
         RunInto(temp.Path(), kTwoGroups, [&](const std::u16string& script) {
-            throw AppError(u"Cannot start \"" + script + u"\". Access denied");
+            throw AppError(ErrorKind::CannotStart, script, u"ShellExecuteW", 13);
         });
         FAIL() << "no error";
     } catch (const AppError& error) {
-        EXPECT_EQ(ErrorText(error),
-                  u"Cannot start \"" + temp.Path() + u"\\Orvalen_20190718_173900\\qv_veyo_int.bat\". Access denied");
+        EXPECT_EQ(ErrorText(error), u"Cannot start \"" + temp.Path() +
+                                        u"\\Orvalen_20190718_173900\\qv_veyo_int.bat\". " + SystemCodeText(13));
     }
     EXPECT_TRUE(temp.Exists(u"Orvalen_20190718_173900\\qv_veyo_int.bat"));
     EXPECT_TRUE(temp.Exists(u"Orvalen_20190718_173900\\qv_Porch_2019_07_18_173900.txt"));

@@ -3,7 +3,6 @@
 // launcher that only records it.
 #include "RunPipeline.h"
 
-#include "AppError.h"
 #include "ClipFixtures.h"
 #include "PreparedRun.h"
 #include "RunFolder.h"
@@ -16,6 +15,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -63,51 +63,50 @@ protected:
         WriteFile(scratch_.HostPath(u"Porch\\" + relative), bytes);
     }
 
-    RunSettings Settings() const {
-        return {u"+9", u"D:\\Videos", u"C:\\Tools",      scratch_.MakeFolder(u"Temp"),
-                kNow,  kUtf8CodePage, {u"/", u":", u"."}};
+    // The request as a front end makes it: ffmpeg.exe in a Tools folder, the
+    // videos into Videos, TEMP beside them.
+    RunRequest Request() {
+        WriteFile(scratch_.HostPath(u"Tools\\ffmpeg.exe"), "x");
+        return {*FindGmtOffset(9),
+                LongestVideo::NoLimit,
+                scratch_.Path() + u"\\Tools\\ffmpeg.exe",
+                LeftOutChoice::Ask,
+                scratch_.MakeFolder(u"Videos"),
+                scratch_.MakeFolder(u"Temp"),
+                kNow,
+                kUtf8CodePage,
+                {u"/", u":", u"."}};
     }
 
-    // Search and check, as the front end runs them on its worker.
-    std::unique_ptr<CheckedRun> SearchAndCheck(const RunSettings& settings) {
-        std::optional<FoundClips> found = SearchClips(scratch_.Path() + u"\\Porch", nullptr, {});
-        EXPECT_TRUE(found);
-        auto clips = std::make_shared<const std::vector<CollectedClip>>(std::move(found->clips));
-        std::optional<std::vector<ClipCheckResult>> results = CheckClips(*clips, CheckClip, nullptr, {});
-        EXPECT_TRUE(results);
-        std::optional<std::vector<ClipRebuild>> rebuilds =
-            PlanRebuilds(*clips, *results, [](std::size_t, std::size_t) {}, {});
-        EXPECT_TRUE(rebuilds);
-        return DecideAndPlan(clips, std::move(*results), std::move(*rebuilds), settings);
+    // Search and prepare, as the front end runs them on its worker.
+    RunPreparation SearchAndPrepare(const RunRequest& request) {
+        OrStopped<FoundClips> found = SearchClips(scratch_.Path() + u"\\Porch", nullptr, {});
+        EXPECT_FALSE(WasStopped(found));
+        auto clips = std::make_shared<const std::vector<CollectedClip>>(std::move(std::get<FoundClips>(found).clips));
+        return PrepareRun(request, clips, readers_, nullptr, {}, {});
     }
 
-    // The checked Run carried out as the window carries out a prepared Run
-    // (CarryOutPreparedRun with the Run's ScriptExecution), every video
-    // written; the Run stays in `prepared` for what the test reads of it.
-    static bool CarryOut(std::unique_ptr<CheckedRun> run, std::unique_ptr<PreparedRun>& prepared,
-                         const OpenScript& openScript, std::stop_token stop = {}) {
-        const RunSettings& settings = run->settings;
-        RunRequest request{kGmtOffsets[kDefaultGmtOffset],
-                           settings.longest,
-                           settings.cur_dir + u"\\ffmpeg.exe",
-                           LeftOutChoice::Ask,
-                           settings.target_dir,
-                           settings.tmp_dir,
-                           settings.now,
-                           settings.consoleCodePage,
-                           settings.dateTimeSeparators};
-        std::vector<PreparedVideo> videos =
-            PrepareVideos(run->plan->merge, run->decision.items, run->results, run->rebuilds);
-        prepared = std::make_unique<PreparedRun>(std::move(request), std::move(run), std::move(videos),
-                                                 std::vector<LeftOutClip>{});
+    // The prepared Run carried out as the window carries it out
+    // (CarryOutPreparedRun with the Run's ScriptExecution).
+    static OrStopped<Finished> CarryOut(const PreparedRun& run, const OpenScript& openScript,
+                                        std::stop_token stop = {}) {
         ScriptExecution execution(openScript);
-        return CarryOutPreparedRun(*prepared, execution, std::move(stop));
+        return CarryOutPreparedRun(run, execution, std::move(stop));
     }
 
     std::u16string Clip(const std::u16string& relative) const { return scratch_.Path() + u"\\Porch\\" + relative; }
 
     ScratchFolder scratch_;
+    // The real check; the target's file system and free space unknown, so
+    // that neither refuses a Run unless a test says so.
+    RunReaders readers_{CheckClip, [](const std::u16string&) { return std::u16string(); },
+                        [](const std::u16string&) { return std::optional<std::uint64_t>(); }};
 };
+
+PreparedRun* RunOf(RunPreparation& prepared) {
+    auto* run = std::get_if<std::unique_ptr<PreparedRun>>(&prepared);
+    return run ? run->get() : nullptr;
+}
 
 TEST_F(RunPipelineTest, ARealFolderIsSearchedCheckedPlannedAndWrittenWithTheClipsLeftOutNamed) {
     AddClip(u"2019Y07M18D08H\\39M00S.mp4");
@@ -115,21 +114,21 @@ TEST_F(RunPipelineTest, ARealFolderIsSearchedCheckedPlannedAndWrittenWithTheClip
     AddClip(u"2019Y07M18D08H\\41M00S.mp4");
     AddClip(u"2019Y07M18D09H\\10M00S.mp4");
     AddClip(u"2019Y07M18D09H\\notes.mp4"); // no clip path: never listed
-    const RunSettings settings = Settings();
+    const RunRequest request = Request();
 
-    std::unique_ptr<CheckedRun> run = SearchAndCheck(settings);
-    ASSERT_EQ(run->clips->size(), 4u);
-    ASSERT_EQ(run->decision.leftOut.size(), 1u);
-    EXPECT_EQ(run->decision.leftOut[0].path, Clip(u"2019Y07M18D08H\\40M00S.mp4"));
-    EXPECT_EQ(run->decision.leftOut[0].condition, ClipCondition::Empty);
-    EXPECT_TRUE(run->decision.NeedsQuestion());
-    ASSERT_TRUE(run->plan);
+    RunPreparation prepared = SearchAndPrepare(request);
+    const PreparedRun* run = RunOf(prepared);
+    ASSERT_TRUE(run);
+    ASSERT_EQ(run->Clips().size(), 4u);
+    ASSERT_EQ(run->Decision().leftOut.size(), 1u);
+    EXPECT_EQ(run->Decision().leftOut[0].path, Clip(u"2019Y07M18D08H\\40M00S.mp4"));
+    EXPECT_EQ(run->Decision().leftOut[0].condition, ClipCondition::Empty);
+    EXPECT_TRUE(run->Decision().NeedsQuestion());
 
     std::vector<std::u16string> opened;
-    std::unique_ptr<PreparedRun> prepared;
-    CarryOut(std::move(run), prepared, [&](const std::u16string& script) { opened.push_back(script); });
+    CarryOut(*run, [&](const std::u16string& script) { opened.push_back(script); });
 
-    const std::u16string folder = settings.tmp_dir + u"\\Orvalen_20190718_173900";
+    const std::u16string folder = request.tmp_dir + u"\\Orvalen_20190718_173900";
     ASSERT_EQ(opened, std::vector<std::u16string>{folder + u"\\qv_veyo_int.bat"});
     const fs::path hostFolder = scratch_.HostPath(u"Temp\\Orvalen_20190718_173900");
     EXPECT_EQ(Entries(hostFolder), (std::set<std::string>{"qv_Porch_2019_07_18_173900.txt",
@@ -137,8 +136,7 @@ TEST_F(RunPipelineTest, ARealFolderIsSearchedCheckedPlannedAndWrittenWithTheClip
     EXPECT_EQ(scratch_.ReadBytes(u"Temp\\Orvalen_20190718_173900\\qv_Porch_2019_07_18_173900.txt"),
               "file '" + ToUtf8(Clip(u"2019Y07M18D08H\\39M00S.mp4")) + "'\r\nfile '" +
                   ToUtf8(Clip(u"2019Y07M18D08H\\41M00S.mp4")) + "'\r\n");
-    EXPECT_EQ(scratch_.ReadBytes(u"Temp\\Orvalen_20190718_173900\\qv_veyo_int.bat"),
-              prepared->Plan().merge.script.bytes);
+    EXPECT_EQ(scratch_.ReadBytes(u"Temp\\Orvalen_20190718_173900\\qv_veyo_int.bat"), run->Plan().merge.script.bytes);
 }
 
 // An intact clip of `size` bytes whose data the disk does not hold: the
@@ -169,28 +167,36 @@ TEST_F(RunPipelineTest, AVideoLargerThanTheTargetHoldsIsFoundBeforeAnythingIsWri
         {u"FAT32", LongestVideo::Hour, false},
         {u"NTFS", LongestVideo::NoLimit, false},
     };
+    RunRequest request = Request();
+    std::vector<ClipCheckResult> results;
+    std::mutex checking;
+    readers_.check = [&](const std::u16string& path) {
+        const ClipCheckResult result = CheckClip(path);
+        const std::lock_guard lock(checking);
+        results.push_back(result);
+        return result;
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(ToUtf8(c.fileSystem) + " " + std::to_string(static_cast<int>(c.longest)));
-        RunSettings settings = Settings();
-        settings.longest = c.longest;
-        settings.targetFileSystem = c.fileSystem;
-        std::unique_ptr<CheckedRun> run = SearchAndCheck(settings);
-        ASSERT_EQ(run->results.size(), 3u);
-        for (const ClipCheckResult& result : run->results) {
+        request.longest = c.longest;
+        readers_.fileSystemOf = [&c](const std::u16string&) { return std::u16string(c.fileSystem); };
+        results.clear();
+        RunPreparation prepared = SearchAndPrepare(request);
+        ASSERT_EQ(results.size(), 3u);
+        for (const ClipCheckResult& result : results) {
             EXPECT_EQ(result.condition, ClipCondition::Intact);
             EXPECT_EQ(result.size, kClipSize);
         }
-        ASSERT_TRUE(run->plan);
-        const std::optional<OversizedVideo> oversized = FirstOversizedVideo(
-            run->plan->merge, PrepareVideos(run->plan->merge, run->decision.items, run->results), c.fileSystem);
+        const RunRefusal* refusal = std::get_if<RunRefusal>(&prepared);
+        const refused::Oversized* oversized = refusal ? std::get_if<refused::Oversized>(refusal) : nullptr;
         if (c.refused) {
             ASSERT_TRUE(oversized);
-            EXPECT_EQ(oversized->video, u"D:\\Videos\\Porch_2019_07_18_175900.mp4");
-            EXPECT_EQ(oversized->size, 3 * std::uint64_t{kClipSize});
-            EXPECT_EQ(oversized->fileSystem, c.fileSystem);
-            EXPECT_EQ(oversized->largestFile, 4294967295u);
+            EXPECT_EQ(oversized->video.video, request.target_dir + u"\\Porch_2019_07_18_175900.mp4");
+            EXPECT_EQ(oversized->video.size, 3 * std::uint64_t{kClipSize});
+            EXPECT_EQ(oversized->video.fileSystem, c.fileSystem);
+            EXPECT_EQ(oversized->video.largestFile, 4294967295u);
         } else {
-            EXPECT_FALSE(oversized) << ToUtf8(oversized->video);
+            EXPECT_TRUE(RunOf(prepared)) << (oversized ? ToUtf8(oversized->video.video) : "refused");
         }
         EXPECT_TRUE(Entries(scratch_.HostPath(u"Temp")).empty());
     }
@@ -200,12 +206,15 @@ TEST_F(RunPipelineTest, AVideoLargerThanTheTargetHoldsIsFoundBeforeAnythingIsWri
 // finished folder of an earlier Run is still there, and no new one is made.
 TEST_F(RunPipelineTest, AnInvalidClipDateRefusesTheRunBeforeTheDiskIsTouched) {
     AddClip(u"2019Y02M30D08H\\39M00S.mp4");
-    const RunSettings settings = Settings();
+    const RunRequest request = Request();
     const fs::path finished = scratch_.HostPath(u"Temp\\Orvalen_20190101_000000");
     fs::create_directories(finished);
     WriteFile(finished / "qv_veyo_int.bat", "rem ended\r\n");
 
-    EXPECT_THROW(SearchAndCheck(settings), AppError);
+    const RunPreparation prepared = SearchAndPrepare(request);
+    const RunRefusal* refusal = std::get_if<RunRefusal>(&prepared);
+    ASSERT_TRUE(refusal);
+    EXPECT_TRUE(std::holds_alternative<refused::InvalidDate>(*refusal));
     EXPECT_EQ(Entries(scratch_.HostPath(u"Temp")), std::set<std::string>{"Orvalen_20190101_000000"});
     EXPECT_TRUE(fs::exists(finished / "qv_veyo_int.bat"));
 }
@@ -214,16 +223,16 @@ TEST_F(RunPipelineTest, AnInvalidClipDateRefusesTheRunBeforeTheDiskIsTouched) {
 // Run's folder gets "_2", and its lists and script name that folder.
 TEST_F(RunPipelineTest, ARunFolderNameTakenMeanwhileIsPlannedAgainForTheNameItGot) {
     AddClip(u"2019Y07M18D08H\\39M00S.mp4");
-    const RunSettings settings = Settings();
-    std::unique_ptr<CheckedRun> run = SearchAndCheck(settings);
-    ASSERT_TRUE(run->plan);
+    const RunRequest request = Request();
+    RunPreparation prepared = SearchAndPrepare(request);
+    const PreparedRun* run = RunOf(prepared);
+    ASSERT_TRUE(run);
     WriteFile(scratch_.HostPath(u"Temp\\Orvalen_20190718_173900\\qv_other.txt"), "file 'x'\r\n");
 
     std::vector<std::u16string> opened;
-    std::unique_ptr<PreparedRun> prepared;
-    CarryOut(std::move(run), prepared, [&](const std::u16string& script) { opened.push_back(script); });
+    CarryOut(*run, [&](const std::u16string& script) { opened.push_back(script); });
 
-    const std::u16string folder = settings.tmp_dir + u"\\Orvalen_20190718_173900_2";
+    const std::u16string folder = request.tmp_dir + u"\\Orvalen_20190718_173900_2";
     ASSERT_EQ(opened, std::vector<std::u16string>{folder + u"\\qv_veyo_int.bat"});
     const std::string script = scratch_.ReadBytes(u"Temp\\Orvalen_20190718_173900_2\\qv_veyo_int.bat");
     EXPECT_NE(script.find(ToUtf8(folder + u"\\qv_Porch_2019_07_18_173900.txt")), std::string::npos) << script;
@@ -238,18 +247,19 @@ TEST_F(RunPipelineTest, AClipCutShortIsMergedInItsPlaceAndAsked) {
     AddClip(u"2019Y07M18D08H\\39M00S.mp4", clip);
     AddClip(u"2019Y07M18D08H\\40M00S.mp4", clip.substr(0, clip.size() * 3 / 4));
     AddClip(u"2019Y07M18D08H\\41M00S.mp4", clip);
-    std::unique_ptr<CheckedRun> run = SearchAndCheck(Settings());
-    EXPECT_TRUE(run->decision.leftOut.empty());
-    ASSERT_EQ(run->decision.cutShort.size(), 1u);
-    EXPECT_EQ(run->decision.cutShort[0].path, Clip(u"2019Y07M18D08H\\40M00S.mp4"));
-    EXPECT_LT(run->decision.cutShort[0].length.keptTicks, run->decision.cutShort[0].length.wholeTicks);
-    EXPECT_TRUE(run->decision.NeedsQuestion());
-    ASSERT_TRUE(run->plan);
-    ASSERT_EQ(run->plan->merge.lists.size(), 1u);
+    RunPreparation prepared = SearchAndPrepare(Request());
+    const PreparedRun* run = RunOf(prepared);
+    ASSERT_TRUE(run);
+    EXPECT_TRUE(run->Decision().leftOut.empty());
+    ASSERT_EQ(run->Decision().cutShort.size(), 1u);
+    EXPECT_EQ(run->Decision().cutShort[0].path, Clip(u"2019Y07M18D08H\\40M00S.mp4"));
+    EXPECT_LT(run->Decision().cutShort[0].length.keptTicks, run->Decision().cutShort[0].length.wholeTicks);
+    EXPECT_TRUE(run->Decision().NeedsQuestion());
+    ASSERT_EQ(run->Plan().merge.lists.size(), 1u);
     // ffmpeg drops the cut clip's part-frame and goes on with the next clip.
-    EXPECT_NE(run->plan->merge.script.bytes.find("ffmpeg.exe\" -fflags +discardcorrupt -f concat"), std::string::npos)
-        << run->plan->merge.script.bytes;
-    EXPECT_EQ(ListBytes(run->decision.items, run->plan->merge.lists[0]),
+    EXPECT_NE(run->Plan().merge.script.bytes.find("ffmpeg.exe\" -fflags +discardcorrupt -f concat"), std::string::npos)
+        << run->Plan().merge.script.bytes;
+    EXPECT_EQ(ListBytes(run->Items(), run->Plan().merge.lists[0]),
               "file '" + ToUtf8(Clip(u"2019Y07M18D08H\\39M00S.mp4")) + "'\r\nfile '" +
                   ToUtf8(Clip(u"2019Y07M18D08H\\40M00S.mp4")) + "'\r\nfile '" +
                   ToUtf8(Clip(u"2019Y07M18D08H\\41M00S.mp4")) + "'\r\n");
@@ -268,43 +278,43 @@ TEST_F(RunPipelineTest, AClipCutBeforeItsIndexIsRebuiltIntoTheRunFolderAndMerged
     AddClip(u"2019Y07M18D08H\\39M00S.mp4", clip);
     AddClip(u"2019Y07M18D08H\\40M00S.mp4", cut);
     AddClip(u"2019Y07M18D09H\\10M00S.mp4", zeros);
-    const RunSettings settings = Settings();
-    std::unique_ptr<CheckedRun> run = SearchAndCheck(settings);
+    const RunRequest request = Request();
+    RunPreparation prepared = SearchAndPrepare(request);
+    const PreparedRun* run = RunOf(prepared);
+    ASSERT_TRUE(run);
 
-    ASSERT_EQ(run->decision.rebuilt.size(), 1u);
-    EXPECT_EQ(run->decision.rebuilt[0].path, Clip(u"2019Y07M18D08H\\40M00S.mp4"));
-    EXPECT_EQ(run->decision.rebuilt[0].length.keptTicks * 10, run->decision.rebuilt[0].length.timeScale)
+    ASSERT_EQ(run->Decision().rebuilt.size(), 1u);
+    EXPECT_EQ(run->Decision().rebuilt[0].path, Clip(u"2019Y07M18D08H\\40M00S.mp4"));
+    EXPECT_EQ(run->Decision().rebuilt[0].length.keptTicks * 10, run->Decision().rebuilt[0].length.timeScale)
         << "one frame of a tenth of a second";
-    EXPECT_FALSE(run->decision.rebuilt[0].soundSilent);
-    ASSERT_EQ(run->decision.leftOut.size(), 1u);
-    EXPECT_EQ(run->decision.leftOut[0].path, Clip(u"2019Y07M18D09H\\10M00S.mp4"));
-    EXPECT_EQ(run->decision.leftOut[0].condition, ClipCondition::Damaged);
-    EXPECT_TRUE(run->decision.NeedsQuestion());
-    ASSERT_TRUE(run->plan);
-    ASSERT_EQ(run->plan->merge.lists.size(), 1u);
-    EXPECT_EQ(ListBytes(run->decision.items, run->plan->merge.lists[0]),
+    EXPECT_FALSE(run->Decision().rebuilt[0].soundSilent);
+    ASSERT_EQ(run->Decision().leftOut.size(), 1u);
+    EXPECT_EQ(run->Decision().leftOut[0].path, Clip(u"2019Y07M18D09H\\10M00S.mp4"));
+    EXPECT_EQ(run->Decision().leftOut[0].condition, ClipCondition::Damaged);
+    EXPECT_TRUE(run->Decision().NeedsQuestion());
+    ASSERT_EQ(run->Plan().merge.lists.size(), 1u);
+    EXPECT_EQ(ListBytes(run->Items(), run->Plan().merge.lists[0]),
               "file '" + ToUtf8(Clip(u"2019Y07M18D08H\\39M00S.mp4")) + "'\r\nfile 'rebuilt_0001.mp4'\r\n");
 
-    std::unique_ptr<PreparedRun> prepared;
-    ASSERT_TRUE(CarryOut(std::move(run), prepared, [](const std::u16string&) {}));
-    const std::u16string rebuilt = settings.tmp_dir + u"\\Orvalen_20190718_173900\\rebuilt_0001.mp4";
+    ASSERT_FALSE(WasStopped(CarryOut(*run, [](const std::u16string&) {})));
+    const std::u16string rebuilt = request.tmp_dir + u"\\Orvalen_20190718_173900\\rebuilt_0001.mp4";
     const ClipCheckResult check = CheckClip(rebuilt);
     EXPECT_EQ(check.condition, ClipCondition::Intact);
-    EXPECT_EQ(check.format, prepared->Results()[0].format) << "the rebuilt clip joins its run by stream copy";
+    EXPECT_EQ(check.format, run->Results()[0].format) << "the rebuilt clip joins its run by stream copy";
     EXPECT_EQ(scratch_.ReadBytes(u"Porch\\2019Y07M18D08H\\40M00S.mp4"), cut) << "the card's clip is only read";
 }
 
 // Cancel or a closing window before the carrying out: nothing is made.
 TEST_F(RunPipelineTest, AStoppedRunMakesNoFolderAndHandsNothingOver) {
     AddClip(u"2019Y07M18D08H\\39M00S.mp4");
-    std::unique_ptr<CheckedRun> run = SearchAndCheck(Settings());
-    ASSERT_TRUE(run->plan);
+    RunPreparation prepared = SearchAndPrepare(Request());
+    const PreparedRun* run = RunOf(prepared);
+    ASSERT_TRUE(run);
     std::stop_source stop;
     stop.request_stop();
     bool opened = false;
-    std::unique_ptr<PreparedRun> prepared;
-    EXPECT_FALSE(CarryOut(
-        std::move(run), prepared, [&](const std::u16string&) { opened = true; }, stop.get_token()));
+    EXPECT_TRUE(WasStopped(CarryOut(
+        *run, [&](const std::u16string&) { opened = true; }, stop.get_token())));
     EXPECT_FALSE(opened);
     EXPECT_TRUE(Entries(scratch_.HostPath(u"Temp")).empty());
 }
@@ -312,7 +322,8 @@ TEST_F(RunPipelineTest, AStoppedRunMakesNoFolderAndHandsNothingOver) {
 // The search goes on past a folder it cannot read and hands it on to be
 // named; here the camera folder itself has gone.
 TEST_F(RunPipelineTest, AFolderTheSearchCannotReadComesBackNamed) {
-    std::optional<FoundClips> found = SearchClips(scratch_.Path() + u"\\Gone", nullptr, {});
+    OrStopped<FoundClips> search = SearchClips(scratch_.Path() + u"\\Gone", nullptr, {});
+    const FoundClips* found = std::get_if<FoundClips>(&search);
     ASSERT_TRUE(found);
     EXPECT_TRUE(found->clips.empty());
     ASSERT_EQ(found->unread.size(), 1u);
@@ -324,10 +335,12 @@ TEST_F(RunPipelineTest, AFolderTheSearchCannotReadComesBackNamed) {
 TEST_F(RunPipelineTest, NoIntactClipLeavesNothingToMergeAndNoPlan) {
     AddClip(u"2019Y07M18D08H\\39M00S.mp4", "");
     AddClip(u"2019Y07M18D08H\\40M00S.mp4", "not a clip");
-    std::unique_ptr<CheckedRun> run = SearchAndCheck(Settings());
-    EXPECT_TRUE(run->decision.NothingToMerge());
-    EXPECT_FALSE(run->decision.NeedsQuestion());
-    EXPECT_FALSE(run->plan);
+    const RunPreparation prepared = SearchAndPrepare(Request());
+    const RunRefusal* refusal = std::get_if<RunRefusal>(&prepared);
+    ASSERT_TRUE(refusal);
+    const auto* nothing = std::get_if<refused::NothingToMerge>(refusal);
+    ASSERT_TRUE(nothing);
+    EXPECT_EQ(nothing->leftOut.size(), 2u);
     EXPECT_TRUE(Entries(scratch_.HostPath(u"Temp")).empty());
 }
 

@@ -21,7 +21,7 @@ TEST(ErrorTexts, EachKindHasItsMessageWithTheSubjectAndTheSystemsText) {
         AppError error;
         std::u16string text;
     } cases[] = {
-        {AppError(u"Out of system resources"), u"Out of system resources"},
+        {AppError(ErrorKind::OutOfResources, {}), u"Out of system resources"},
         {AppError(ErrorKind::NoTemp, {}), u"The TEMP environment variable is not set."},
         {AppError(ErrorKind::FfmpegMissing, u"C:\\Tools"),
          u"ffmpeg.exe was not found in \"C:\\Tools\". Copy ffmpeg.exe into that folder, or start Orvalen from the "
@@ -41,6 +41,11 @@ TEST(ErrorTexts, EachKindHasItsMessageWithTheSubjectAndTheSystemsText) {
         {AppError(ErrorKind::ClipChanged, u"E:\\Porch\\2019Y07M18D08H\\41M00S.mp4"),
          u"The clip \"E:\\Porch\\2019Y07M18D08H\\41M00S.mp4\" changed or could not be read again after Run "
          u"checked it, so it cannot be rebuilt. Press Run again."},
+        {AppError(ErrorKind::CallFailed, {}, u"RegisterClassExW", 13), u"RegisterClassExW failed: " + denied},
+        {AppError(ErrorKind::CallFailed, u"the Button control 7", u"CreateWindowExW", 13),
+         u"CreateWindowExW for the Button control 7 failed: " + denied},
+        {AppError(ErrorKind::SystemRefused, {}, u"GetCurrentDirectoryW", 13), denied},
+        {AppError(ErrorKind::NoListItem, u"12"), u"List index out of bounds (12)"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ToUtf8(ErrorText(c.error)), ToUtf8(c.text)) << c.error.what();
