@@ -120,6 +120,26 @@ std::uint64_t TargetFile::ShareBlockSize(const SourceFile& source) {
     return handle_->cloneCluster;
 }
 
+std::uint64_t ShareBlockSizeIn(const std::u16string& folder, const SourceFile& source) {
+    // The folder itself, opened only to ask its volume.
+    const HANDLE opened = ::CreateFileW(AsWide(folder), FILE_READ_ATTRIBUTES,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                        FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (opened == INVALID_HANDLE_VALUE) return 0;
+    const UniqueHandle directory(opened);
+    DWORD flags = 0;
+    if (!::GetVolumeInformationByHandleW(directory.get(), nullptr, 0, nullptr, nullptr, &flags, nullptr, 0) ||
+        (flags & kSupportsBlockRefcounting) == 0 ||
+        VolumeSerial(directory.get()) != VolumeSerial(source.Native().file.get()))
+        return 0;
+    wchar_t root[MAX_PATH + 1]{};
+    DWORD sectorsPerCluster = 0, bytesPerSector = 0, freeClusters = 0, clusters = 0;
+    if (!::GetVolumePathNameW(AsWide(folder), root, MAX_PATH) ||
+        !::GetDiskFreeSpaceW(root, &sectorsPerCluster, &bytesPerSector, &freeClusters, &clusters))
+        return 0;
+    return std::uint64_t{sectorsPerCluster} * bytesPerSector;
+}
+
 void TargetFile::Append(std::string_view bytes) {
     WriteAll(handle_->file.get(), bytes.data(), bytes.size(), path_);
     size_ += bytes.size();
