@@ -731,6 +731,17 @@ check_video "$work/out-no-ffmpeg/$first_video" 3
 check_video "$work/out-no-ffmpeg/$gate_video" 2
 expect_temp_empty
 
+# Its copy is made only once the Run is carried out, of its reference's form.
+case="a rebuilt clip joined with no ffmpeg"
+mkdir -p "$work/out-cut-no-ffmpeg"
+merge "$(hostpath "$work/cut")" "$(hostpath "$work/out-cut-no-ffmpeg")" --ffmpeg "$(hostpath "$work/no such ffmpeg")"
+expect_code 0
+expect_line "1 made, 0 skipped, 0 left for next time, 0 failed; 0 clips left out."
+[[ $(ffprobe -v error -show_entries format=duration -of csv=p=0 "$work/out-cut-no-ffmpeg/Porch_2019_07_18_170000.mp4") == \
+   $(ffprobe -v error -show_entries format=duration -of csv=p=0 "$work/out-cut/Porch_2019_07_18_170000.mp4") ]] ||
+  fail "the video differs in length from the one joined with an ffmpeg there"
+expect_temp_empty
+
 # A G.711 camera beside one the program joins itself: ffmpeg must convert
 # its sound, and without one the whole night is refused before anything is
 # written, with the words of a missing ffmpeg.
