@@ -338,9 +338,11 @@ TEST_F(PreparedRunTest, FfmpegIsWantedOnlyForTheVideosTheConsoleCannotJoinItself
         if (const auto* noFfmpeg = std::get_if<refused::NoFfmpeg>(refusal)) {
             EXPECT_EQ(noFfmpeg->ffmpeg, request.ffmpeg);
             // The window's, and the console's with no reader, refuse first.
-            if (!c.ownReader) EXPECT_TRUE(read.empty());
+            EXPECT_EQ(read.empty(), !c.ownReader);
         }
-        if (const auto* noSpace = std::get_if<refused::NoSpace>(refusal)) EXPECT_EQ(noSpace->needed, *c.free + 1);
+        if (const auto* noSpace = std::get_if<refused::NoSpace>(refusal)) {
+            EXPECT_EQ(noSpace->needed, *c.free + 1);
+        }
     }
 }
 
