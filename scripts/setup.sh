@@ -16,6 +16,7 @@ packages=(
   clang libclang-rt-14-dev
   dpkg-dev patch xz-utils nasm
   g++-aarch64-linux-gnu qemu-user-static
+  btrfs-progs
 )
 missing=()
 for p in "${packages[@]}"; do
