@@ -18,6 +18,7 @@ packages=(
   g++-aarch64-linux-gnu qemu-user-static
   # VisualOn's AAC encoder (voaacenc) for the rebuild's clips and benches.
   gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-bad
+  btrfs-progs
 )
 missing=()
 for p in "${packages[@]}"; do

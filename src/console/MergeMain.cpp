@@ -38,9 +38,11 @@ int MergeMain(std::span<const std::u16string> arguments, const MergeProgram& pro
         return kExitFailed;
     }
     // Only a POSIX host can find none: Windows' is the one beside the
-    // program, whose absence the Run's checks name.
-    if (parsed.options->ffmpeg.empty() && machine->defaultFfmpeg.empty()) {
-        PrintText(u"ffmpeg was not found on PATH; name it with --ffmpeg.\n");
+    // program, whose absence the Run's checks name. A Run that joins what
+    // it can itself may want none; its checks say so when it does.
+    if (parsed.options->ffmpeg.empty() && machine->defaultFfmpeg.empty() &&
+        parsed.options->join == JoinWay::Ffmpeg) {
+        PrintLine(kNoFfmpegOnPathText);
         return kExitWrongArgument;
     }
     const InterruptStop interrupt;

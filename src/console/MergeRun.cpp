@@ -207,7 +207,7 @@ public:
                               (moves_ != nullptr ? moves_->ToBeMoved(merge.lists[v], items_) : u""));
                     break;
                 }
-                join->JoinOwnNext(OwnJoinOf(merge.lists[v]));
+                join->JoinOwnNext(video.ownJoin ? OwnJoinOf(merge.lists[v]) : std::nullopt);
                 if (!join->Join(merge.lists[v], video, stop)) return Stopped{};
                 break;
             }
@@ -229,7 +229,6 @@ private:
     // The list's clips, as the program itself can join them: the clips it
     // names (a rebuilt clip's copy in the run folder), none cut short.
     std::optional<OwnJoin> OwnJoinOf(const PlannedList& list) const {
-        if (options_.join != JoinWay::Own) return std::nullopt;
         std::vector<std::u16string> paths;
         for (std::size_t i = list.first; i < list.end; ++i) {
             const PlanItem& item = items_[i];
@@ -250,12 +249,22 @@ private:
     std::span<const PlanItem> items_;
 };
 
+// A video the program can join itself, and what it adds to the target's
+// drive where that drive shares the clips' blocks.
+std::optional<OwnJoinOffer> OfferOwnJoin(const std::vector<std::u16string>& clips, const std::u16string& target) {
+    const std::optional<OwnJoin> own = PrepareOwnJoin(clips);
+    if (!own) return std::nullopt;
+    return OwnJoinOffer{SharedJoinSize(*own, target)};
+}
+
 int Merge(const MergeOptions& options, const MergeMachine& machine, std::stop_token stop) {
     const std::u16string ffmpeg = options.ffmpeg.empty() ? AbsolutePath(machine.defaultFfmpeg) : options.ffmpeg;
     if (!IsFolder(options.source)) return Refuse(u"The source folder \"" + options.source + u"\" does not exist.");
     // Before the search, which may take long: the Run's own checks, which
-    // it makes again when it is prepared.
-    if (std::optional<RunRefusal> refusal = RefuseCommands(ffmpeg, options.target))
+    // it makes again when it is prepared. Whether ffmpeg is wanted, when
+    // the program joins what it can itself, only the prepared videos tell.
+    if (std::optional<RunRefusal> refusal = options.join == JoinWay::Own ? RefuseTarget(options.target)
+                                                                         : RefuseCommands(ffmpeg, options.target))
         return Refuse(*refusal, machine.ffmpegName);
     // Held to the end, before anything in the target is looked at: a
     // partial video there is another run's while that run holds the lock.
@@ -299,7 +308,9 @@ int Merge(const MergeOptions& options, const MergeMachine& machine, std::stop_to
             plan, items, [](const std::u16string& path) { return IsFile(path); },
             [&](std::size_t item) { return FileAge(std::u16string(items[item].path)); }, options.settle);
     };
-    RunPreparation prepared = PrepareRun(request, clips, RunReaders{}, choose, {}, stop);
+    RunReaders readers;
+    if (options.join == JoinWay::Own) readers.ownJoin = OfferOwnJoin;
+    RunPreparation prepared = PrepareRun(request, clips, readers, choose, {}, stop);
     if (const RunRefusal* refusal = std::get_if<RunRefusal>(&prepared)) return Refuse(*refusal, machine.ffmpegName);
     if (WasStopped(prepared)) return kExitStopped;
     const PreparedRun& run = *std::get<std::unique_ptr<PreparedRun>>(prepared);

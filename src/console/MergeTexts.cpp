@@ -88,6 +88,10 @@ struct RefusalWording {
     std::vector<std::u16string>& lines;
 
     void operator()(const refused::NoFfmpeg& refusal) const {
+        if (refusal.ffmpeg.empty()) {
+            lines.push_back(std::u16string(kNoFfmpegOnPathText));
+            return;
+        }
         lines.push_back(std::u16string(ffmpegName) + u" was not found at \"" + refusal.ffmpeg + u"\".");
     }
 

@@ -25,6 +25,8 @@ std::u16string VideoHeading(std::size_t number, std::size_t count, const Prepare
 std::u16string MadeText(std::chrono::duration<double> took); // "made in 4.1 s"
 inline constexpr std::u16string_view kExistsText = u"skipped: exists";
 inline constexpr std::u16string_view kWaitText = u"left for next time: still recording";
+// No --ffmpeg, and none on PATH (only a POSIX host looks there).
+inline constexpr std::u16string_view kNoFfmpegOnPathText = u"ffmpeg was not found on PATH; name it with --ffmpeg.";
 inline constexpr std::u16string_view kDryRunText = u"to be made";
 // "failed: {ffmpeg's last line}", or the exit status when it printed none.
 std::u16string FfmpegFailedText(std::u16string_view lastLine, std::uint32_t exitStatus);

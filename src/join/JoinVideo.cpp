@@ -6,6 +6,7 @@
 #include "JoinedMovie.h"
 #include "Mp4Boxes.h"
 
+#include <algorithm>
 #include <array>
 #include <span>
 
@@ -80,6 +81,26 @@ std::optional<OwnJoin> PrepareOwnJoin(std::vector<std::u16string> paths) {
     if (!PlanJoin(join.clips, 0)) return std::nullopt;
     join.paths = std::move(paths);
     return join;
+}
+
+std::optional<std::uint64_t> SharedJoinSize(const OwnJoin& join, const std::u16string& folder) {
+    std::uint64_t shareBlock = 0;
+    try {
+        const SourceFile first(join.paths.front());
+        shareBlock = ShareBlockSizeIn(folder, first);
+    } catch (const AppError&) {
+        return std::nullopt;
+    }
+    if (shareBlock == 0) return std::nullopt;
+    const std::optional<JoinPlan> plan = PlanJoin(join.clips, shareBlock);
+    if (!plan) return std::nullopt;
+    std::uint64_t size = plan->dataOffset;
+    std::uint64_t end = plan->dataOffset;
+    for (const ClipPlacement& place : plan->clips) {
+        size += place.targetOffset - end + std::min(place.length, shareBlock);
+        end = place.targetOffset + place.length;
+    }
+    return size;
 }
 
 bool WriteOwnJoin(const OwnJoin& join, const std::u16string& target, std::stop_token stop) {

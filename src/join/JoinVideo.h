@@ -27,6 +27,12 @@ struct OwnJoin {
 // video to ffmpeg.
 std::optional<OwnJoin> PrepareOwnJoin(std::vector<std::u16string> paths);
 
+// What the video adds to the drive of `folder` when it is written there
+// and that drive shares the clips' blocks: its boxes, the zeros that align
+// each clip, and each clip's last block, which may be copied. None when
+// the drive cannot share them, and the video takes its whole size.
+std::optional<std::uint64_t> SharedJoinSize(const OwnJoin& join, const std::u16string& folder);
+
 // Writes the video to `target`, which must not exist; false when the stop
 // was asked between two clips (the partial file stays for the caller to
 // remove). Raises AppError when a file cannot be made, read or written, or

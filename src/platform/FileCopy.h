@@ -68,4 +68,9 @@ private:
     std::uint64_t size_ = 0;
 };
 
+// The block size at which a video made in `folder` could share the blocks
+// of `source`, 0 when it could not or the folder cannot tell; asked before
+// anything is written there, so it leaves no file behind.
+std::uint64_t ShareBlockSizeIn(const std::u16string& folder, const SourceFile& source);
+
 } // namespace orvalen

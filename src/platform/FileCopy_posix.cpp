@@ -147,6 +147,20 @@ void TargetFile::AppendRange(const SourceFile& source, std::uint64_t offset, std
     }
 }
 
+std::uint64_t ShareBlockSizeIn(const std::u16string& folder, const SourceFile& source) {
+    // A file without a name, gone when it is closed (or the program ends),
+    // takes the trial clone: nothing can be left in the folder.
+    const UniqueFd trial(::open(ToHostPath(folder).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+    struct stat info {};
+    if (trial.get() < 0 || ::fstat(trial.get(), &info) != 0 || info.st_blksize <= 0) return 0;
+    const auto block = static_cast<std::uint64_t>(info.st_blksize);
+    file_clone_range range{};
+    range.src_fd = source.Native().fd.get();
+    range.src_length = std::min(block, source.Size());
+    if (range.src_length == 0 || ::ioctl(trial.get(), FICLONERANGE, &range) != 0) return 0;
+    return block;
+}
+
 void TargetFile::Finish() {
     const int fd = handle_->fd.release();
     if (::close(fd) != 0) throw CallFailed(ErrorKind::WriteFailed, path_, u"close", errno);

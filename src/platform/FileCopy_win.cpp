@@ -74,6 +74,24 @@ std::uint64_t VolumeSerial(HANDLE file) {
     return ::GetFileInformationByHandle(file, &info) ? info.dwVolumeSerialNumber : 0;
 }
 
+// The cluster size at which `file`, of the volume whose path `path` names,
+// can share the blocks of `source`: both on one volume that clones; 0 when
+// they cannot.
+std::uint64_t CloneCluster(HANDLE file, const std::u16string& path, HANDLE source) {
+    DWORD flags = 0;
+    if (!::GetVolumeInformationByHandleW(file, nullptr, 0, nullptr, nullptr, &flags, nullptr, 0) ||
+        (flags & kSupportsBlockRefcounting) == 0 || VolumeSerial(file) != VolumeSerial(source))
+        return 0;
+    // Clones are made of whole clusters, whose size the volume's root
+    // tells.
+    wchar_t root[MAX_PATH + 1]{};
+    DWORD sectorsPerCluster = 0, bytesPerSector = 0, freeClusters = 0, clusters = 0;
+    if (!::GetVolumePathNameW(AsWide(path), root, MAX_PATH) ||
+        !::GetDiskFreeSpaceW(root, &sectorsPerCluster, &bytesPerSector, &freeClusters, &clusters))
+        return 0;
+    return std::uint64_t{sectorsPerCluster} * bytesPerSector;
+}
+
 } // namespace
 
 SourceFile::SourceFile(const std::u16string& path) : path_(path), handle_(new Handle) {
@@ -104,20 +122,19 @@ TargetFile::TargetFile(const std::u16string& path) : path_(path), handle_(new Ha
 TargetFile::~TargetFile() = default;
 
 std::uint64_t TargetFile::ShareBlockSize(const SourceFile& source) {
-    const HANDLE file = handle_->file.get();
-    DWORD flags = 0;
-    if (size_ != 0 || !::GetVolumeInformationByHandleW(file, nullptr, 0, nullptr, nullptr, &flags, nullptr, 0) ||
-        (flags & kSupportsBlockRefcounting) == 0 || VolumeSerial(file) != VolumeSerial(source.Native().file.get()))
-        return 0;
-    // Clones are made of whole clusters, whose size the volume's root
-    // tells.
-    wchar_t root[MAX_PATH + 1]{};
-    DWORD sectorsPerCluster = 0, bytesPerSector = 0, freeClusters = 0, clusters = 0;
-    if (!::GetVolumePathNameW(AsWide(path_), root, MAX_PATH) ||
-        !::GetDiskFreeSpaceW(root, &sectorsPerCluster, &bytesPerSector, &freeClusters, &clusters))
-        return 0;
-    handle_->cloneCluster = std::uint64_t{sectorsPerCluster} * bytesPerSector;
+    if (size_ != 0) return 0;
+    handle_->cloneCluster = CloneCluster(handle_->file.get(), path_, source.Native().file.get());
     return handle_->cloneCluster;
+}
+
+std::uint64_t ShareBlockSizeIn(const std::u16string& folder, const SourceFile& source) {
+    // The folder itself, opened only to ask its volume.
+    const HANDLE opened = ::CreateFileW(AsWide(folder), FILE_READ_ATTRIBUTES,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                        FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (opened == INVALID_HANDLE_VALUE) return 0;
+    const UniqueHandle directory(opened);
+    return CloneCluster(directory.get(), folder, source.Native().file.get());
 }
 
 void TargetFile::Append(std::string_view bytes) {

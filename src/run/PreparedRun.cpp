@@ -53,6 +53,37 @@ std::vector<LeftOutClip> LeftOutNow(const CheckedRun& run, std::span<const Prepa
     return leftOut;
 }
 
+// Which videos written now the console program joins itself, and what
+// each adds to the target's drive. A clip cut short goes to ffmpeg, which
+// drops its part-frame. A rebuilt clip's copy is made only when the Run is
+// carried out: it is of its reference's form, and takes its whole size,
+// since it lies in the run folder and not beside the clips.
+void OfferOwnJoins(const CheckedRun& run, std::vector<PreparedVideo>& videos, const std::u16string& target,
+                   const OwnJoinReader& ownJoin) {
+    const std::span<const PlanItem> items = run.decision.items;
+    const std::vector<PlannedList>& lists = run.plan->merge.lists;
+    for (std::size_t l = 0; l < lists.size(); ++l) {
+        if (videos[l].use != VideoUse::Write) continue;
+        std::vector<std::u16string> paths;
+        bool cutShort = false;
+        bool rebuilt = false;
+        for (std::size_t i = lists[l].first; i < lists[l].end && !cutShort; ++i) {
+            if (items[i].leftOut) continue;
+            cutShort = items[i].cutShort;
+            const auto rebuild = std::find_if(run.rebuilds.begin(), run.rebuilds.end(),
+                                              [i](const ClipRebuild& r) { return r.clip == i; });
+            rebuilt = rebuilt || rebuild != run.rebuilds.end();
+            paths.push_back(rebuild != run.rebuilds.end() ? (*run.clips)[rebuild->reference].path
+                                                          : std::u16string(items[i].path));
+        }
+        if (cutShort || paths.empty()) continue;
+        const std::optional<OwnJoinOffer> offer = ownJoin(paths, target);
+        if (!offer) continue;
+        videos[l].ownJoin = true;
+        if (offer->sharedSize && !rebuilt) videos[l].adds = std::min(*offer->sharedSize, videos[l].size);
+    }
+}
+
 } // namespace
 
 PreparedRun::PreparedRun(RunRequest request, std::unique_ptr<CheckedRun> checked, std::vector<PreparedVideo> videos,
@@ -74,7 +105,9 @@ RunPreparation PrepareRun(const RunRequest& request, std::shared_ptr<const std::
                           std::stop_token stop) {
     // Asked on this thread: a share that does not answer keeps these calls
     // waiting, and the window's thread must go on answering.
-    if (std::optional<RunRefusal> refusal = RefuseCommands(request.ffmpeg, request.target_dir)) return *refusal;
+    if (std::optional<RunRefusal> refusal = readers.ownJoin ? RefuseTarget(request.target_dir)
+                                                            : RefuseCommands(request.ffmpeg, request.target_dir))
+        return *refusal;
     OrStopped<std::vector<ClipCheckResult>> checks = CheckClips(*clips, readers.check, progress.check, stop);
     if (WasStopped(checks)) return Stopped{};
     std::vector<ClipCheckResult>& results = std::get<std::vector<ClipCheckResult>>(checks);
@@ -100,6 +133,16 @@ RunPreparation PrepareRun(const RunRequest& request, std::shared_ptr<const std::
         for (std::size_t l = 0; l < videos.size() && l < uses.size(); ++l)
             videos[l].use = uses[l];
     }
+    if (readers.ownJoin) {
+        OfferOwnJoins(*checked, videos, request.target_dir, readers.ownJoin);
+        const bool ffmpegJoins = std::any_of(videos.begin(), videos.end(), [](const PreparedVideo& video) {
+            return video.use == VideoUse::Write && !video.ownJoin;
+        });
+        if (ffmpegJoins) {
+            if (std::optional<RunRefusal> refusal = RefuseCommands(request.ffmpeg, request.target_dir))
+                return *refusal;
+        }
+    }
     // Refused before the question: no answer would make the video fit.
     if (std::optional<OversizedVideo> oversized =
             FirstOversizedVideo(checked->plan->merge, videos, checked->settings.targetFileSystem))
@@ -112,7 +155,7 @@ RunPreparation PrepareRun(const RunRequest& request, std::shared_ptr<const std::
     }
     std::uint64_t needed = 0;
     for (const PreparedVideo& video : videos)
-        needed += video.use == VideoUse::Write ? video.size : 0;
+        needed += video.use == VideoUse::Write ? video.adds : 0;
     // Unknown free space refuses nothing: the Run goes on as it would
     // without this check.
     const std::optional<std::uint64_t> free = needed == 0 ? std::nullopt : readers.freeSpaceOf(request.target_dir);

@@ -45,12 +45,27 @@ struct RunRequest {
     DateTimeSeparators dateTimeSeparators;
 };
 
+// How the console program would join a video by itself, from its clips'
+// paths and the target folder: none when ffmpeg must join it; else what
+// the video adds to the target's drive where that drive shares the clips'
+// blocks, or none for its whole size.
+struct OwnJoinOffer {
+    std::optional<std::uint64_t> sharedSize;
+};
+using OwnJoinReader = std::function<std::optional<OwnJoinOffer>(const std::vector<std::u16string>& clips,
+                                                                const std::u16string& target)>;
+
 // What the preparation reads from the disk besides the clips' folders; a
 // test puts readers of its own in their place.
 struct RunReaders {
     ClipChecker check = CheckClip;
     std::function<std::u16string(const std::u16string& folder)> fileSystemOf = FileSystemName;
     std::function<std::optional<std::uint64_t>(const std::u16string& folder)> freeSpaceOf = FreeSpace;
+    // None (the window, and the console's --join ffmpeg): ffmpeg joins
+    // every video, and its absence refuses the Run before the clips are
+    // checked. Else ffmpeg is wanted only for the videos written that this
+    // cannot join.
+    OwnJoinReader ownJoin;
 };
 
 // Says for each planned video what the front end does with it; the window

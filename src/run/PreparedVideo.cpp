@@ -18,6 +18,7 @@ std::vector<PreparedVideo> PrepareVideos(const MergePlan& plan, std::span<const 
             videos[l].clips += items[i].leftOut ? 0 : 1;
         videos[l].length = lengths[l];
         videos[l].size = sizes[l];
+        videos[l].adds = sizes[l];
     }
     return videos;
 }

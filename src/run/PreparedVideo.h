@@ -34,6 +34,11 @@ struct PreparedVideo {
     // that, and a video whose sound is converted no more.
     std::uint64_t size = 0;
     VideoUse use = VideoUse::Write;
+    // The console program joins it itself and needs no ffmpeg for it.
+    bool ownJoin = false;
+    // What writing it adds to the target's drive: its size, but less where
+    // that drive shares the clips' blocks with the video.
+    std::uint64_t adds = 0;
 };
 
 // The videos of `plan`, all to be written, from the items it was made from,

@@ -66,4 +66,8 @@ using RunRefusal = std::variant<refused::NoFfmpeg, refused::NoTarget, refused::N
 // program makes them before its search too.
 std::optional<RunRefusal> RefuseCommands(const std::u16string& ffmpeg, const std::u16string& target_dir);
 
+// The target's check alone, for a Run that may need no ffmpeg: whether it
+// does is known only once its videos are planned.
+std::optional<RunRefusal> RefuseTarget(const std::u16string& target_dir);
+
 } // namespace orvalen

@@ -803,6 +803,113 @@ elif [[ $host == native ]]; then
     printf 'console_end_to_end\tkilled during the moves\tstrace cannot trace a program under qemu-user\n' >>"$ORVALEN_SKIP_LOG"
 fi
 
+case="no ffmpeg where the program joins every video"
+make_night "$work/no-ffmpeg"
+mkdir -p "$work/out-no-ffmpeg"
+merge "$(hostpath "$work/no-ffmpeg")" "$(hostpath "$work/out-no-ffmpeg")" --ffmpeg "$(hostpath "$work/no such ffmpeg")"
+expect_code 0
+expect_line "3 made, 0 skipped, 0 left for next time, 0 failed; 0 clips left out."
+check_video "$work/out-no-ffmpeg/$first_video" 3
+check_video "$work/out-no-ffmpeg/$gate_video" 2
+expect_temp_empty
+
+# Its copy is made only once the Run is carried out, of its reference's form.
+case="a rebuilt clip joined with no ffmpeg"
+mkdir -p "$work/out-cut-no-ffmpeg"
+merge "$(hostpath "$work/cut")" "$(hostpath "$work/out-cut-no-ffmpeg")" --ffmpeg "$(hostpath "$work/no such ffmpeg")"
+expect_code 0
+expect_line "1 made, 0 skipped, 0 left for next time, 0 failed; 0 clips left out."
+[[ $(ffprobe -v error -show_entries format=duration -of csv=p=0 "$work/out-cut-no-ffmpeg/Porch_2019_07_18_170000.mp4") == \
+   $(ffprobe -v error -show_entries format=duration -of csv=p=0 "$work/out-cut/Porch_2019_07_18_170000.mp4") ]] ||
+  fail "the video differs in length from the one joined with an ffmpeg there"
+expect_temp_empty
+
+# A G.711 camera beside one the program joins itself: ffmpeg must convert
+# its sound, and without one the whole night is refused before anything is
+# written, with the words of a missing ffmpeg.
+case="a G.711 camera without ffmpeg"
+alaw_clip=$work/alaw-clip.mp4
+ffmpeg -v error -f lavfi -i testsrc=duration=3:size=160x120:rate=10 -f lavfi -i sine=duration=3:sample_rate=8000 \
+  -c:v libx264 -pix_fmt yuv420p -c:a pcm_alaw -ac 1 -shortest -f mov -brand mp42 "$alaw_clip"
+make_night "$work/alaw"
+mkdir -p "$work/alaw/Yard/2019Y07M18D08H" "$work/out-alaw"
+cp "$alaw_clip" "$work/alaw/Yard/2019Y07M18D08H/58M00S.mp4"
+cp "$alaw_clip" "$work/alaw/Yard/2019Y07M18D08H/59M00S.mp4"
+find "$work/alaw" -name '*.mp4' -exec touch -d '2 hours ago' {} +
+if [[ $host == wine ]]; then missing_ffmpeg_name=ffmpeg.exe; else missing_ffmpeg_name=ffmpeg; fi
+merge "$(hostpath "$work/alaw")" "$(hostpath "$work/out-alaw")" --ffmpeg "$(hostpath "$work/no such ffmpeg")"
+expect_code 2
+expect_line "$missing_ffmpeg_name was not found at \"$(hostpath "$work/no such ffmpeg")\"."
+[[ -z $(left_in "$work/out-alaw") ]] || fail "a refused run wrote $(left_in "$work/out-alaw")"
+expect_temp_empty
+if [[ $host == native ]]; then
+  # No --ffmpeg, and none on PATH: the same two nights.
+  no_path_run() {
+    set +e
+    out=$(PATH=/nonexistent ${emulator:+$(command -v "$emulator")} "$program" "$@" 2>&1)
+    code=$?
+    set -e
+    printf '%s\n' "$out" | sed "s/^/  [$case] /"
+  }
+  case="a G.711 camera and no ffmpeg on PATH"
+  no_path_run "$work/alaw" "$work/out-alaw"
+  expect_code 2
+  expect_line "ffmpeg was not found on PATH; name it with --ffmpeg."
+  [[ -z $(left_in "$work/out-alaw") ]] || fail "a refused run wrote $(left_in "$work/out-alaw")"
+  case="no ffmpeg on PATH where the program joins every video"
+  mkdir -p "$work/out-no-path"
+  no_path_run "$work/no-ffmpeg" "$work/out-no-path"
+  expect_code 0
+  expect_line "3 made, 0 skipped, 0 left for next time, 0 failed; 0 clips left out."
+  expect_temp_empty
+fi
+
+# The free space a video needs on a file system that shares the clips'
+# blocks with it (btrfs, of a loop device made as root): the program's own
+# join adds little more than its index, ffmpeg's writes the video whole.
+case="a target that shares the clips' blocks"
+shared=$work/shared
+if [[ $host == wine ]]; then
+  echo "skipped: $case (Wine's drives offer no block cloning)"
+  [[ -n ${ORVALEN_SKIP_LOG:-} ]] &&
+    printf 'console_end_to_end\tshared blocks\tWine'"'"'s drives offer no block cloning\n' >>"$ORVALEN_SKIP_LOG"
+elif ! command -v mkfs.btrfs >/dev/null || ! truncate -s 512M "$work/shared.img" ||
+     ! mkfs.btrfs -q -f "$work/shared.img" >/dev/null 2>&1 || ! mkdir -p "$shared" ||
+     ! mount -o loop "$work/shared.img" "$shared" 2>/dev/null; then
+  echo "skipped: $case (no btrfs can be made and mounted here)"
+  [[ -n ${ORVALEN_SKIP_LOG:-} ]] &&
+    printf 'console_end_to_end\tshared blocks\tno btrfs can be made and mounted (mkfs.btrfs, loop devices, root)\n' \
+      >>"$ORVALEN_SKIP_LOG"
+else
+  trap 'umount "$shared" 2>/dev/null || true' EXIT
+  # Pictures of noise, coded without loss: clips of about 9 MB each.
+  mkdir -p "$shared/night/Porch/2019Y07M18D08H" "$shared/out"
+  ffmpeg -v error -f lavfi -i "nullsrc=s=320x240:r=25:d=3,geq=random(1)*255:128:128" -f lavfi -i sine=duration=3 \
+    -c:v libx264 -preset ultrafast -qp 0 -pix_fmt yuv420p -c:a aac -shortest "$shared/night/Porch/2019Y07M18D08H/56M00S.mp4"
+  for minute in 57 58 59; do
+    cp "$shared/night/Porch/2019Y07M18D08H/56M00S.mp4" "$shared/night/Porch/2019Y07M18D08H/${minute}M00S.mp4"
+  done
+  find "$shared/night" -name '*.mp4' -exec touch -d '2 hours ago' {} +
+  sync
+  clips_size=$(du -cb "$shared"/night/Porch/*/*.mp4 | tail -n1 | cut -f1)
+  # Free space of a third of the video left on the drive.
+  avail=$(df -B1 --output=avail "$shared" | tail -n1)
+  fallocate -l $((avail - clips_size / 3)) "$shared/filler"
+  sync
+  avail=$(df -B1 --output=avail "$shared" | tail -n1)
+  ((avail < clips_size / 2)) || fail "the drive has $avail bytes free for a video of $clips_size"
+  merge "$shared/night" "$shared/out" --join ffmpeg
+  expect_code 1
+  expect_line "Nothing joined: choose a target folder on a drive with more free space"
+  merge "$shared/night" "$shared/out"
+  expect_code 0
+  expect_line "1 made, 0 skipped, 0 left for next time, 0 failed; 0 clips left out."
+  check_video "$shared/out/Porch_2019_07_18_175600.mp4" 4
+  umount "$shared"
+  trap - EXIT
+  rm -f "$work/shared.img"
+fi
+
 case="wrong argument"
 merge "$(hostpath "$work/night")" "$(hostpath "$work/out")" --longest 2h
 expect_code 2

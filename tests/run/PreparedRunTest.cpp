@@ -256,6 +256,96 @@ TEST_F(PreparedRunTest, TheVideosWrittenNowMustFitTheTargetsFreeSpace) {
     }
 }
 
+// With a reader of its own joins (the console program's), ffmpeg is
+// wanted only for a video written now that the reader cannot join, and a
+// video whose blocks the target shares counts for the free space what the
+// reader says it adds. Without one (the window), a missing ffmpeg refuses
+// before any clip is read.
+TEST_F(PreparedRunTest, FfmpegIsWantedOnlyForTheVideosTheConsoleCannotJoinItself) {
+    // The check reads clips on several threads.
+    std::mutex reading;
+    std::vector<std::u16string> read;
+    readers_.check = [&read, &reading](const std::u16string& path) {
+        const std::lock_guard lock(reading);
+        read.push_back(path);
+        return SizedByMinute(path);
+    };
+    AddClip(u"2019Y07M18D08H\\39M00S.mp4"); // 39 MB, video 1
+    AddClip(u"2019Y07M18D08H\\40M00S.mp4"); // 40 MB, video 1
+    AddClip(u"2019Y07M18D09H\\10M00S.mp4"); // 10 MB, video 2
+    const auto skipSecond = [](const MergePlan&, std::span<const PlanItem>, std::span<const PreparedVideo> videos) {
+        std::vector<VideoUse> uses(videos.size(), VideoUse::Write);
+        uses[1] = VideoUse::Skip;
+        return uses;
+    };
+    struct Case {
+        const char* what;
+        bool ownReader;
+        bool joinsSecond; // the reader joins the second video too
+        std::optional<std::uint64_t> sharedFirst;
+        bool ffmpegThere;
+        VideoChooser choose;
+        std::optional<std::uint64_t> free;
+        std::size_t refusal; // a kind, or kNone
+    };
+    constexpr std::size_t kNone = std::variant_npos;
+    const Case cases[] = {
+        {"every video its own", true, true, std::nullopt, false, nullptr, std::nullopt, kNone},
+        {"one for ffmpeg, which is missing", true, false, std::nullopt, false, nullptr, std::nullopt,
+         Kind<refused::NoFfmpeg>()},
+        {"one for ffmpeg, which is there", true, false, std::nullopt, true, nullptr, std::nullopt, kNone},
+        {"the one for ffmpeg made already", true, false, std::nullopt, false, skipSecond, std::nullopt, kNone},
+        {"the window's, ffmpeg missing", false, true, std::nullopt, false, nullptr, std::nullopt,
+         Kind<refused::NoFfmpeg>()},
+        {"shared blocks: what it adds fits", true, false, 1000, true, nullptr, 10001000, kNone},
+        {"shared blocks: one byte short", true, false, 1000, true, nullptr, 10000999, Kind<refused::NoSpace>()},
+        {"not shared: its whole size", true, false, std::nullopt, true, nullptr, 88999999, Kind<refused::NoSpace>()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        read.clear();
+        std::vector<std::vector<std::u16string>> asked;
+        readers_.ownJoin = nullptr;
+        if (c.ownReader) {
+            readers_.ownJoin = [&](const std::vector<std::u16string>& paths,
+                                   const std::u16string& target) -> std::optional<OwnJoinOffer> {
+                EXPECT_EQ(target, scratch_.Path() + u"\\Videos");
+                asked.push_back(paths);
+                if (paths.front() == clips_[2].path && !c.joinsSecond) return std::nullopt;
+                return OwnJoinOffer{paths.front() == clips_[0].path ? c.sharedFirst : std::nullopt};
+            };
+        }
+        readers_.freeSpaceOf = [&c](const std::u16string&) { return c.free; };
+        RunRequest request = Request();
+        if (!c.ffmpegThere) request.ffmpeg = scratch_.Path() + u"\\Tools\\none.exe";
+        const RunPreparation prepared = Prepare(request, c.choose);
+        if (c.refusal == kNone) {
+            const PreparedRun* run = RunOf(prepared);
+            ASSERT_TRUE(run);
+            ASSERT_EQ(run->Videos().size(), 2u);
+            EXPECT_EQ(run->Videos()[0].ownJoin, c.ownReader);
+            EXPECT_EQ(run->Videos()[1].ownJoin, c.ownReader && c.joinsSecond && !c.choose);
+            // Asked only of the videos written now, with their clips.
+            std::vector<std::vector<std::u16string>> expected;
+            if (c.ownReader) expected.push_back({clips_[0].path, clips_[1].path});
+            if (c.ownReader && !c.choose) expected.push_back({clips_[2].path});
+            EXPECT_EQ(asked, expected);
+            continue;
+        }
+        const RunRefusal* refusal = RefusalOf(prepared);
+        ASSERT_TRUE(refusal);
+        EXPECT_EQ(refusal->index(), c.refusal);
+        if (const auto* noFfmpeg = std::get_if<refused::NoFfmpeg>(refusal)) {
+            EXPECT_EQ(noFfmpeg->ffmpeg, request.ffmpeg);
+            // The window's, and the console's with no reader, refuse first.
+            EXPECT_EQ(read.empty(), !c.ownReader);
+        }
+        if (const auto* noSpace = std::get_if<refused::NoSpace>(refusal)) {
+            EXPECT_EQ(noSpace->needed, *c.free + 1);
+        }
+    }
+}
+
 // The clips left out that a Run names: those of the videos it writes or
 // skips, not those of a video left for later, which a later Run names.
 TEST_F(PreparedRunTest, TheClipsLeftOutOfAVideoLeftForLaterAreNotNamed) {
