@@ -8,16 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 using namespace uitest;
 using namespace orvalen;
-
-namespace {
-
-std::string Narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
-
-} // namespace
 
 // Run asks, naming the cut clip as cut short with what it keeps; OK writes
 // the copy that ends at its last whole sample into the run folder, where
@@ -37,15 +32,9 @@ TEST(Fragments, AFragmentedClipCutInsideAFragmentIsJoinedAsItsWholeSamples) {
     HWND question = orvalen.WaitForMessageBox();
     const std::wstring text = MessageBoxText(question);
     EXPECT_NE(text.find(L"S:\\Porch\\2019Y07M18D12H\\01M00S.mp4 (cut short: "), std::wstring::npos) << Narrow(text);
-    ::PostMessageW(question, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
-                   reinterpret_cast<LPARAM>(::GetDlgItem(question, IDOK)));
     DWORD exitCode = 1;
-    if (!orvalen.WaitForExit(exitCode)) {
-        HWND error = orvalen.FindMessageBox();
-        const std::wstring said = error ? MessageBoxText(error) : L"nothing";
-        if (error) CloseMessageBox(error);
-        FAIL() << "the window did not close after OK; it says: " << Narrow(said);
-    }
+    const std::optional<std::wstring> stayed = AnswerOkAndWaitForExit(orvalen, question, exitCode);
+    ASSERT_FALSE(stayed) << "the window did not close after OK; it says: " << Narrow(*stayed);
     EXPECT_EQ(exitCode, 0u);
 
     const std::wstring run = OnlyRunFolder(temp);

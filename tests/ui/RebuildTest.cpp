@@ -8,17 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
 #include <cstring>
 #include <string>
 
 using namespace uitest;
 using namespace orvalen;
-
-namespace {
-
-std::string Narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
-
-} // namespace
 
 // Run asks, naming the cut clip as rebuilt and what of its sound is silent; OK writes the
 // rebuilt copy into the run folder, where the list names it after the
@@ -43,16 +38,9 @@ TEST(Rebuild, AClipCutByAPowerLossIsRebuiltAndJoinedAfterTheWholeClips) {
     ASSERT_TRUE(sound);
     const std::wstring soundText(sound, sound + std::strlen(sound));
     EXPECT_NE(text.find(soundText + L"\r\n"), std::wstring::npos) << Narrow(text) << " without " << sound;
-    ::PostMessageW(question, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
-                   reinterpret_cast<LPARAM>(::GetDlgItem(question, IDOK)));
     DWORD exitCode = 1;
-    if (!orvalen.WaitForExit(exitCode)) {
-        // The window stayed: it shows why.
-        HWND error = orvalen.FindMessageBox();
-        const std::wstring said = error ? MessageBoxText(error) : L"nothing";
-        if (error) CloseMessageBox(error);
-        FAIL() << "the window did not close after OK; it says: " << Narrow(said);
-    }
+    const std::optional<std::wstring> stayed = AnswerOkAndWaitForExit(orvalen, question, exitCode);
+    ASSERT_FALSE(stayed) << "the window did not close after OK; it says: " << Narrow(*stayed);
     EXPECT_EQ(exitCode, 0u);
 
     const std::wstring run = OnlyRunFolder(temp);

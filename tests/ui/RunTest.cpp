@@ -17,8 +17,6 @@ using namespace orvalen;
 
 namespace {
 
-std::string Narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
-
 // The text of the error box that the window shows, which it closes.
 std::wstring ErrorBoxText(const OrvalenProcess& orvalen) {
     HWND box = orvalen.WaitForMessageBox();

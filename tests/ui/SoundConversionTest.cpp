@@ -12,12 +12,6 @@
 using namespace uitest;
 using namespace orvalen;
 
-namespace {
-
-std::string Narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
-
-} // namespace
-
 // One Run per camera, three clips each that follow one another: the A-law
 // and the mu-law camera get the command that converts their sound, the AAC
 // camera the stream copy it always had, byte for byte.

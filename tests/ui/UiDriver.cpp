@@ -156,6 +156,20 @@ std::wstring RunWithoutQuestion(OrvalenProcess& orvalen, const std::wstring& tem
     return run;
 }
 
+std::optional<std::wstring> AnswerOkAndWaitForExit(OrvalenProcess& orvalen, HWND question, DWORD& exitCode) {
+    ::PostMessageW(question, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                   reinterpret_cast<LPARAM>(::GetDlgItem(question, IDOK)));
+    if (orvalen.WaitForExit(exitCode)) return std::nullopt;
+    // The window stayed: it shows why.
+    HWND error = orvalen.FindMessageBox();
+    if (!error) return L"nothing";
+    std::wstring said = MessageBoxText(error);
+    CloseMessageBox(error);
+    return said;
+}
+
+std::string Narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
+
 bool WaitUntil(const std::function<bool()>& condition, std::chrono::seconds limit) {
     auto end = std::chrono::steady_clock::now() + limit;
     while (!condition()) {

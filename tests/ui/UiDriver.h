@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,8 @@ std::wstring FreshFolder(const std::wstring& name);
 void MakeFile(const std::wstring& path);
 
 std::string ReadFileBytes(const std::wstring& path);
+// The text as bytes a test prints: its ASCII as it is.
+std::string Narrow(const std::wstring& text);
 bool FileExists(const std::wstring& path);
 
 // The smallest file that reads as an intact clip (a "moov" box with one track
@@ -118,6 +121,11 @@ void ClickButton(HWND button);
 // having asked nothing; gives the one run folder it made in `temp`. Throws
 // when it does not end, ends otherwise or made no single run folder.
 std::wstring RunWithoutQuestion(OrvalenProcess& orvalen, const std::wstring& temp);
+
+// Presses OK in Run's question and waits until the program has ended,
+// giving its exit code; when the window stays, closes the message it shows
+// instead and gives that message's text ("nothing" when it shows none).
+std::optional<std::wstring> AnswerOkAndWaitForExit(OrvalenProcess& orvalen, HWND question, DWORD& exitCode);
 
 // Presses a key with the given modifier keys held down (VK_MENU, VK_SHIFT);
 // throws when the system does not take the key events.

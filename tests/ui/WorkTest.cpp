@@ -27,8 +27,6 @@ std::size_t LargeTreeClips() {
     return static_cast<std::size_t>(std::stoul(std::getenv("ORVALEN_UI_LARGE_TREE_CLIPS")));
 }
 
-std::string Narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
-
 LRESULT ListCount(const OrvalenProcess& orvalen) {
     return ::SendMessageW(orvalen.Control(kIdSourceFiles), LB_GETCOUNT, 0, 0);
 }
