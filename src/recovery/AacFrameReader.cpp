@@ -116,6 +116,38 @@ const HuffmanBook& SpectralBook(int book) {
     return books[book - 1];
 }
 
+// What follows a codeword of a codebook of unsigned values: a sign bit
+// for each value that is not 0, an escape sequence for each 16 of the
+// escape codebook.
+struct FollowingBits {
+    int signs = 0;
+    int escapes = 0;
+};
+
+// For each codeword index of an unsigned codebook, worked out once from
+// its values: dividing the index into them for each codeword was a
+// large part of reading a frame.
+const std::vector<FollowingBits>& UnsignedBook(int book) {
+    static const auto books = [] {
+        std::array<std::vector<FollowingBits>, 12> made;
+        for (int number = 1; number <= kEscapeBook; ++number) {
+            const auto shape = AacSpectralBookOf(number);
+            if (shape.isSigned) continue;
+            for (std::size_t index = 0; index < AacSpectralCodewords(number).size(); ++index) {
+                FollowingBits following;
+                for (int i = 0, rest = static_cast<int>(index); i < shape.dimension; ++i, rest /= shape.base) {
+                    const int value = rest % shape.base;
+                    if (value != 0) ++following.signs;
+                    if (number == kEscapeBook && value == 16) ++following.escapes;
+                }
+                made[number].push_back(following);
+            }
+        }
+        return made;
+    }();
+    return books[book];
+}
+
 // What ics_info says of a channel's windows.
 struct WindowInfo {
     int sequence = kOnlyLong;
@@ -327,13 +359,9 @@ private:
             if (shape.isSigned) continue;
             // The sign bits of the values that are not 0, then the escape
             // sequence of each value 16 of the escape codebook.
-            int escapes = 0;
-            for (int i = 0, rest = *index; i < shape.dimension; ++i, rest /= shape.base) {
-                const int value = rest % shape.base;
-                if (value != 0) bits_.Read(1);
-                if (book == kEscapeBook && value == 16) ++escapes;
-            }
-            for (int i = 0; i < escapes; ++i)
+            const auto following = UnsignedBook(book)[static_cast<std::size_t>(*index)];
+            bits_.Skip(following.signs);
+            for (int i = 0; i < following.escapes; ++i)
                 if (!EscapeSequence()) return false;
         }
         return true;
