@@ -16,8 +16,8 @@ public:
     explicit BitReader(std::string_view bytes) : bytes_(bytes), size_(bytes.size() * 8) {}
 
     // Up to 32 bits. Taken from the peeked bits and moved past at once:
-    // bit by bit, reading the AAC frames that a rebuild passes over cost
-    // more than copying the whole clip.
+    // bit by bit, reading the AAC frames that a rebuild passes over was
+    // the largest part of its time.
     std::uint32_t Read(int count) {
         if (count <= 0 || count > 32) return ReadBitByBit(count);
         const auto value = static_cast<std::uint32_t>(Peek32() >> (32 - count));
@@ -59,6 +59,7 @@ public:
     std::uint64_t Position() const { return position_; }
 
 private:
+    // A count past 32 keeps the last 32 bits read, as bit by bit.
     std::uint32_t ReadBitByBit(int count) {
         std::uint32_t value = 0;
         for (int i = 0; i < count; ++i)
