@@ -38,28 +38,65 @@ public:
                 {codewords[i].code << (32 - codewords[i].length), codewords[i].length, static_cast<int>(i)});
         std::sort(entries_.begin(), entries_.end(),
                   [](const Entry& a, const Entry& b) { return a.aligned < b.aligned; });
+        // A prefix's entry is the search's answer for every bits it begins
+        // with when the search gives it for the lowest and the highest of
+        // them (the search is monotonic) and it is no longer than the
+        // prefix; other prefixes are searched.
+        for (std::uint32_t prefix = 0; prefix < byPrefix_.size(); ++prefix) {
+            const auto low = Search(prefix << (32 - kPrefixBits));
+            const auto high = Search((prefix << (32 - kPrefixBits)) | (~0u >> kPrefixBits));
+            if (low && low == high && entries_[*low].length <= kPrefixBits)
+                byPrefix_[prefix] = static_cast<std::int16_t>(*low);
+        }
     }
 
     // The index of the codeword that the reader's next bits hold, moving
-    // past it; none when they hold no codeword.
+    // past it; none when they hold no codeword. Most codewords are short,
+    // and looking them up by the first bits spares the search on each of
+    // the frames' many codewords.
     std::optional<int> Decode(BitReader& bits) const {
         const auto next = bits.Peek32();
+        std::size_t found = 0;
+        if (const auto known = byPrefix_[next >> (32 - kPrefixBits)]; known >= 0) {
+            found = static_cast<std::size_t>(known);
+        } else {
+            const auto searched = Search(next);
+            if (!searched) return std::nullopt;
+            found = *searched;
+        }
+        bits.Skip(entries_[found].length);
+        return entries_[found].index;
+    }
+
+private:
+    static constexpr int kPrefixBits = 9;
+
+    // The place in `entries_` of the codeword that `next` begins with:
+    // the last one not above it, if it matches.
+    std::optional<std::size_t> Search(std::uint32_t next) const {
         auto found = std::upper_bound(entries_.begin(), entries_.end(), next,
                                       [](std::uint32_t value, const Entry& entry) { return value < entry.aligned; });
         if (found == entries_.begin()) return std::nullopt;
         --found;
         if ((next >> (32 - found->length)) != (found->aligned >> (32 - found->length))) return std::nullopt;
-        bits.Skip(found->length);
-        return found->index;
+        return static_cast<std::size_t>(found - entries_.begin());
     }
 
-private:
     struct Entry {
         std::uint32_t aligned = 0;
         int length = 0;
         int index = 0;
     };
+    static std::array<std::int16_t, std::size_t{1} << kPrefixBits> MakeUnknown() {
+        std::array<std::int16_t, std::size_t{1} << kPrefixBits> places{};
+        places.fill(-1);
+        return places;
+    }
+
     std::vector<Entry> entries_;
+    // Places in `entries_` (kept as places, so that a copied book stays
+    // whole), for each first kPrefixBits bits; -1: searched.
+    std::array<std::int16_t, std::size_t{1} << kPrefixBits> byPrefix_ = MakeUnknown();
 };
 
 const HuffmanBook& ScaleFactorBook() {
@@ -77,6 +114,38 @@ const HuffmanBook& SpectralBook(int book) {
         HuffmanBook(AacSpectralCodewords(11)),
     };
     return books[book - 1];
+}
+
+// What follows a codeword of a codebook of unsigned values: a sign bit
+// for each value that is not 0, an escape sequence for each 16 of the
+// escape codebook.
+struct FollowingBits {
+    int signs = 0;
+    int escapes = 0;
+};
+
+// For each codeword index of an unsigned codebook, worked out once from
+// its values: dividing the index into them for each codeword was a
+// large part of reading a frame.
+const std::vector<FollowingBits>& UnsignedBook(int book) {
+    static const auto books = [] {
+        std::array<std::vector<FollowingBits>, 12> made;
+        for (int number = 1; number <= kEscapeBook; ++number) {
+            const auto shape = AacSpectralBookOf(number);
+            if (shape.isSigned) continue;
+            for (std::size_t index = 0; index < AacSpectralCodewords(number).size(); ++index) {
+                FollowingBits following;
+                for (int i = 0, rest = static_cast<int>(index); i < shape.dimension; ++i, rest /= shape.base) {
+                    const int value = rest % shape.base;
+                    if (value != 0) ++following.signs;
+                    if (number == kEscapeBook && value == 16) ++following.escapes;
+                }
+                made[number].push_back(following);
+            }
+        }
+        return made;
+    }();
+    return books[book];
 }
 
 // What ics_info says of a channel's windows.
@@ -290,13 +359,9 @@ private:
             if (shape.isSigned) continue;
             // The sign bits of the values that are not 0, then the escape
             // sequence of each value 16 of the escape codebook.
-            int escapes = 0;
-            for (int i = 0, rest = *index; i < shape.dimension; ++i, rest /= shape.base) {
-                const int value = rest % shape.base;
-                if (value != 0) bits_.Read(1);
-                if (book == kEscapeBook && value == 16) ++escapes;
-            }
-            for (int i = 0; i < escapes; ++i)
+            const auto following = UnsignedBook(book)[static_cast<std::size_t>(*index)];
+            bits_.Skip(following.signs);
+            for (int i = 0; i < following.escapes; ++i)
                 if (!EscapeSequence()) return false;
         }
         return true;

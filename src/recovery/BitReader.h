@@ -15,25 +15,27 @@ class BitReader {
 public:
     explicit BitReader(std::string_view bytes) : bytes_(bytes), size_(bytes.size() * 8) {}
 
-    // Up to 32 bits.
+    // Up to 32 bits. Taken from the peeked bits and moved past at once:
+    // bit by bit, reading the AAC frames that a rebuild passes over was
+    // the largest part of its time.
     std::uint32_t Read(int count) {
-        std::uint32_t value = 0;
-        for (int i = 0; i < count; ++i)
-            value = (value << 1) | Bit();
+        if (count <= 0 || count > 32) return ReadBitByBit(count);
+        const auto value = static_cast<std::uint32_t>(Peek32() >> (32 - count));
+        Skip(static_cast<std::uint64_t>(count));
         return value;
     }
 
     // The next 32 bits without moving past them, zeros past the end.
     // Inline, as Read: the AAC reader peeks at every codeword.
+    // Five whole bytes hold the 32 bits wherever they start in the first.
     std::uint32_t Peek32() const {
-        std::uint32_t value = 0;
-        for (int i = 0; i < 32; ++i) {
-            const auto at = position_ + i;
-            const std::uint32_t bit =
-                at < size_ ? (static_cast<unsigned char>(bytes_[at / 8]) >> (7 - at % 8)) & 1 : 0;
-            value = (value << 1) | bit;
+        const auto first = position_ / 8;
+        std::uint64_t window = 0;
+        for (std::uint64_t i = 0; i < 5; ++i) {
+            const auto at = first + i;
+            window = (window << 8) | (at < bytes_.size() ? static_cast<unsigned char>(bytes_[at]) : 0u);
         }
-        return value;
+        return static_cast<std::uint32_t>(window >> (8 - position_ % 8));
     }
 
     // An unsigned Exp-Golomb code, ue(v): leading zeros, a 1, as many bits
@@ -57,7 +59,15 @@ public:
     std::uint64_t Position() const { return position_; }
 
 private:
-    // Inline: the AAC reader reads a frame bit by bit.
+    // A count past 32 keeps the last 32 bits read, as bit by bit.
+    std::uint32_t ReadBitByBit(int count) {
+        std::uint32_t value = 0;
+        for (int i = 0; i < count; ++i)
+            value = (value << 1) | Bit();
+        return value;
+    }
+
+    // Inline: the Exp-Golomb codes are read bit by bit.
     std::uint32_t Bit() {
         if (position_ >= size_) {
             exhausted_ = true;
