@@ -74,7 +74,7 @@ bool TMainFrm::PreTranslateMessage(const MSG& msg) {
             }
             return true;
         }
-        // Esc stops long work; when idle it does nothing, as before.
+        // Esc stops long work; with nothing running, the window takes no action on it.
         if (msg.wParam == VK_ESCAPE && work_ != Work::None) {
             CancelWork();
             return true;
