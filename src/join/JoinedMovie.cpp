@@ -1,5 +1,7 @@
 #include "JoinedMovie.h"
 
+#include "HeaderDuration.h"
+
 #include <string>
 
 namespace orvalen {
@@ -50,24 +52,6 @@ private:
     std::uint64_t written_ = 0;
 };
 
-bool Version1(const std::string& box) { return box.size() > 8 && box[8] == 1; }
-
-// A box copied from the first clip, with a field (counted from the box's
-// start) set anew.
-std::string WithField(std::string box, std::size_t offset, int count, std::uint64_t value) {
-    for (int i = 0; i < count && offset + i < box.size(); ++i)
-        box[offset + i] = static_cast<char>((value >> (8 * (count - 1 - i))) & 0xFF);
-    return box;
-}
-
-// "mvhd" and "mdhd" keep their duration at the same place.
-std::string WithDuration(const std::string& header, std::uint64_t duration) {
-    return Version1(header) ? WithField(header, 32, 8, duration) : WithField(header, 24, 4, duration);
-}
-
-std::string TrackHeader(const std::string& tkhd, std::uint64_t duration) {
-    return Version1(tkhd) ? WithField(tkhd, 36, 8, duration) : WithField(tkhd, 28, 4, duration);
-}
 
 // The joined "stts": every clip's runs, a run that goes on at a clip's
 // start kept as one.
@@ -261,7 +245,7 @@ MovieLayout LayOut(std::span<const ClipTables> clips, const JoinPlan& plan) {
     for (std::size_t t = 0; t < plan.tracks.size(); ++t) {
         const TrackTables& track = first.tracks[t];
         const JoinedTrack& joined = plan.tracks[t];
-        std::string head = TrackHeader(track.trackHeader, joined.presentedDuration);
+        std::string head = WithDuration(track.trackHeader, joined.presentedDuration);
         if (track.edited) head += EditBox(track, joined.presentedDuration);
         layout.trackBoxes.push_back(std::move(head));
         layout.mediaHeaders.push_back(WithDuration(track.mediaHeader, joined.mediaDuration));

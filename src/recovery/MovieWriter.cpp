@@ -1,5 +1,6 @@
 #include "MovieWriter.h"
 
+#include "HeaderDuration.h"
 #include "SilentAac.h"
 
 #include <algorithm>
@@ -65,22 +66,10 @@ bool LongTimes(const std::string& box) {
     return box.size() > header && box[header] == 1;
 }
 
-// The duration of "mvhd" or "mdhd", which sit at the same place in both.
-void SetHeaderDuration(std::string& box, std::uint64_t duration) {
-    if (LongTimes(box))
-        SetField(box, 24, 8, duration);
-    else
-        SetField(box, 16, 4, std::min(duration, kMax32));
-}
-
-void SetTrackHeader(std::string& tkhd, std::uint32_t trackId, std::uint64_t duration) {
-    if (LongTimes(tkhd)) {
-        SetField(tkhd, 20, 4, trackId);
-        SetField(tkhd, 28, 8, duration);
-    } else {
-        SetField(tkhd, 12, 4, trackId);
-        SetField(tkhd, 20, 4, std::min(duration, kMax32));
-    }
+std::string TrackHeader(const std::string& tkhd, std::uint32_t trackId, std::uint64_t duration) {
+    std::string box = WithDuration(tkhd, duration);
+    SetField(box, LongTimes(box) ? 20 : 12, 4, trackId);
+    return box;
 }
 
 struct Chunk {
@@ -186,10 +175,8 @@ std::string EditList(std::uint64_t mediaTime, std::uint64_t duration) {
 std::string Track(const ReferenceTrackBoxes& boxes, const std::string& descriptions, const TrackTables& tables,
                   bool video, std::uint32_t trackId, std::uint64_t mediaDuration, std::uint64_t movieDuration,
                   std::optional<std::uint64_t> mediaTime) {
-    auto tkhd = boxes.trackHeader;
-    SetTrackHeader(tkhd, trackId, movieDuration);
-    auto mdhd = boxes.mediaHeader;
-    SetHeaderDuration(mdhd, mediaDuration);
+    const auto tkhd = TrackHeader(boxes.trackHeader, trackId, movieDuration);
+    const auto mdhd = WithDuration(boxes.mediaHeader, mediaDuration);
     const auto stbl = BoxOf("stbl", descriptions + SampleTables(tables, video));
     const auto minf = BoxOf("minf", boxes.mediaInfoHeader + boxes.dataInfo + stbl);
     const auto edits = mediaTime ? EditList(*mediaTime, movieDuration) : std::string();
@@ -308,8 +295,7 @@ std::string WriteRebuiltClip(const RebuildPlan& plan, std::string_view cutClip) 
         InMovieTicks(soundDuration - soundMediaTime.value_or(0), reference.soundTimeScale, movieTimeScale);
     const bool hasSound = reference.sound != ReferenceSound::None;
 
-    auto mvhd = movieHeader;
-    SetHeaderDuration(mvhd, hasSound ? std::max(videoMovieTicks, soundMovieTicks) : videoMovieTicks);
+    auto mvhd = WithDuration(movieHeader, hasSound ? std::max(videoMovieTicks, soundMovieTicks) : videoMovieTicks);
     SetField(mvhd, mvhd.size() - ContentOffset(mvhd) - 4, 4, hasSound ? 3 : 2); // next_track_ID
     std::string movie = mvhd + Track(reference.videoBoxes, reference.videoDescriptions, video, true, 1, videoShown,
                                      videoMovieTicks, videoMediaTime);

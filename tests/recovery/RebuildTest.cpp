@@ -5,6 +5,7 @@
 #include "ClipCheck.h"
 #include "ClipFixtures.h"
 #include "ClipRebuild.h"
+#include "HeaderDuration.h"
 #include "MemoryBoxes.h"
 #include "Mp4Boxes.h"
 #include "RebuildCases.h"
@@ -244,6 +245,49 @@ TEST(ClipRebuildTest, KeepsSoundBytesThatReadAsUnitsOutOfThePictures) {
             EXPECT_EQ(plan->recovery.frames[i].size, frames[i].size) << i;
         }
     }
+}
+
+// A day of 90 kHz pictures outgrows a version 0 header's 32-bit duration:
+// the header is written as version 1, and reads back with that duration
+// and every other field as it was.
+TEST(HeaderDurationTest, AHeaderWhoseDurationOutgrows32BitsBecomesVersion1) {
+    const std::string clip = RecoveryClip("h264-aac-ref.mp4");
+    const auto moov = Child(clip, "moov");
+    ASSERT_TRUE(moov);
+    const auto trak = Child(moov->content, "trak");
+    ASSERT_TRUE(trak);
+    const auto mvhd = Child(moov->content, "mvhd");
+    const auto tkhd = Child(trak->content, "tkhd");
+    const auto mdhd = Descend(trak->content, {"mdia", "mdhd"});
+    ASSERT_TRUE(mvhd && tkhd && mdhd);
+    ASSERT_EQ(mdhd->content[0], 0) << "the fixture's headers are version 0";
+    const std::uint64_t day = 86400ull * 90000; // past 2^32
+    struct Case {
+        const MemoryBox& box;
+        std::size_t between; // the bytes between the times and the duration
+    };
+    for (const Case& c : {Case{*mvhd, 4}, Case{*tkhd, 8}, Case{*mdhd, 4}}) {
+        SCOPED_TRACE(std::string(c.box.type));
+        const std::string before(c.box.whole);
+        const std::string after = WithDuration(before, day);
+        ASSERT_EQ(after.size(), before.size() + 12);
+        const MemoryBox box = Boxes(after).at(0);
+        EXPECT_EQ(box.type, c.box.type);
+        EXPECT_EQ(Field(box.content, 0, 1), 1u);
+        EXPECT_EQ(Field(box.content, 4, 8), Field(c.box.content, 4, 4)); // creation time
+        EXPECT_EQ(Field(box.content, 12, 8), Field(c.box.content, 8, 4)); // modification time
+        EXPECT_EQ(box.content.substr(20, c.between), c.box.content.substr(12, c.between));
+        EXPECT_EQ(Field(box.content, 20 + c.between, 8), day);
+        EXPECT_EQ(box.content.substr(28 + c.between), c.box.content.substr(16 + c.between));
+        // A duration that fits stays in the version 0 box.
+        const std::string fits = WithDuration(before, 12345);
+        ASSERT_EQ(fits.size(), before.size());
+        EXPECT_EQ(Field(Boxes(fits).at(0).content, 12 + c.between, 4), 12345u);
+    }
+    const auto read = ReadMediaHeader(Boxes(WithDuration(std::string(mdhd->whole), day)).at(0));
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->duration, day);
+    EXPECT_EQ(read->timeScale, ReadMediaHeader(*mdhd)->timeScale);
 }
 
 } // namespace
