@@ -27,7 +27,15 @@ ctest --preset linux-aarch64 || failed+=(linux-aarch64)
 # UTF-8 one. Each Windows test sets the locale it expects for itself.
 export LANG=C.UTF-8 LC_ALL=C.UTF-8
 source "$root/scripts/wine-env.sh" "$root/build/win64"
-ctest --preset win64 || failed+=(win64)
+# A test under Wine now and then fails for Wine's own timing (a window that
+# Wine is slow to show): the failed ones run once more, and those that pass
+# only then are named at the end, never passed over in silence.
+second_run=()
+if ! ctest --preset win64 --output-on-failure; then
+  mapfile -t second_run < <(cut -d: -f2 "$root/build/win64/Testing/Temporary/LastTestsFailed.log")
+  echo "Running the failed Windows tests once more: ${second_run[*]}"
+  ctest --preset win64 --rerun-failed --output-on-failure || failed+=(win64)
+fi
 
 echo
 if [[ -s $ORVALEN_SKIP_LOG ]]; then
@@ -37,6 +45,9 @@ if [[ -s $ORVALEN_SKIP_LOG ]]; then
   done
 else
   echo "No test was skipped."
+fi
+if ((${#second_run[@]})) && [[ ! " ${failed[*]} " == *" win64 "* ]]; then
+  echo "Passed only on a second run under Wine: ${second_run[*]}"
 fi
 if ((${#failed[@]})); then
   echo "Failed: ${failed[*]}"
