@@ -285,12 +285,16 @@ int Merge(const MergeOptions& options, const MergeMachine& machine, std::stop_to
         if (!options.dryRun) moves->FinishStoppedMoves();
     }
 
+    // Unattended, over a folder that others may write: a link planted
+    // there must not bring in what lies outside it.
     OrStopped<FoundClips> search = SearchClips(
-        options.source, [](const std::u16string&, std::size_t) {}, stop);
+        options.source, [](const std::u16string&, std::size_t) {}, stop, SearchLinks::Inside);
     if (WasStopped(search)) return kExitStopped;
     FoundClips& found = std::get<FoundClips>(search);
     for (const UnreadFolder& unread : found.unread)
         PrintLine(u"could not read the folder " + unread.path);
+    for (const std::u16string& folder : found.foldersOut)
+        PrintLine(LeftOutLine(folder, ClipCondition::LinkOutOfFolder));
     if (found.clips.empty()) {
         PrintLine(u"No clips in \"" + options.source + u"\".");
         return found.unread.empty() ? kExitDone : kExitFailed;
