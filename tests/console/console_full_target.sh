@@ -57,6 +57,26 @@ first_video=Aaa_2019_07_18_175600.mp4
 second_video=Aaa_2019_07_18_181000.mp4
 
 full_text="No space left on device"
+# Under Wine, ffmpeg.exe never learns that the drive is full: Wine's C
+# runtime gives a write that fills it part-way another errno, and its log
+# says "Bad file descriptor" (real Windows maps ERROR_DISK_FULL to ENOSPC).
+# The program's own join hears ERROR_DISK_FULL, which Wine words its own way.
+ffmpeg_words=yes
+if [[ $host == wine ]]; then ffmpeg_words=no; fi
+# The line of a video that failed, with the reason expected where it is
+# known.
+expect_failure() {
+  local number=$1 video=$2 words=$3
+  local line
+  line=$(grep -E "^\[$number/2\] $video: 3 clips, .* \.\.\. failed: " <<<"$out" || true)
+  if [[ -z $line ]]; then
+    fail "no failed line for $video"
+  elif [[ -n $words && $line != *"failed: $words" ]]; then
+    fail "$video does not fail with \"$words\": $line"
+  elif [[ $line == *"Stream write error" ]]; then
+    fail "$video fails without the system's words: $line"
+  fi
+}
 # What is left in the target but the lock and the filler.
 left_in_target() { ls -A "$drive/out" | grep -vxF -e .orvalen-merge.lock -e filler || true; }
 
@@ -68,17 +88,15 @@ for join in own ffmpeg; do
     --move-merged "$(hostpath "$work/moved")"
   expect_code 1
   [[ -e $drive/out/filler ]] || fail "the stand-in did not fill the drive"
-  expect_line "[1/2] $first_video: 3 clips, "
-  grep -qE "^\[1/2\] $first_video: .* \.\.\. failed: $full_text\$" <<<"$out" ||
-    fail "ffmpeg's join does not fail with \"$full_text\""
-  if [[ $join == ffmpeg || $host == native ]]; then
-    grep -qE "^\[2/2\] $second_video: 3 clips, 9 s \.\.\. failed: $full_text\$" <<<"$out" ||
-      fail "the second join does not fail with \"$full_text\""
+  ffmpeg_expected=$full_text
+  if [[ $ffmpeg_words == no ]]; then ffmpeg_expected=; fi
+  expect_failure 1 "$first_video" "$ffmpeg_expected"
+  if [[ $join == ffmpeg ]]; then
+    expect_failure 2 "$second_video" "$ffmpeg_expected"
+  elif [[ $host == native ]]; then
+    expect_failure 2 "$second_video" "$full_text"
   else
-    # The system's own words for a full disk, as Wine's FormatMessageW has them.
-    own_line=$(grep -E "^\[2/2\] $second_video: 3 clips, 9 s \.\.\. failed: " <<<"$out" || true)
-    [[ -n $own_line && $own_line != *"Stream write error" && $own_line != *"failed: " ]] ||
-      fail "the own join does not fail with the system's words: $own_line"
+    expect_failure 2 "$second_video" ""
   fi
   expect_line "0 made, 0 skipped, 0 left for next time, 2 failed; 0 clips left out. 0 clips moved"
   # No partial video under either name; a log of ffmpeg's may stay.
@@ -86,6 +104,11 @@ for join in own ffmpeg; do
   [[ -z $(ls -A "$work/moved") ]] || fail "clips moved: $(cd "$work/moved" && find . -type f)"
   [[ $(cd "$night" && find . -name '*.mp4' | sort) == "$clips_before" ]] || fail "the source's clips changed"
 done
+
+if [[ $ffmpeg_words == no ]]; then
+  case="ffmpeg's join failing in the system's words"
+  skip_case "Wine's C runtime gives ffmpeg.exe no ENOSPC for a write that fills the drive"
+fi
 
 case="the next night"
 rm -f "$drive/out/filler"
