@@ -69,8 +69,6 @@ private:
     std::set<FolderId> ids_;
 };
 
-// The search itself, appending to the caller's lists so that each form of
-// it keeps what it needs without copying.
 // The links a judge left out, when one was given.
 struct LinksLeftOut {
     const LinkJudge* keep = nullptr;
@@ -84,6 +82,8 @@ struct LinksLeftOut {
     }
 };
 
+// The search itself, appending to the caller's lists so that each form of
+// it keeps what it needs without copying.
 bool Search(std::vector<std::u16string>& FilesList, std::vector<UnreadFolder>& unread, const std::u16string& StartDir,
             std::u16string_view FileMask, const SearchProgress& progress, std::stop_token stop,
             const FolderLister& lister, const LinksLeftOut& links) {
