@@ -105,10 +105,9 @@ TEST(LinkBounds, FolderLinksOutAreNotSearchedAndThoseInsideAre) {
     }
     // Without a judge every link is followed, as the window's search does.
     const SearchResult all = FindFiles(tree.Path(u"src"), u"*.mp4", nullptr, {});
-    EXPECT_EQ(all.paths, tree.Paths({u"src\\Gate\\2019Y07M18D05H\\00M00S.mp4",
-                                     u"src\\Porch\\2019Y07M18D08H\\39M00S.mp4",
-                                     u"src\\Porch\\2019Y07M18D09H\\00M00S.mp4",
-                                     u"src\\Porch\\2019Y07M18D10H\\00M00S.mp4"}));
+    EXPECT_EQ(all.paths,
+              tree.Paths({u"src\\Gate\\2019Y07M18D05H\\00M00S.mp4", u"src\\Porch\\2019Y07M18D08H\\39M00S.mp4",
+                          u"src\\Porch\\2019Y07M18D09H\\00M00S.mp4", u"src\\Porch\\2019Y07M18D10H\\00M00S.mp4"}));
     EXPECT_TRUE(all.foldersLeftOut.empty());
 }
 
