@@ -35,6 +35,9 @@ enum class ClipCondition {
     // Its path holds a line break (a POSIX name may): a concat list has one
     // entry a line, so no list can name it.
     LineBreakInName,
+    // A link that leads out of the folder searched: not read, since a link
+    // planted there could name any file the program may read.
+    LinkOutOfFolder,
 };
 
 // How long a clip is and how much of it the file holds, in the time scale
@@ -89,6 +92,9 @@ ClipCheckResult CheckClip(const std::u16string& path);
 // beside it, in list order, once Run has checked it.
 struct CollectedClip {
     std::u16string path;
+    // A link that leads out of the folder searched (a search that keeps
+    // only the links inside it): left out unread.
+    bool linkOut = false;
 };
 
 // A clip that the check found cannot be merged, and why.

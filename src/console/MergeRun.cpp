@@ -74,7 +74,7 @@ public:
         if (!exit.started) return Fail(FailedText(StartErrorText(exit.startError)));
         if (exit.status != 0) {
             RemoveFile(joining);
-            return FailWithLog(list, FfmpegFailedText(LastLineOf(logPath_), exit.status));
+            return FailWithLog(list, FfmpegFailedText(FailureOf(logPath_), exit.status));
         }
         // ffmpeg exits with 0 also when it could not open a clip of its
         // list, having joined only the clips before it: the video's own
@@ -98,7 +98,7 @@ private:
             }
         } catch (const AppError& error) {
             RemoveFile(joining);
-            return Fail(FailedText(ErrorText(error)));
+            return Fail(FailedText(OwnJoinErrorText(error)));
         }
         return Finish(list, video, joining, held, start, false);
     }
@@ -141,7 +141,9 @@ private:
     }
 
     bool FailWithLog(const PlannedList& list, const std::u16string& text) {
-        CopyFileReplacing(logPath_, FailureLogPath(list.video));
+        // On a drive that filled, the copy breaks off: a log cut short
+        // beside the video would tell less than the line printed.
+        if (!CopyFileReplacing(logPath_, FailureLogPath(list.video))) RemoveFile(FailureLogPath(list.video));
         return Fail(text);
     }
 
@@ -285,12 +287,16 @@ int Merge(const MergeOptions& options, const MergeMachine& machine, std::stop_to
         if (!options.dryRun) moves->FinishStoppedMoves();
     }
 
+    // Unattended, over a folder that others may write: a link planted
+    // there must not bring in what lies outside it.
     OrStopped<FoundClips> search = SearchClips(
-        options.source, [](const std::u16string&, std::size_t) {}, stop);
+        options.source, [](const std::u16string&, std::size_t) {}, stop, SearchLinks::Inside);
     if (WasStopped(search)) return kExitStopped;
     FoundClips& found = std::get<FoundClips>(search);
     for (const UnreadFolder& unread : found.unread)
         PrintLine(u"could not read the folder " + unread.path);
+    for (const std::u16string& folder : found.foldersOut)
+        PrintLine(LeftOutLine(folder, ClipCondition::LinkOutOfFolder));
     if (found.clips.empty()) {
         PrintLine(u"No clips in \"" + options.source + u"\".");
         return found.unread.empty() ? kExitDone : kExitFailed;

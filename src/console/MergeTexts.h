@@ -1,6 +1,7 @@
 #pragma once
 // What the console program prints: one line per video as it goes, the
 // clips left out, and a summary; and its exit status.
+#include "AppError.h"
 #include "ClipCheck.h"
 #include "RunChecks.h"
 #include "VideoDecisions.h"
@@ -36,6 +37,12 @@ std::u16string ShortText(std::chrono::duration<double> joined, std::chrono::dura
 // "failed: {what}" for a step around ffmpeg that failed, such as the
 // rename.
 std::u16string FailedText(std::u16string_view what);
+
+// What the program's own join says when it fails: the system's words for a
+// write that failed ("No space left on device", where another program
+// filled the drive after the free space was counted), which the window's
+// "Stream write error" leaves out; any other error as ErrorText words it.
+std::u16string OwnJoinErrorText(const AppError& error);
 
 // "rebuilt after a power cut: {path}", and " ({SoundSilentText})" when its
 // sound is silent.

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -402,6 +403,43 @@ TEST_F(PreparedRunTest, AClipWithALineBreakInItsNameIsLeftOutUnread) {
     EXPECT_EQ(run->Videos()[0].clips, 2u);
     const std::string list = ListBytes(run->Items(), run->Plan().merge.lists[0]);
     EXPECT_EQ(list.find("yard"), std::string::npos) << list;
+}
+
+// A clip that the search found to be a link out of its folder is left out
+// unread, though its file is an intact clip, and named with its reason;
+// a Run that may leave no clip out is refused for it.
+TEST_F(PreparedRunTest, AClipThatIsALinkOutIsLeftOutUnread) {
+    AddClip(u"2019Y07M18D08H\\39M00S.mp4");
+    const std::u16string linked = AddClip(u"2019Y07M18D08H\\40M00S.mp4");
+    clips_.back().linkOut = true;
+    AddClip(u"2019Y07M18D08H\\41M00S.mp4");
+    std::vector<std::u16string> read;
+    std::mutex reading;
+    readers_.check = [&](const std::u16string& path) {
+        const std::lock_guard lock(reading);
+        read.push_back(path);
+        return CheckClip(path);
+    };
+    RunRequest request = Request();
+
+    const RunPreparation prepared = Prepare(request);
+    const PreparedRun* run = RunOf(prepared);
+    ASSERT_TRUE(run);
+    EXPECT_EQ(read.size(), 2u);
+    EXPECT_EQ(std::count(read.begin(), read.end(), linked), 0);
+    ASSERT_EQ(run->LeftOut().size(), 1u);
+    EXPECT_EQ(LeftOutLine(run->LeftOut()[0].path, run->LeftOut()[0].condition),
+              u"left out: " + linked + u" (a link out of the folder)");
+    EXPECT_EQ(run->Videos()[0].clips, 2u);
+
+    request.leftOut = LeftOutChoice::Stop;
+    const RunPreparation stopped = Prepare(request);
+    const RunRefusal* refusal = RefusalOf(stopped);
+    ASSERT_TRUE(refusal);
+    const auto* leftOut = std::get_if<refused::LeftOut>(refusal);
+    ASSERT_TRUE(leftOut);
+    ASSERT_EQ(leftOut->leftOut.size(), 1u);
+    EXPECT_EQ(leftOut->leftOut[0].condition, ClipCondition::LinkOutOfFolder);
 }
 
 // A stop asked before the check, or while the damaged clips are read for
