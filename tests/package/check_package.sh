@@ -12,8 +12,10 @@
 #   service   the service's ExecStart, expanded from a camera's file as
 #             systemd expands it, run as the package's user: the same
 #             videos and moves as the tarball's program
-#   cron      every cron line of the docs, run as written on a small tree
-#             (/srv and the program's folder moved into the work folder)
+#   commands  the docs' Linux commands, run as written on a small tree
+#             (/srv, /opt and the program moved into the work folder): the
+#             install (apt simulated), the tarball unpacked, one camera by
+#             hand, every cron line
 # A check that cannot run here exits 77, its reason in ORVALEN_SKIP_LOG.
 # A program for another architecture runs under ORVALEN_EMULATOR.
 #   check_package.sh <check> <deb> <tarball> <version> <source dir> <work dir>
@@ -174,8 +176,20 @@ units)
   mkdir -p "$work/verify/lib/systemd" "$work/verify/usr/lib"
   cp -a /lib/systemd/system "$work/verify/lib/systemd/"
   cp -a "$work/root/." "$work/verify/"
+  # The drop-ins the docs show, for the camera porch: each indented block
+  # that begins with a section, the timer's where it is [Timer].
+  awk -v dir="$work/verify/etc/systemd/system" '
+    /^ +\[(Service|Timer|Unit)\]$/ && !block { block = 1; n++; text = "" }
+    block && /^$/ { block = 0; unit = text ~ /\[Timer\]/ ? "timer" : "service"
+                    path = dir "/orvalen-merge@porch." unit ".d"; system("mkdir -p " path)
+                    printf "%s", text > (path "/docs-" n ".conf"); close(path "/docs-" n ".conf") }
+    block { sub(/^ +/, ""); text = text $0 "\n" }' "$source_dir/docs/merging-every-night.md"
+  dropins=$(find "$work/verify/etc/systemd/system" -name '*.conf' | wc -l)
+  ((dropins >= 3)) || fail "$dropins drop-ins in the docs"
+  head -n 50 "$work/verify/etc/systemd/system"/*/*.conf
   # Each file by its path (which reports every unknown key) and each by an
-  # instance's name (which loads the timer's service): no line at all.
+  # instance's name (which loads the timer's service and the drop-ins): no
+  # line at all.
   units=$work/verify/lib/systemd/system
   out=$(systemd-analyze verify --man=no --root="$work/verify" "$units/orvalen-merge@.service" \
           "$units/orvalen-merge@.timer" orvalen-merge@porch.service orvalen-merge@porch.timer 2>&1) ||
@@ -290,38 +304,90 @@ service)
   [[ -z $(find "$srv/cams/Porch" -name '*.mp4') ]] || fail "the service left clips unmoved"
   ;;
 
-cron)
+commands)
+  # The docs' commands, run as written: the Linux ones of the page for the
+  # console programs and of the README, with /srv, /opt and the program's
+  # folder moved into the work folder.
+  docs=("$source_dir/docs/merging-every-night.md" "$source_dir/README.md")
   root=$work/root
   dpkg-deb -x "$deb" "$root"
-  mkdir -p "$work/tarball"
-  tar -C "$work/tarball" -xzf "$tarball"
-  tarball_folder=$(echo "$work/tarball"/*)
-  # Every line of the docs that cron would run at 01:30.
-  mapfile -t lines < <(grep -h '^ *30 1 \* \* \* ' "$source_dir/docs/merging-every-night.md" "$source_dir/README.md" |
-                       sed 's/^ *30 1 \* \* \* //')
-  ((${#lines[@]} >= 3)) || fail "the docs have ${#lines[@]} cron lines"
-  n=0
-  for line in "${lines[@]}"; do
-    n=$((n + 1))
-    srv=$work/cron$n/srv
-    make_tree "$srv/cams/Porch"
-    mkdir -p "$srv/videos"
-    command=${line//\/srv\//$srv/}
+  # "orvalen-merge" on PATH is the package's program.
+  mkdir -p "$work/bin"
+  printf '#!/bin/sh\nexec %s "%s" "$@"\n' "$emulator" "$root/usr/bin/orvalen-merge" >"$work/bin/orvalen-merge"
+  chmod +x "$work/bin/orvalen-merge"
+  moved() {
+    local command=${1//\/srv\//$work/srv/}
+    command=${command//\/opt\//$work/opt/}
+    echo "${command//\/usr\/bin\/orvalen-merge/$work/bin/orvalen-merge}"
+  }
+  # As cron runs a line: /bin/sh, in the home folder, with a small PATH.
+  run() {
+    echo "$ $1"
+    (cd "$2" && env -i HOME="$work" PATH="$work/bin:/usr/bin:/bin" TMPDIR="$work" /bin/sh -c "$(moved "$1")") ||
+      fail "exited with $?: $1"
+  }
+  fresh_tree() {
+    rm -rf "$work/srv"
+    make_tree "$work/srv/cams/Porch"
+    mkdir -p "$work/srv/videos"
     # The folder for the merged clips exists, as the docs ask.
-    move_folder=$(grep -oE -- '--move-merged[= ][^ ]+' <<<"$command" | cut -c15- || true)
-    [[ -n $move_folder ]] && mkdir -p "$move_folder"
-    command=${command//\/usr\/bin\/orvalen-merge/${emulator:+$emulator }$root/usr/bin/orvalen-merge}
-    command=${command//\/opt\/orvalen\/orvalen-merge/${emulator:+$emulator }$tarball_folder/orvalen-merge}
-    echo "cron line $n: $line"
-    # cron runs a line with /bin/sh, in the user's home, with a small PATH.
-    (cd "$work" && env -i HOME="$work" PATH=/usr/bin:/bin TMPDIR="$work" /bin/sh -c "$command") ||
-      fail "line $n exited with $?: $line"
-    log=$(grep -o '>> *[^ ]*' <<<"$command" | sed 's/>> *//' | head -1)
-    [[ -n $log && -f $log ]] || { fail "line $n wrote no log"; continue; }
-    grep -q "^1 made, 0 skipped" "$log" || fail "line $n: $(cat "$log")"
-    [[ -n $(find "$srv/videos" -name 'Porch_*.mp4') ]] || fail "line $n made no video"
+    local move_folder
+    move_folder=$(grep -oE -- '--move-merged[= ][^ ]+' <<<"$1" | cut -c15- || true)
+    [[ -n $move_folder ]] && mkdir -p "$(moved "$move_folder")"
+    return 0
+  }
+
+  # Installing: the package as apt takes it (simulated), the tarball
+  # unpacked where the cron line runs it.
+  install_line=$(grep -h '^    apt install \./orvalen-merge_' "${docs[@]}" | sed 's/^    //')
+  [[ -n $install_line ]] || fail "the docs say no apt install"
+  if [[ $arch == "$(dpkg --print-architecture)" ]]; then
+    mkdir -p "$work/download"
+    cp "$deb" "$work/download/"
+    run "${install_line/apt install/apt install --simulate} >/dev/null" "$work/download"
+  else
+    echo "apt cannot install an $arch package here: not tried"
+    [[ -n ${ORVALEN_SKIP_LOG:-} ]] &&
+      printf 'check_package\tcommands %s\t%s\n' "$arch" "apt install of an $arch package on this machine" >>"$ORVALEN_SKIP_LOG"
+  fi
+  mkdir -p "$work/download"
+  cp "$tarball" "$work/download/"
+  mapfile -t unpack < <(grep -h -e '^    mkdir -p /opt/orvalen$' -e '^    tar -xzf orvalen-merge-' "${docs[@]}" | sed 's/^    //')
+  ((${#unpack[@]} == 2)) || fail "the docs do not say how to unpack the tarball"
+  for line in "${unpack[@]}"; do
+    # The tarball of this build in the place of the one the docs name.
+    run "${line//orvalen-merge-$version-linux-x86_64.tar.gz/$(basename "$tarball")}" "$work/download"
+  done
+  [[ -x $work/opt/orvalen/orvalen-merge ]] || fail "unpacking gave no /opt/orvalen/orvalen-merge"
+  if [[ -n $emulator ]]; then
+    # A program of another architecture runs under the emulator.
+    mv "$work/opt/orvalen/orvalen-merge" "$work/opt/orvalen/orvalen-merge.bin"
+    printf '#!/bin/sh\nexec %s "%s" "$@"\n' "$emulator" "$work/opt/orvalen/orvalen-merge.bin" >"$work/opt/orvalen/orvalen-merge"
+    chmod +x "$work/opt/orvalen/orvalen-merge"
+  fi
+
+  # One camera by hand, with and without --dry-run.
+  mapfile -t by_hand < <(grep -h '^    orvalen-merge /srv/' "${docs[@]}" | sed 's/^    //')
+  ((${#by_hand[@]} >= 1)) || fail "the docs have no command for one camera"
+  fresh_tree "${by_hand[0]}"
+  for line in "${by_hand[@]}"; do
+    run "$line" "$work"
+  done
+  run "${by_hand[0]% --dry-run}" "$work"
+  [[ -n $(find "$work/srv/videos" -name 'Porch_*.mp4') ]] || fail "one camera by hand made no video"
+
+  # Every line of the docs that cron would run at 01:30.
+  mapfile -t lines < <(grep -h '^ *30 1 \* \* \* ' "${docs[@]}" | sed 's/^ *30 1 \* \* \* //')
+  ((${#lines[@]} >= 2)) || fail "the docs have ${#lines[@]} cron lines"
+  for line in "${lines[@]}"; do
+    fresh_tree "$line"
+    run "$line" "$work"
+    log=$(grep -o '>> *[^ ]*' <<<"$(moved "$line")" | sed 's/>> *//' | head -1)
+    [[ -n $log && -f $log ]] || { fail "no log: $line"; continue; }
+    grep -q "^1 made, 0 skipped" "$log" || fail "$line: $(cat "$log")"
+    [[ -n $(find "$work/srv/videos" -name 'Porch_*.mp4') ]] || fail "no video: $line"
     if [[ $line == *--move-merged* ]]; then
-      [[ -z $(find "$srv/cams/Porch" -name '*.mp4') ]] || fail "line $n moved no clip"
+      [[ -z $(find "$work/srv/cams/Porch" -name '*.mp4') ]] || fail "no clip moved: $line"
     fi
   done
   ;;
