@@ -302,6 +302,38 @@ service)
     cmp "$video" "$srv/videos/$(basename "$video")" || fail "$(basename "$video") differs"
   done
   [[ -z $(find "$srv/cams/Porch" -name '*.mp4') ]] || fail "the service left clips unmoved"
+
+  # The same command with the system as ProtectSystem=strict leaves it:
+  # read-only (here the work folder, which stands for it) but for the
+  # folders of ReadWritePaths, each a mount of its own in a mount namespace
+  # of its own, as systemd makes them. As the docs say, the target
+  # alone makes the videos but refuses the moves, one folder around the
+  # camera's folder and DIR moves them, and none fails at the lock.
+  command -v unshare >/dev/null || skip "unshare is not installed"
+  while IFS='|' read -r writable expected said; do
+    rm -rf "$srv" "$work/tmp"
+    make_tree "$srv/cams/Porch"
+    mkdir -p "$srv/cams/merged" "$srv/videos" "$work/tmp"
+    chown -R "$uid:$gid" "$srv/cams" "$srv/videos" "$work/tmp"
+    binds="mount --rbind '$work' '$work' && mount -o remount,bind,ro '$work'"
+    for path in $writable; do
+      binds+=" && mount --bind '$srv$path' '$srv$path' && mount -o remount,bind,rw '$srv$path'"
+    done
+    # The run folder is the service's private /tmp, writable.
+    binds+=" && mount --bind '$work/tmp' '$work/tmp' && mount -o remount,bind,rw '$work/tmp'"
+    set +e
+    out=$(cd / && unshare -m --propagation private sh -c "$binds && exec env -i PATH=/usr/bin:/bin TMPDIR='$work/tmp' \
+            setpriv --reuid=$uid --regid=$gid --clear-groups --no-new-privs -- \"\$@\"" sh $emulator "${command[@]}" 2>&1)
+    code=$?
+    set -e
+    printf '  [ReadWritePaths=%s] %s\n' "$writable" "$out"
+    [[ $code == "$expected" ]] || fail "ReadWritePaths=$writable: exit status $code, expected $expected"
+    grep -qF -- "$said" <<<"$out" || fail "ReadWritePaths=$writable: no line with: $said"
+  done <<'EOF'
+/videos /cams|0|2 made, 0 skipped, 0 left for next time, 0 failed; 0 clips left out. 3 clips moved, 0 kept.
+/videos /cams/Porch /cams/merged|2|is on another drive than the source folder
+|1|Read-only file system
+EOF
   ;;
 
 commands)
