@@ -143,6 +143,7 @@ EOF
     grep -qF -- "$text" "$work/man.txt" || fail "the manual page does not name $text"
   done
   cmp <(gzip -dc "$man_page") "$work/tarball"/*/orvalen-merge.1 || fail "the tarball's manual page differs"
+  gzip -dc "$man_page" | grep -q "^\.TH ORVALEN-MERGE 1 .* \"Orvalen $version\"" || fail "the manual page is not of $version"
   cmp <(gzip -dc "$work/root/usr/share/doc/orvalen-merge/merging-every-night.md.gz") \
     "$work/tarball"/*/merging-every-night.md || fail "the tarball's page for the console programs differs"
   (cd "$work/tarball"/* && ls) >"$work/tarball-files"
@@ -408,9 +409,10 @@ commands)
   run "${by_hand[0]% --dry-run}" "$work"
   [[ -n $(find "$work/srv/videos" -name 'Porch_*.mp4') ]] || fail "one camera by hand made no video"
 
-  # Every line of the docs that cron would run at 01:30.
-  mapfile -t lines < <(grep -h '^ *30 1 \* \* \* ' "${docs[@]}" | sed 's/^ *30 1 \* \* \* //')
-  ((${#lines[@]} >= 2)) || fail "the docs have ${#lines[@]} cron lines"
+  # Every line of the docs and the manual page that cron would run at 01:30.
+  LC_ALL=C.UTF-8 MANWIDTH=250 man -l "$root/usr/share/man/man1/orvalen-merge.1.gz" >"$work/man.txt" 2>/dev/null
+  mapfile -t lines < <(grep -h '^ *30 1 \* \* \* ' "${docs[@]}" "$work/man.txt" | sed 's/^ *30 1 \* \* \* //')
+  ((${#lines[@]} >= 3)) || fail "the docs have ${#lines[@]} cron lines"
   for line in "${lines[@]}"; do
     fresh_tree "$line"
     run "$line" "$work"
