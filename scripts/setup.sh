@@ -19,6 +19,9 @@ packages=(
   # VisualOn's AAC encoder (voaacenc) for the rebuild's clips and benches.
   gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-bad
   btrfs-progs
+  # The Debian packages of orvalen-merge: their checks (lintian), their
+  # units (systemd-analyze verify) and their manual page (man).
+  lintian systemd man-db
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -73,6 +73,10 @@ ParsedArguments ParseMergeArguments(std::span<const std::u16string> arguments) {
             options.help = true;
             continue;
         }
+        if (argument == u"--version") {
+            options.version = true;
+            continue;
+        }
         if (argument == u"--dry-run") {
             options.dryRun = true;
             continue;
@@ -139,7 +143,7 @@ ParsedArguments ParseMergeArguments(std::span<const std::u16string> arguments) {
             options.settle = *settle;
         }
     }
-    if (options.help) return {std::move(options), {}};
+    if (options.help || options.version) return {std::move(options), {}};
     if (folders == 0) return Wrong(u"the source folder and the target folder are missing");
     if (folders == 1) return Wrong(u"the target folder is missing");
     return {std::move(options), {}};
@@ -186,6 +190,7 @@ std::u16string MergeHelpText(std::u16string_view program, std::u16string_view ve
            u"                       every video by ffmpeg\n"
            u"  --dry-run            print what would be done and write nothing\n"
            u"  --help               this text\n"
+           u"  --version            the program's name and version\n"
            u"\n"
            u"A video whose name is in TARGET already is skipped, so running again does no harm.\n"
            u"Each video is written under a name ending in .joining.mp4 and gets its own name\n"

@@ -36,6 +36,7 @@ struct MergeOptions {
     JoinWay join = JoinWay::Own;
     bool dryRun = false;
     bool help = false; // --help: the help text and nothing else
+    bool version = false; // --version: the name and version and nothing else
 };
 
 // The options, or the one line that says which argument is wrong.

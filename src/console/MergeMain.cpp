@@ -30,6 +30,10 @@ int MergeMain(std::span<const std::u16string> arguments, const MergeProgram& pro
         PrintText(MergeHelpText(program.name, VersionText(), program.host));
         return kExitDone;
     }
+    if (parsed.options->version) {
+        PrintText(std::u16string(program.name) + u" " + VersionText() + u"\n");
+        return kExitDone;
+    }
     std::optional<MergeMachine> machine;
     try {
         machine = program.machine();

@@ -919,5 +919,9 @@ expect_code 2
 merge --help
 expect_code 0
 expect_line "$program_name 1."
+# --version says the name and version alone, on one line.
+merge --version
+expect_code 0
+[[ $out =~ ^$program_name\ [0-9]+\.[0-9]+\.[0-9]+$ ]] || fail "--version said: $out"
 
 exit $status
