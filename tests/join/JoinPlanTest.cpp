@@ -273,6 +273,30 @@ TEST(JoinPlan, OtherFormsAreNoJoinOfItsOwn) {
     EXPECT_FALSE(PlanJoin(mixed, 0));
     const std::vector<ClipTables> codecs{TablesOf(RecoveryClip("h264-none.mp4")), TablesOf(RecoveryClip("h265-none.mp4"))};
     EXPECT_FALSE(PlanJoin(codecs, 0));
+    // AAC whose frames decode to another length than AAC-LC's (here its
+    // AudioSpecificConfig says HE-AAC): its frames cannot be laid as long
+    // as they decode.
+    ClipTables sbr = TablesOf(RecoveryClip("h264-aac.mp4"));
+    bool changed = false;
+    for (TrackTables& track : sbr.tracks) {
+        if (std::string_view(track.handler.data(), 4) != "soun") continue;
+        // The DecoderSpecificInfo (tag 5) of "esds": 2 bytes or more, the
+        // object type in the top 5 bits.
+        std::string& bytes = track.descriptions;
+        for (std::size_t at = bytes.find("esds"); at != std::string::npos && at + 1 < bytes.size(); ++at) {
+            if (bytes[at] != 0x05) continue;
+            std::size_t length = at + 1;
+            while (length < bytes.size() && static_cast<unsigned char>(bytes[length]) == 0x80)
+                ++length;
+            if (length + 1 >= bytes.size() || bytes[length] < 2) continue;
+            bytes[length + 1] = static_cast<char>((5 << 3) | (bytes[length + 1] & 0x07));
+            changed = true;
+            break;
+        }
+    }
+    ASSERT_TRUE(changed);
+    const std::vector<ClipTables> heAac{sbr, sbr};
+    EXPECT_FALSE(PlanJoin(heAac, 0));
 }
 
 } // namespace
