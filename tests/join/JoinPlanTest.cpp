@@ -96,10 +96,30 @@ std::vector<Sample> SamplesOf(const TrackTables& track, std::string_view file) {
     return samples;
 }
 
+// The first clip's sound as a join by ffmpeg leaves it (its priming frame
+// a tick long, the edit starting after it), so that the first frame, which
+// then lies before where the video's frames start, is dropped from the
+// clip's first chunk.
+void PrimingOfATick(std::vector<ClipTables>& tables) {
+    for (TrackTables& track : tables.front().tracks) {
+        if (std::string_view(track.handler.data(), 4) != "soun") continue;
+        std::vector<TimeRun>& times = track.samples.times;
+        ASSERT_GT(times.front().count, 1u);
+        times.front().count -= 1;
+        times.insert(times.begin(), TimeRun{1, 1});
+        track.mediaDuration = 0;
+        for (const TimeRun& run : times)
+            track.mediaDuration += std::uint64_t{run.count} * run.delta;
+        track.edited = true;
+        track.editStart = 1;
+    }
+}
+
 struct JoinCase {
     const char* name;
     std::vector<const char*> clips;
     std::uint64_t shareBlock;
+    void (*adjust)(std::vector<ClipTables>&) = nullptr;
 };
 
 // The video read back holds each clip's samples, bytes, key frames and
@@ -116,6 +136,7 @@ TEST(JoinPlan, TheVideoHoldsEveryClipsSamplesWhereItsTablesSay) {
         {"H.265 with AAC", {"h265-aac.mp4", "h265-aac-ref.mp4", "h265-aac.mp4"}, 4096},
         {"H.265 without sound", {"h265-none.mp4", "h265-none-ref.mp4"}, 0},
         {"B-frames with ctts", {"h264-bframes.mp4", "h264-bframes.mp4", "h264-bframes.mp4"}, 0},
+        {"VisualOn AAC, the first frame dropped", {"h264-vo.mp4", "h264-vo-ref.mp4"}, 0, PrimingOfATick},
     };
     for (const JoinCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -125,8 +146,13 @@ TEST(JoinPlan, TheVideoHoldsEveryClipsSamplesWhereItsTablesSay) {
             clips.push_back(RecoveryClip(name));
             tables.push_back(TablesOf(clips.back()));
         }
+        if (c.adjust != nullptr) c.adjust(tables);
         const std::optional<JoinPlan> plan = PlanJoin(tables, c.shareBlock);
         ASSERT_TRUE(plan);
+        if (c.adjust == PrimingOfATick) {
+            ASSERT_FALSE(plan->tracks.back().kept.empty());
+            EXPECT_EQ(plan->tracks.back().kept.front().first, 1u);
+        }
         EXPECT_FALSE(plan->largeOffsets);
         for (std::size_t k = 0; k < clips.size(); ++k) {
             const ClipPlacement& place = plan->clips[k];
