@@ -144,6 +144,8 @@ bool WriteOwnJoin(const OwnJoin& join, const std::u16string& target, std::stop_t
         // The tables were read from this size; a clip written since is
         // not the clip they index.
         if (clip.Size() != join.clips[c].fileSize) throw AppError(ErrorKind::ClipChanged, join.paths[c]);
+        for (std::uint64_t s = 0; s < place.silentFrames; ++s)
+            out.Append(plan->silentFrame);
         if (place.targetOffset > out.Size()) out.Append(std::string(place.targetOffset - out.Size(), '\0'));
         out.AppendRange(clip, place.sourceOffset, place.length);
     }

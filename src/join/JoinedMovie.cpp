@@ -71,20 +71,65 @@ template <typename Each> void ForEachTimeRun(const JoinedTrack& track, Each each
     if (pending.count != 0) each(pending);
 }
 
-// The joined "stsc": each clip's runs from the chunk after the clips
-// before it; a run that goes on with the same number of samples kept as
-// one.
-template <typename Each> void ForEachChunkRun(std::span<const ClipTables> clips, std::size_t t, Each each) {
-    std::uint64_t chunksBefore = 0;
-    std::uint32_t lastSamples = 0;
-    for (const ClipTables& clip : clips) {
-        const SampleTableEntries& samples = clip.tracks[t].samples;
-        for (const ChunkRun& run : samples.chunkRuns) {
-            if (run.samplesPerChunk == lastSamples) continue;
-            lastSamples = run.samplesPerChunk;
-            each(ChunkRun{static_cast<std::uint32_t>(chunksBefore + run.firstChunk), run.samplesPerChunk});
+// What the video keeps of clip `c`'s samples of track `t`.
+FittedClip KeptOf(std::span<const ClipTables> clips, const JoinPlan& plan, std::size_t t, std::size_t c) {
+    if (!plan.tracks[t].kept.empty()) return plan.tracks[t].kept[c];
+    return {0, 0, clips[c].tracks[t].samples.sampleCount};
+}
+
+bool KeepsAll(const FittedClip& kept, const TrackTables& track) {
+    return kept.silentBefore == 0 && kept.first == 0 && kept.last == track.samples.sampleCount;
+}
+
+std::uint64_t KeptSamples(const FittedClip& kept) { return kept.silentBefore + (kept.last - kept.first); }
+
+// Each chunk of the track that holds kept samples, in order: its index
+// among the clip's chunks, its first sample, and the first sample it keeps
+// and how many.
+template <typename Each> void ForEachKeptChunk(const TrackTables& track, const FittedClip& kept, Each each) {
+    const std::vector<ChunkRun>& runs = track.samples.chunkRuns;
+    std::uint64_t sample = 0;
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+        const std::uint64_t end = r + 1 < runs.size() ? runs[r + 1].firstChunk : track.chunkCount + 1;
+        const std::uint64_t per = runs[r].samplesPerChunk;
+        for (std::uint64_t chunk = runs[r].firstChunk; chunk < end; ++chunk, sample += per) {
+            if (sample >= kept.last) return;
+            if (sample + per <= kept.first) continue;
+            const std::uint64_t from = std::max(sample, kept.first);
+            each(chunk - 1, sample, from, std::min(sample + per, kept.last) - from);
         }
-        chunksBefore += clip.tracks[t].chunkCount;
+    }
+}
+
+// The joined "stsc": each clip's runs from the chunk after the clips
+// before it, its silent frames, where it has any, a chunk before them; a
+// run that goes on with the same number of samples kept as one.
+template <typename Each>
+void ForEachChunkRun(std::span<const ClipTables> clips, const JoinPlan& plan, std::size_t t, Each each) {
+    std::uint64_t chunksBefore = 0;
+    std::uint64_t lastSamples = 0;
+    const auto chunk = [&](std::uint64_t samples) {
+        ++chunksBefore;
+        if (samples == lastSamples) return;
+        lastSamples = samples;
+        each(ChunkRun{static_cast<std::uint32_t>(chunksBefore), static_cast<std::uint32_t>(samples)});
+    };
+    for (std::size_t c = 0; c < clips.size(); ++c) {
+        const TrackTables& track = clips[c].tracks[t];
+        const FittedClip kept = KeptOf(clips, plan, t, c);
+        if (KeepsAll(kept, track)) {
+            for (const ChunkRun& run : track.samples.chunkRuns) {
+                if (run.samplesPerChunk == lastSamples) continue;
+                lastSamples = run.samplesPerChunk;
+                each(ChunkRun{static_cast<std::uint32_t>(chunksBefore + run.firstChunk), run.samplesPerChunk});
+            }
+            chunksBefore += track.chunkCount;
+            continue;
+        }
+        if (kept.silentBefore != 0) chunk(kept.silentBefore);
+        ForEachKeptChunk(track, kept, [&](std::uint64_t, std::uint64_t, std::uint64_t, std::uint64_t count) {
+            chunk(count);
+        });
     }
 }
 
@@ -104,15 +149,22 @@ struct TableSizes {
 TableSizes SizesOf(std::span<const ClipTables> clips, const JoinPlan& plan, std::size_t t) {
     TableSizes sizes;
     ForEachTimeRun(plan.tracks[t], [&](const TimeRun&) { ++sizes.timeRuns; });
-    ForEachChunkRun(clips, t, [&](const ChunkRun&) { ++sizes.chunkRuns; });
+    ForEachChunkRun(clips, plan, t, [&](const ChunkRun&) { ++sizes.chunkRuns; });
     sizes.fixedSize = clips.front().tracks[t].samples.sampleSize;
-    for (const ClipTables& clip : clips) {
-        const TrackTables& track = clip.tracks[t];
-        sizes.samples += track.samples.sampleCount;
-        sizes.chunkCount += track.chunkCount;
+    for (std::size_t c = 0; c < clips.size(); ++c) {
+        const TrackTables& track = clips[c].tracks[t];
+        const FittedClip kept = KeptOf(clips, plan, t, c);
+        sizes.samples += KeptSamples(kept);
+        if (KeepsAll(kept, track)) {
+            sizes.chunkCount += track.chunkCount;
+        } else {
+            sizes.chunkCount += kept.silentBefore != 0 ? 1 : 0;
+            ForEachKeptChunk(track, kept, [&](auto...) { ++sizes.chunkCount; });
+        }
         if (track.samples.sampleSize != sizes.fixedSize) sizes.fixedSize = 0;
+        if (kept.silentBefore != 0 && plan.silentFrame.size() != sizes.fixedSize) sizes.fixedSize = 0;
         sizes.hasSync = sizes.hasSync || !track.allSync;
-        sizes.syncCount += track.allSync ? track.samples.sampleCount : track.syncSamples.size();
+        sizes.syncCount += track.allSync ? KeptSamples(kept) : track.syncSamples.size();
         sizes.hasCompositions = sizes.hasCompositions || track.compositionCount != 0;
         sizes.compositionRuns += track.compositionCount == 0 ? 1 : track.compositionCount;
         sizes.compositionVersion = std::max(sizes.compositionVersion, track.compositionVersion);
@@ -138,16 +190,19 @@ void WriteTables(MovieBytes& out, std::span<const ClipTables> clips, const JoinP
         out.FullHeader(sizes.sync - 4, "stss");
         out.Number(sizes.syncCount, 4);
         std::uint64_t before = 0;
-        for (const ClipTables& clip : clips) {
-            const TrackTables& track = clip.tracks[t];
+        for (std::size_t c = 0; c < clips.size(); ++c) {
+            const TrackTables& track = clips[c].tracks[t];
+            // Only a track whose samples are all key frames keeps less
+            // than all of them (the sound).
+            const std::uint64_t count = KeptSamples(KeptOf(clips, plan, t, c));
             if (track.allSync) {
-                for (std::uint64_t s = 1; s <= track.samples.sampleCount; ++s)
+                for (std::uint64_t s = 1; s <= count; ++s)
                     out.Number(before + s, 4);
             } else {
                 for (const std::uint32_t sample : track.syncSamples)
                     out.Number(before + sample, 4);
             }
-            before += track.samples.sampleCount;
+            before += count;
         }
     }
     if (sizes.hasCompositions) {
@@ -167,7 +222,7 @@ void WriteTables(MovieBytes& out, std::span<const ClipTables> clips, const JoinP
     }
     out.FullHeader(sizes.chunks - 12, "stsc");
     out.Number(sizes.chunkRuns, 4);
-    ForEachChunkRun(clips, t, [&](const ChunkRun& run) {
+    ForEachChunkRun(clips, plan, t, [&](const ChunkRun& run) {
         out.Number(run.firstChunk, 4);
         out.Number(run.samplesPerChunk, 4);
         out.Number(1, 4); // the one sample description
@@ -179,12 +234,11 @@ void WriteTables(MovieBytes& out, std::span<const ClipTables> clips, const JoinP
         for (std::size_t c = 0; c < clips.size(); ++c) {
             const SampleTableEntries& samples =
                 clips[c].tracks[t].samples.sampleSize != 0 ? clips[c].tracks[t].samples : whole(c).tracks[t].samples;
-            if (samples.sampleSize != 0) {
-                for (std::uint64_t s = 0; s < samples.sampleCount; ++s)
-                    out.Number(samples.sampleSize, 4);
-            }
-            for (const std::uint32_t size : samples.sampleSizes)
-                out.Number(size, 4);
+            const FittedClip kept = KeptOf(clips, plan, t, c);
+            for (std::uint64_t s = 0; s < kept.silentBefore; ++s)
+                out.Number(plan.silentFrame.size(), 4);
+            for (std::uint64_t s = kept.first; s < kept.last; ++s)
+                out.Number(samples.sampleSize != 0 ? samples.sampleSize : samples.sampleSizes[s], 4);
         }
     }
     out.FullHeader(sizes.offsets - 12, plan.largeOffsets ? "co64" : "stco");
@@ -193,8 +247,22 @@ void WriteTables(MovieBytes& out, std::span<const ClipTables> clips, const JoinP
         const ClipPlacement& place = plan.clips[c];
         // The clip's data moves as a whole: every chunk by the same step.
         const std::uint64_t shift = place.targetOffset - place.sourceOffset;
-        for (const std::uint64_t offset : whole(c).tracks[t].samples.chunkOffsets)
-            out.Number(offset + shift, plan.largeOffsets ? 8 : 4);
+        const TrackTables& track = whole(c).tracks[t];
+        const FittedClip kept = KeptOf(clips, plan, t, c);
+        if (KeepsAll(kept, track)) {
+            for (const std::uint64_t offset : track.samples.chunkOffsets)
+                out.Number(offset + shift, plan.largeOffsets ? 8 : 4);
+            continue;
+        }
+        if (kept.silentBefore != 0) out.Number(place.silenceOffset, plan.largeOffsets ? 8 : 4);
+        ForEachKeptChunk(track, kept, [&](std::uint64_t chunk, std::uint64_t sample, std::uint64_t from, std::uint64_t) {
+            // A chunk whose first samples are dropped starts at its first
+            // kept one.
+            std::uint64_t skipped = 0;
+            for (std::uint64_t s = sample; s < from; ++s)
+                skipped += track.samples.sampleSize != 0 ? track.samples.sampleSize : track.samples.sampleSizes[s];
+            out.Number(track.samples.chunkOffsets[chunk] + shift + skipped, plan.largeOffsets ? 8 : 4);
+        });
     }
 }
 
