@@ -5,7 +5,7 @@
 // them from a clip cut short on disk, the recovery from a reference clip in
 // memory; both through a ReadAt, so that one walk reads every table.
 #include "ClipBytes.h"
-#include "ClipCheck.h"
+#include "ClipCondition.h"
 #include "ClipSamples.h"
 #include "Mp4Boxes.h"
 

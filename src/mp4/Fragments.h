@@ -4,7 +4,7 @@
 // (in "mdat" boxes after it), as cameras write a clip so that a power loss
 // costs at most its last fragment.
 #include "ClipBytes.h"
-#include "ClipCheck.h"
+#include "ClipCondition.h"
 #include "ClipSamples.h"
 #include "Mp4Boxes.h"
 

@@ -3,7 +3,7 @@
 // its own, so that several boxes can be read side by side, or through one
 // that holds the box already.
 #include "ClipBytes.h"
-#include "ClipCheck.h"
+#include "ClipCondition.h"
 #include "Mp4Boxes.h"
 
 #include <cstddef>

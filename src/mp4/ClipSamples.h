@@ -5,7 +5,7 @@
 // whatever needs a clip's samples one by one (the length of a clip cut
 // short, the tables of a written video).
 #include "ClipBytes.h"
-#include "ClipCheck.h"
+#include "ClipCondition.h"
 #include "StreamFormat.h"
 
 #include <chrono>

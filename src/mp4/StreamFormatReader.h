@@ -3,7 +3,7 @@
 // and the few boxes on the way to each track's sample descriptions, nothing
 // decoded.
 #include "ClipBytes.h"
-#include "ClipCheck.h"
+#include "ClipCondition.h"
 #include "Mp4Boxes.h"
 
 namespace orvalen {

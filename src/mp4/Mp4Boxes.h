@@ -2,7 +2,7 @@
 // The walk over a clip's MP4 boxes, over any reader, so that it runs the
 // same on files of every host and on bytes in memory.
 #include "ClipBytes.h"
-#include "ClipCheck.h"
+#include "ClipCondition.h"
 #include "StreamFormat.h"
 
 #include <cstddef>

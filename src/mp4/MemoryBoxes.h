@@ -2,7 +2,7 @@
 // The walk over MP4 boxes held in memory, for the recovery, which reads a
 // reference clip and a cut clip whole: the new clip needs the reference's
 // "moov" box whole anyway, and a cut clip's data is copied from memory.
-// Box headers are read by src/collect's one walker (ReadBoxHeader, over
+// Box headers are read by the room's one walker (ReadBoxHeader, over
 // the bytes in memory), and a box's fields by its readers (Mp4Fields).
 #include "Mp4Boxes.h"
 #include "Mp4Fields.h"

@@ -3,7 +3,7 @@
 // how long each track is and how much of it lies in the file. Only a clip
 // cut short is read this far.
 #include "ClipBytes.h"
-#include "ClipCheck.h"
+#include "ClipCondition.h"
 #include "Mp4Boxes.h"
 #include "StreamFormat.h"
 
