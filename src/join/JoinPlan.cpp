@@ -1,7 +1,5 @@
 #include "JoinPlan.h"
 
-#include "JoinedMovie.h"
-
 #include <algorithm>
 #include <limits>
 
@@ -9,7 +7,7 @@ namespace orvalen {
 namespace {
 
 constexpr std::uint64_t kMax32 = std::numeric_limits<std::uint32_t>::max();
-constexpr std::uint64_t kDataHeader = 16; // "mdat" with a 64-bit size, whatever the video's size
+constexpr std::uint64_t kDataHeader = kLargeBoxHeaderSize; // "mdat" with a 64-bit size, whatever the video's size
 
 bool IsVideo(const TrackTables& track) { return std::string_view(track.handler.data(), 4) == "vide"; }
 
@@ -253,17 +251,18 @@ std::optional<JoinPlan> PlanJoin(std::span<const ClipTables> clips, std::uint64_
     if (plan.movieDuration > kMax32 && !(first.movieHeader.size() > 8 && first.movieHeader[8] == 1))
         return std::nullopt;
 
-    // 64-bit offsets, unless the whole video lies below 4 GiB with 32-bit
-    // ones (a smaller movie box moves every clip only nearer the start).
-    const auto size = [&] { return JoinedMovieSize(clips, plan); };
-    plan.largeOffsets = true;
-    Place(clips, shareBlock, plan);
-    plan.movieSize = size();
-    plan.fileSize = Place(clips, shareBlock, plan);
-    if (plan.fileSize <= kMax32) {
-        plan.largeOffsets = false;
-        plan.movieSize = size();
+    // 32-bit offsets when the whole video lies below 4 GiB with them, and
+    // 64-bit ones, a larger box, otherwise.
+    const auto count = [&] {
+        plan.movieBoxes = CountJoinedMovie(clips, plan);
+        plan.movieSize = plan.movieBoxes.total;
         plan.fileSize = Place(clips, shareBlock, plan);
+    };
+    plan.largeOffsets = false;
+    count();
+    if (plan.fileSize > kMax32) {
+        plan.largeOffsets = true;
+        count();
     }
     return plan;
 }
