@@ -241,15 +241,12 @@ std::optional<JoinPlan> PlanJoin(std::span<const ClipTables> clips, std::uint64_
                 std::min(cursor, shownFrom + Rescaled(starts.back(), videoScale, scale) + lastShown);
             joined.presentedDuration = Rescaled(end > shownFrom ? end - shownFrom : 0, scale, movieScale);
         }
-        // Durations of 32 bits in headers of version 0 and in the edit.
-        const auto version1 = [](const std::string& box) { return box.size() > 8 && box[8] == 1; };
-        if (joined.mediaDuration > kMax32 && !version1(track.mediaHeader)) return std::nullopt;
-        if (joined.presentedDuration > kMax32 && (!version1(track.trackHeader) || track.edited)) return std::nullopt;
+        // The headers' durations are written wide where they outgrow 32
+        // bits (WithDuration); the edit's entry is written with 32 bits.
+        if (joined.presentedDuration > kMax32 && track.edited) return std::nullopt;
         plan.movieDuration = std::max(plan.movieDuration, joined.presentedDuration);
         plan.tracks.push_back(std::move(joined));
     }
-    if (plan.movieDuration > kMax32 && !(first.movieHeader.size() > 8 && first.movieHeader[8] == 1))
-        return std::nullopt;
 
     // 32-bit offsets when the whole video lies below 4 GiB with them, and
     // 64-bit ones, a larger box, otherwise.

@@ -24,17 +24,15 @@ ClipSamplesRead ReadSamples(ClipBytes& bytes) {
         read.tracks = std::move(fragments.tracks);
         return read;
     }
-    for (std::uint64_t offset = walk.movie.ContentOffset(); offset < walk.movie.End();) {
-        const BoxHeaderRead box = ReadBoxHeader(bytes, offset, walk.movie.End(), kMovieStep);
-        if (box.condition != ClipCondition::Intact) return Failed(box.condition);
-        if (box.box.type == kTrack) {
-            TrackSamples track;
-            const ClipCondition condition = ReadMovieTrack(bytes, box.box, walk.movie.End(), track);
-            if (condition != ClipCondition::Intact) return Failed(condition);
-            read.tracks.push_back(std::move(track));
-        }
-        offset = box.box.End();
+    ChildBoxes children(bytes, walk.movie, walk.movie.End());
+    for (Box child; children.Next(child);) {
+        if (child.type != kTrack) continue;
+        TrackSamples track;
+        const ClipCondition condition = ReadMovieTrack(bytes, child, walk.movie.End(), track);
+        if (condition != ClipCondition::Intact) return Failed(condition);
+        read.tracks.push_back(std::move(track));
     }
+    if (children.Condition() != ClipCondition::Intact) return Failed(children.Condition());
     return read;
 }
 

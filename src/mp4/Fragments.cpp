@@ -37,14 +37,10 @@ struct MovieTrack {
 // the bytes up to `readEnd` (at most a step) ahead.
 template <class Visit>
 ClipCondition EachChild(ClipBytes& bytes, const Box& parent, std::uint64_t readEnd, std::uint64_t step, Visit visit) {
-    for (std::uint64_t offset = parent.ContentOffset(); offset < parent.End();) {
-        const auto ahead = static_cast<std::size_t>(std::min(step, readEnd - offset));
-        const BoxHeaderRead read = ReadBoxHeader(bytes, offset, parent.End(), ahead);
-        if (read.condition != ClipCondition::Intact) return read.condition;
-        if (const ClipCondition visited = visit(read.box); visited != ClipCondition::Intact) return visited;
-        offset = read.box.End();
-    }
-    return ClipCondition::Intact;
+    ChildBoxes children(bytes, parent, readEnd, step);
+    for (Box child; children.Next(child);)
+        if (const ClipCondition visited = visit(child); visited != ClipCondition::Intact) return visited;
+    return children.Condition();
 }
 
 bool Add(std::uint64_t& sum, std::uint64_t value) {

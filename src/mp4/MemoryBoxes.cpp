@@ -18,12 +18,10 @@ std::optional<std::uint64_t> Field(std::string_view bytes, std::size_t offset, i
 std::vector<MemoryBox> Boxes(std::string_view bytes) {
     std::vector<MemoryBox> boxes;
     ClipBytes source(bytes);
-    for (std::uint64_t offset = 0; offset < bytes.size();) {
-        const BoxHeaderRead read = ReadBoxHeader(source, offset, bytes.size(), 0);
-        if (read.condition != ClipCondition::Intact) break;
-        const auto whole = bytes.substr(static_cast<std::size_t>(offset), static_cast<std::size_t>(read.box.size));
-        boxes.push_back({whole.substr(4, 4), whole, whole.substr(static_cast<std::size_t>(read.box.headerSize))});
-        offset = read.box.End();
+    ChildBoxes children(source, 0, bytes.size(), bytes.size(), 0);
+    for (Box box; children.Next(box);) {
+        const auto whole = bytes.substr(static_cast<std::size_t>(box.offset), static_cast<std::size_t>(box.size));
+        boxes.push_back({whole.substr(4, 4), whole, whole.substr(static_cast<std::size_t>(box.headerSize))});
     }
     return boxes;
 }

@@ -64,13 +64,25 @@ BoxHeaderRead ReadBoxHeader(ClipBytes& bytes, std::uint64_t offset, std::uint64_
     return read;
 }
 
-BoxHeaderRead FindChild(ClipBytes& bytes, const Box& parent, const FourCC& type, std::uint64_t readEnd) {
-    for (std::uint64_t offset = parent.ContentOffset(); offset < parent.End();) {
-        const auto ahead = static_cast<std::size_t>(std::min(kMovieStep, readEnd - offset));
-        const BoxHeaderRead read = ReadBoxHeader(bytes, offset, parent.End(), ahead);
-        if (read.condition != ClipCondition::Intact || read.box.type == type) return read;
-        offset = read.box.End();
+bool ChildBoxes::Next(Box& child) {
+    if (condition_ != ClipCondition::Intact || offset_ >= end_) return false;
+    const auto ahead = static_cast<std::size_t>(offset_ < readEnd_ ? std::min(step_, readEnd_ - offset_) : 0);
+    const BoxHeaderRead read = ReadBoxHeader(bytes_, offset_, end_, ahead);
+    if (read.condition != ClipCondition::Intact) {
+        condition_ = read.condition;
+        stopped_ = read;
+        return false;
     }
+    child = read.box;
+    offset_ = read.box.End();
+    return true;
+}
+
+BoxHeaderRead FindChild(ClipBytes& bytes, const Box& parent, const FourCC& type, std::uint64_t readEnd) {
+    ChildBoxes children(bytes, parent, readEnd);
+    for (Box child; children.Next(child);)
+        if (child.type == type) return {ClipCondition::Intact, child};
+    if (children.Condition() != ClipCondition::Intact) return children.Stopped();
     return {ClipCondition::Damaged, {}};
 }
 

@@ -53,6 +53,38 @@ BoxHeaderRead ReadBoxHeader(ClipBytes& bytes, std::uint64_t offset, std::uint64_
 // nothing from `readEnd` on, the end of that box.
 BoxHeaderRead FindChild(ClipBytes& bytes, const Box& parent, const FourCC& type, std::uint64_t readEnd);
 
+// The one walk over a box's children, in order: each header is read with
+// up to `step` bytes ahead, but nothing from `readEnd` on (the end of the
+// "moov" box, or of the box walked). Next gives each child whose header
+// is sound and which fits in the parent; the walk stops at the parent's
+// end (Condition Intact) or at the first child that is not so (Condition
+// says why: Damaged, or Unreadable when a read fails).
+class ChildBoxes {
+public:
+    ChildBoxes(ClipBytes& bytes, const Box& parent, std::uint64_t readEnd, std::uint64_t step = kMovieStep)
+        : ChildBoxes(bytes, parent.ContentOffset(), parent.End(), readEnd, step) {}
+    // The boxes that tile [from, end): a box's children after fields of
+    // its own (a sample entry's boxes, "stsd"'s entries).
+    ChildBoxes(ClipBytes& bytes, std::uint64_t from, std::uint64_t end, std::uint64_t readEnd,
+               std::uint64_t step = kMovieStep)
+        : bytes_(bytes), offset_(from), end_(end), readEnd_(readEnd), step_(step) {}
+
+    bool Next(Box& child);
+
+    ClipCondition Condition() const { return condition_; }
+    // The header that stopped the walk, when one did.
+    const BoxHeaderRead& Stopped() const { return stopped_; }
+
+private:
+    ClipBytes& bytes_;
+    std::uint64_t offset_;
+    std::uint64_t end_;
+    std::uint64_t readEnd_;
+    std::uint64_t step_;
+    ClipCondition condition_ = ClipCondition::Intact;
+    BoxHeaderRead stopped_{ClipCondition::Intact, {}};
+};
+
 struct TopLevelWalk {
     ClipCondition condition;
     Box movie; // the first "moov" box, when found

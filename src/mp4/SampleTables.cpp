@@ -192,18 +192,15 @@ ClipCondition ReadTrackLength(ClipBytes& bytes, const ReadAt& readAt, const Box&
 
 ClipLengthRead ReadClipLength(ClipBytes& bytes, const ReadAt& readAt, const Box& movie, const StreamFormat& format) {
     std::vector<ClipLength> lengths;
-    for (std::uint64_t offset = movie.ContentOffset(); offset < movie.End();) {
-        const auto ahead = static_cast<std::size_t>(std::min(kMovieStep, movie.End() - offset));
-        const BoxHeaderRead read = ReadBoxHeader(bytes, offset, movie.End(), ahead);
-        if (read.condition != ClipCondition::Intact) return {read.condition, {}};
-        if (read.box.type == kTrack) {
-            ClipLength length;
-            const ClipCondition condition = ReadTrackLength(bytes, readAt, read.box, movie.End(), length);
-            if (condition != ClipCondition::Intact) return {condition, {}};
-            lengths.push_back(length);
-        }
-        offset = read.box.End();
+    ChildBoxes children(bytes, movie, movie.End());
+    for (Box child; children.Next(child);) {
+        if (child.type != kTrack) continue;
+        ClipLength length;
+        const ClipCondition condition = ReadTrackLength(bytes, readAt, child, movie.End(), length);
+        if (condition != ClipCondition::Intact) return {condition, {}};
+        lengths.push_back(length);
     }
+    if (children.Condition() != ClipCondition::Intact) return {children.Condition(), {}};
     // The reader of the format found one track per "trak" box, in order.
     if (lengths.empty() || lengths.size() != format.tracks.size()) return {ClipCondition::Damaged, {}};
     for (std::size_t i = 0; i < lengths.size(); ++i) {

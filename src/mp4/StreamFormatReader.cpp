@@ -68,6 +68,9 @@ public:
         return ReadBoxHeader(bytes_, offset, parentEnd, Ahead(offset));
     }
 
+    // The boxes that tile [from, to), inside the movie.
+    ChildBoxes Children(std::uint64_t from, std::uint64_t to) { return ChildBoxes(bytes_, from, to, end_); }
+
     // The first child of `parent` of that type, walking the children before
     // it.
     BoxHeaderRead Child(const Box& parent, const FourCC& type) { return FindChild(bytes_, parent, type, end_); }
@@ -143,22 +146,18 @@ std::uint64_t HashParameterSets(const unsigned char* contents, std::size_t size)
 // camera's.
 ClipCondition ReadParameterSets(MovieWalk& walk, const Box& entry, std::uint64_t& parameterSets) {
     if (entry.size - entry.headerSize < kVisualEntryFieldsSize) return ClipCondition::Intact;
-    for (std::uint64_t offset = entry.ContentOffset() + kVisualEntryFieldsSize; offset < entry.End();) {
-        const BoxHeaderRead read = walk.Header(offset, entry.End());
-        if (read.condition == ClipCondition::Unreadable) return read.condition;
-        if (read.condition != ClipCondition::Intact) return ClipCondition::Intact;
-        if (read.box.type == kHevcConfiguration) {
-            const std::uint64_t size = read.box.size - read.box.headerSize;
-            if (size > kLargestConfiguration) return ClipCondition::Damaged;
-            ClipCondition condition = ClipCondition::Intact;
-            const unsigned char* contents = walk.Contents(read.box, static_cast<std::size_t>(size), condition);
-            if (!contents) return condition;
-            parameterSets = HashParameterSets(contents, static_cast<std::size_t>(size));
-            return ClipCondition::Intact;
-        }
-        offset = read.box.End();
+    ChildBoxes boxes = walk.Children(entry.ContentOffset() + kVisualEntryFieldsSize, entry.End());
+    for (Box box; boxes.Next(box);) {
+        if (box.type != kHevcConfiguration) continue;
+        const std::uint64_t size = box.size - box.headerSize;
+        if (size > kLargestConfiguration) return ClipCondition::Damaged;
+        ClipCondition condition = ClipCondition::Intact;
+        const unsigned char* contents = walk.Contents(box, static_cast<std::size_t>(size), condition);
+        if (!contents) return condition;
+        parameterSets = HashParameterSets(contents, static_cast<std::size_t>(size));
+        return ClipCondition::Intact;
     }
-    return ClipCondition::Intact;
+    return boxes.Condition() == ClipCondition::Unreadable ? boxes.Condition() : ClipCondition::Intact;
 }
 
 // The track's time scale and duration from its "mdhd" box, the first box
@@ -229,13 +228,12 @@ ClipCheckResult ReadStreamFormat(ClipBytes& bytes, const Box& movie) {
     ClipLength measured;
     bool measuredVideo = false;
     bool fragmented = false;
-    for (std::uint64_t offset = movie.ContentOffset(); offset < movie.End();) {
-        const BoxHeaderRead read = walk.Header(offset, movie.End());
-        if (read.condition != ClipCondition::Intact) return {read.condition, {}};
-        if (read.box.type == kTrack) {
+    ChildBoxes children = walk.Children(movie.ContentOffset(), movie.End());
+    for (Box child; children.Next(child);) {
+        if (child.type == kTrack) {
             TrackFormat track;
             ClipLength length;
-            const ClipCondition condition = ReadTrack(walk, read.box, track, length);
+            const ClipCondition condition = ReadTrack(walk, child, track, length);
             if (condition != ClipCondition::Intact) return {condition, {}};
             const bool first = format.tracks.empty();
             format.tracks.push_back(track);
@@ -243,9 +241,9 @@ ClipCheckResult ReadStreamFormat(ClipBytes& bytes, const Box& movie) {
                 measured = length;
             if (track.handler == kVideo) measuredVideo = true;
         }
-        if (read.box.type == kMovieExtends) fragmented = true;
-        offset = read.box.End();
+        if (child.type == kMovieExtends) fragmented = true;
     }
+    if (children.Condition() != ClipCondition::Intact) return {children.Condition(), {}};
     // A movie without tracks has nothing that ffmpeg could join.
     if (format.tracks.empty()) return {ClipCondition::Damaged, {}};
     ClipCheckResult result{ClipCondition::Intact, std::move(format), measured};

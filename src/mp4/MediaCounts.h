@@ -5,7 +5,7 @@
 // clips that went into it, to know that the video holds all of them
 // before a clip leaves its folder.
 #include "ClipBytes.h"
-#include "ClipCheck.h"
+#include "ClipCondition.h"
 #include "StreamFormat.h"
 
 #include <chrono>

@@ -200,16 +200,11 @@ MediaCounts ReadMediaCounts(std::uint64_t fileSize, const ReadAt& readAt) {
             return counts;
         }
     }
-    for (std::uint64_t offset = top.movie.ContentOffset(); offset < top.movie.End();) {
-        const auto ahead = static_cast<std::size_t>(std::min(kMovieStep, top.movie.End() - offset));
-        const BoxHeaderRead read = ReadBoxHeader(bytes, offset, top.movie.End(), ahead);
-        if (read.condition != ClipCondition::Intact) {
-            counts.condition = read.condition;
-            return counts;
-        }
-        if (read.box.type == kTrack) {
+    ChildBoxes children(bytes, top.movie, top.movie.End());
+    for (Box child; children.Next(child);) {
+        if (child.type == kTrack) {
             TrackCounts track;
-            ClipCondition condition = ReadTrack(walk, read.box, fast, track);
+            ClipCondition condition = ReadTrack(walk, child, fast, track);
             if (!fast && condition == ClipCondition::Intact) {
                 const std::size_t index = counts.tracks.size();
                 if (index < samples.tracks.size() && samples.tracks[index].handler == track.handler)
@@ -224,7 +219,10 @@ MediaCounts ReadMediaCounts(std::uint64_t fileSize, const ReadAt& readAt) {
             }
             counts.tracks.push_back(track);
         }
-        offset = read.box.End();
+    }
+    if (children.Condition() != ClipCondition::Intact) {
+        counts.condition = children.Condition();
+        return counts;
     }
     const bool allKept = std::all_of(counts.tracks.begin(), counts.tracks.end(),
                                      [](const TrackCounts& track) { return track.keptSamples == track.samples; });
