@@ -10,9 +10,6 @@ namespace {
 constexpr std::uint64_t kMax32 = std::numeric_limits<std::uint32_t>::max();
 // Copied bytes are handed on in pieces of about this size.
 constexpr std::size_t kPiece = 1 << 20;
-// Borrowed bytes shorter than this are copied: handing on each of many small
-// pieces costs more than copying them.
-constexpr std::size_t kShortLent = 4096;
 
 void AppendNumber(std::string& bytes, std::uint64_t value, int width) {
     for (int i = width - 1; i >= 0; --i)
@@ -43,7 +40,7 @@ BoxWriter::BoxWriter(BoxSizes sizes, ByteSink sink) : sizes_(std::move(sizes)), 
 void BoxWriter::Number(std::uint64_t value, int width) {
     position_ += static_cast<std::uint64_t>(width);
     if (Counting()) return;
-    if (!lent_.empty()) FlushLent();
+    if (!lent_.empty()) ReleaseLent();
     AppendNumber(buffer_, value, width);
     Spill();
 }
@@ -51,7 +48,7 @@ void BoxWriter::Number(std::uint64_t value, int width) {
 void BoxWriter::Zeros(std::uint64_t count) {
     position_ += count;
     if (Counting()) return;
-    if (!lent_.empty()) FlushLent();
+    if (!lent_.empty()) ReleaseLent();
     while (count > 0) {
         const auto part = static_cast<std::size_t>(std::min<std::uint64_t>(count, kPiece));
         buffer_.append(part, '\0');
@@ -63,27 +60,19 @@ void BoxWriter::Zeros(std::uint64_t count) {
 void BoxWriter::Bytes(std::string_view bytes) {
     position_ += bytes.size();
     if (Counting()) return;
-    if (!lent_.empty()) FlushLent();
+    if (!lent_.empty()) ReleaseLent();
     buffer_ += bytes;
     Spill();
 }
 
 void BoxWriter::Borrowed(std::string_view bytes) {
-    if (Counting()) {
-        position_ += bytes.size();
-        return;
-    }
+    position_ += bytes.size();
+    if (Counting() || bytes.empty()) return;
     if (!lent_.empty() && lent_.data() + lent_.size() == bytes.data()) {
         lent_ = std::string_view(lent_.data(), lent_.size() + bytes.size());
-        position_ += bytes.size();
         return;
     }
-    if (bytes.size() < kShortLent) {
-        Bytes(bytes);
-        return;
-    }
-    position_ += bytes.size();
-    if (!lent_.empty()) FlushLent();
+    if (!lent_.empty()) ReleaseLent();
     lent_ = bytes;
 }
 
@@ -129,7 +118,8 @@ std::uint64_t BoxWriter::Finish() {
         sizes_.total = position_;
         return position_;
     }
-    FlushLent();
+    if (!lent_.empty()) ReleaseLent();
+    FlushBuffer();
     if (next_ != sizes_.boxes.size() || position_ != sizes_.total)
         throw std::logic_error("boxes counted that were not written");
     return position_;
@@ -145,10 +135,14 @@ void BoxWriter::FlushBuffer() {
     buffer_.clear();
 }
 
-void BoxWriter::FlushLent() {
-    FlushBuffer();
-    if (lent_.empty()) return;
-    sink_(lent_);
+void BoxWriter::ReleaseLent() {
+    if (lent_.size() < kShortestLent) {
+        buffer_ += lent_;
+        Spill();
+    } else {
+        FlushBuffer();
+        sink_(lent_);
+    }
     lent_ = {};
 }
 

@@ -41,6 +41,10 @@ std::string LargeBoxHeader(std::string_view type, std::uint64_t boxSize);
 // the last box of a file cut short.
 void PutBigEndian(std::string& bytes, std::size_t at, std::uint64_t value, int width);
 
+// Borrowed bytes that stretch no further than this are copied: handing each
+// of many small pieces to the sink costs more than copying them.
+constexpr std::size_t kShortestLent = 1024;
+
 class BoxWriter {
 public:
     // A count: no byte goes anywhere, each box's size is recorded.
@@ -63,7 +67,7 @@ public:
     void Bytes(std::string_view bytes);
     // Bytes that stay where they are until Finish: handed to the sink as
     // they are, joined to the borrowed bytes before them where they follow
-    // those in memory; a short piece is copied.
+    // those in memory; a stretch shorter than kShortestLent is copied.
     void Borrowed(std::string_view bytes);
 
     // `count` entries of `entrySize` bytes each, written by `fill`; a count
@@ -110,7 +114,7 @@ private:
     void End(std::size_t index, std::uint64_t start);
     void CheckEntries(std::uint64_t start, std::uint64_t bytes, std::size_t boxes) const;
     void Spill();
-    void FlushLent();
+    void ReleaseLent();
     void FlushBuffer();
 
     BoxSizes sizes_;
