@@ -8,8 +8,6 @@ namespace orvalen {
 namespace {
 
 constexpr std::uint64_t kMax32 = std::numeric_limits<std::uint32_t>::max();
-// Copied bytes are handed on in pieces of about this size.
-constexpr std::size_t kPiece = 1 << 20;
 
 void AppendNumber(std::string& bytes, std::uint64_t value, int width) {
     for (int i = width - 1; i >= 0; --i)
@@ -35,14 +33,6 @@ void PutBigEndian(std::string& bytes, std::size_t at, std::uint64_t value, int w
 
 BoxWriter::BoxWriter(BoxSizes sizes, ByteSink sink) : sizes_(std::move(sizes)), sink_(std::move(sink)) {
     buffer_.reserve(kPiece + 64);
-}
-
-void BoxWriter::Number(std::uint64_t value, int width) {
-    position_ += static_cast<std::uint64_t>(width);
-    if (Counting()) return;
-    if (!lent_.empty()) ReleaseLent();
-    AppendNumber(buffer_, value, width);
-    Spill();
 }
 
 void BoxWriter::Zeros(std::uint64_t count) {
@@ -123,10 +113,6 @@ std::uint64_t BoxWriter::Finish() {
     if (next_ != sizes_.boxes.size() || position_ != sizes_.total)
         throw std::logic_error("boxes counted that were not written");
     return position_;
-}
-
-void BoxWriter::Spill() {
-    if (buffer_.size() >= kPiece) FlushBuffer();
 }
 
 void BoxWriter::FlushBuffer() {

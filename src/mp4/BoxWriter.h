@@ -60,8 +60,16 @@ public:
 
     bool Counting() const { return !sink_; }
 
-    // A number of `width` bytes (at most 8), most significant first.
-    void Number(std::uint64_t value, int width);
+    // A number of `width` bytes (at most 8), most significant first. In
+    // the header: a day's tables are millions of numbers.
+    void Number(std::uint64_t value, int width) {
+        position_ += static_cast<std::uint64_t>(width);
+        if (Counting()) return;
+        if (!lent_.empty()) ReleaseLent();
+        for (int i = width - 1; i >= 0; --i)
+            buffer_.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+        Spill();
+    }
     void Zeros(std::uint64_t count);
     // Copied before the call returns.
     void Bytes(std::string_view bytes);
@@ -113,9 +121,14 @@ private:
     std::size_t Begin(std::string_view type);
     void End(std::size_t index, std::uint64_t start);
     void CheckEntries(std::uint64_t start, std::uint64_t bytes, std::size_t boxes) const;
-    void Spill();
+    void Spill() {
+        if (buffer_.size() >= kPiece) FlushBuffer();
+    }
     void ReleaseLent();
     void FlushBuffer();
+
+    // Copied bytes are handed on in pieces of about this size.
+    static constexpr std::size_t kPiece = 1 << 20;
 
     BoxSizes sizes_;
     ByteSink sink_;
