@@ -56,8 +56,9 @@ bool AddDurations(const std::vector<TimeRun>& runs, std::uint64_t samples, Track
 
 // A track of a file whose boxes tile it: every sample it lists is in the
 // file, and the count of "stsz" is the count kept. Its sizes, four bytes a
-// sample (millions in a day's video), need no reading; its chunks must
-// start inside the file.
+// sample (millions in a day's video), need no reading; the entries of
+// "stsc" (a few) are judged by the one rule against the counts of "stco"
+// and "stsz", and its chunks must start inside the file.
 ClipCondition ReadWholeTrack(const ReadAt& readAt, std::uint64_t fileSize, const SampleTableBoxes& boxes,
                              TrackCounts& counts) {
     BoxFields sizes(readAt, fileSize, boxes.sizes);
@@ -68,16 +69,12 @@ ClipCondition ReadWholeTrack(const ReadAt& readAt, std::uint64_t fileSize, const
     if (sampleSize == 0 && !sizes.Holds(counts.samples, 4)) return ClipCondition::Damaged;
     counts.keptSamples = counts.samples;
     BoxFields times(readAt, fileSize, boxes.times);
-    times.Next(4);
-    const std::uint64_t runCount = times.Next(4);
-    if (!times.Holds(runCount, 8)) return ClipCondition::Damaged;
     std::vector<TimeRun> runs;
-    for (std::uint64_t i = 0; i < runCount; ++i) {
-        const auto count = static_cast<std::uint32_t>(times.Next(4));
-        runs.push_back({count, static_cast<std::uint32_t>(times.Next(4))});
-    }
-    if (times.Condition() != ClipCondition::Intact) return times.Condition();
+    if (const ClipCondition read = ReadTimeRuns(times, runs); read != ClipCondition::Intact) return read;
     if (!AddDurations(runs, counts.samples, counts)) return ClipCondition::Damaged;
+    BoxFields chunks(readAt, fileSize, boxes.chunks);
+    std::vector<ChunkRun> chunkRuns;
+    if (const ClipCondition read = ReadChunkRuns(chunks, chunkRuns); read != ClipCondition::Intact) return read;
     // The first chunk and the last: a day's video has some hundred
     // thousand, and reading every one would cost as much as the rest of
     // the walk.
@@ -86,7 +83,9 @@ ClipCondition ReadWholeTrack(const ReadAt& readAt, std::uint64_t fileSize, const
     const std::uint64_t chunkCount = offsets.Next(4);
     const std::size_t offsetSize = boxes.largeOffsets ? 8 : 4;
     if (!offsets.Holds(chunkCount, offsetSize)) return ClipCondition::Damaged;
-    if (chunkCount == 0) return counts.samples == 0 ? ClipCondition::Intact : ClipCondition::Damaged;
+    if (const ClipCondition rule = CheckChunkRuns(chunkRuns, chunkCount, counts.samples); rule != ClipCondition::Intact)
+        return rule;
+    if (chunkCount == 0) return ClipCondition::Intact;
     Box last = boxes.offsets;
     last.headerSize = boxes.offsets.headerSize + 8 + (chunkCount - 1) * offsetSize;
     BoxFields lastOffset(readAt, fileSize, last);

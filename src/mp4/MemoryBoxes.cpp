@@ -2,11 +2,20 @@
 
 #include "BoxFields.h"
 #include "ClipBytes.h"
+#include "SampleTableReader.h"
 
 namespace orvalen {
 namespace {
 
 const unsigned char* Unsigned(std::string_view bytes) { return reinterpret_cast<const unsigned char*>(bytes.data()); }
+
+// Reads the box's fields with `read`, through the room's field readers.
+template <class Read> auto WithFields(const MemoryBox& box, Read read) {
+    ClipBytes source(box.whole);
+    const std::uint64_t header = box.whole.size() - box.content.size();
+    BoxFields fields(source, {{box.type[0], box.type[1], box.type[2], box.type[3]}, 0, header, box.whole.size()});
+    return read(fields);
+}
 
 } // namespace
 
@@ -42,21 +51,45 @@ std::optional<MemoryBox> Descend(std::string_view bytes, std::initializer_list<s
 }
 
 std::optional<MediaHeader> ReadMediaHeader(const MemoryBox& box) {
-    ClipBytes source(box.whole);
-    const std::uint64_t header = box.whole.size() - box.content.size();
-    BoxFields fields(source, {{'m', 'd', 'h', 'd'}, 0, header, box.whole.size()});
-    const MediaHeader read = ReadMediaHeader(fields);
-    if (fields.Condition() != ClipCondition::Intact) return std::nullopt;
-    return read;
+    return WithFields(box, [](BoxFields& fields) -> std::optional<MediaHeader> {
+        const MediaHeader read = ReadMediaHeader(fields);
+        if (fields.Condition() != ClipCondition::Intact) return std::nullopt;
+        return read;
+    });
 }
 
 std::optional<std::vector<Edit>> ReadEditList(const MemoryBox& box) {
-    ClipBytes source(box.whole);
-    const std::uint64_t header = box.whole.size() - box.content.size();
-    BoxFields fields(source, {{'e', 'l', 's', 't'}, 0, header, box.whole.size()});
-    std::vector<Edit> edits = ReadEditList(fields);
-    if (fields.Condition() != ClipCondition::Intact) return std::nullopt;
-    return edits;
+    return WithFields(box, [](BoxFields& fields) -> std::optional<std::vector<Edit>> {
+        std::vector<Edit> edits = ReadEditList(fields);
+        if (fields.Condition() != ClipCondition::Intact) return std::nullopt;
+        return edits;
+    });
+}
+
+std::optional<FourCC> ReadHandlerType(const MemoryBox& box) {
+    return WithFields(box, [](BoxFields& fields) -> std::optional<FourCC> {
+        const FourCC type = ReadHandlerType(fields);
+        if (fields.Condition() != ClipCondition::Intact) return std::nullopt;
+        return type;
+    });
+}
+
+ClipCondition ReadSyncSamples(const MemoryBox& box, std::uint64_t sampleCount, std::vector<std::uint32_t>& samples) {
+    return WithFields(box, [&](BoxFields& fields) { return ReadSyncSamples(fields, sampleCount, samples); });
+}
+
+ClipCondition ReadCompositionRuns(const MemoryBox& box, std::uint64_t sampleCount, CompositionOffsets& offsets) {
+    return WithFields(box, [&](BoxFields& fields) { return ReadCompositionRuns(fields, sampleCount, offsets); });
+}
+
+std::optional<SampleDescriptions> ReadSampleDescriptions(const MemoryBox& box) {
+    // The version and flags, the count, then the entries, boxes each.
+    constexpr std::size_t kEntriesAt = 8;
+    const auto count = Field(box.content, 4, 4);
+    if (!count) return std::nullopt;
+    const std::vector<MemoryBox> entries = Boxes(box.content.substr(kEntriesAt));
+    if (entries.empty()) return std::nullopt;
+    return SampleDescriptions{static_cast<std::uint32_t>(*count), entries.front()};
 }
 
 Box PlacedBox(std::string_view file, const MemoryBox& box) {

@@ -6,6 +6,7 @@
 // the bytes in memory), and a box's fields by its readers (Mp4Fields).
 #include "Mp4Boxes.h"
 #include "Mp4Fields.h"
+#include "SampleTableEntries.h"
 
 #include <cstdint>
 #include <initializer_list>
@@ -41,6 +42,21 @@ std::optional<MediaHeader> ReadMediaHeader(const MemoryBox& box);
 // The edits of an "elst" box; none when the box is too short for the
 // entries it counts.
 std::optional<std::vector<Edit>> ReadEditList(const MemoryBox& box);
+
+// The handler type of an "hdlr" box; none when the box is too short.
+std::optional<FourCC> ReadHandlerType(const MemoryBox& box);
+
+// The entries of "stss" and "ctts" (ReadSyncSamples, ReadCompositionRuns).
+ClipCondition ReadSyncSamples(const MemoryBox& box, std::uint64_t sampleCount, std::vector<std::uint32_t>& samples);
+ClipCondition ReadCompositionRuns(const MemoryBox& box, std::uint64_t sampleCount, CompositionOffsets& offsets);
+
+// The entries of an "stsd" box: how many it counts, and the first, whole;
+// none when the box is too short for its count or its first entry.
+struct SampleDescriptions {
+    std::uint32_t count = 0;
+    MemoryBox first;
+};
+std::optional<SampleDescriptions> ReadSampleDescriptions(const MemoryBox& box);
 
 // The box as the walks over a reader see it, by its place in `file`, whose
 // bytes hold it.

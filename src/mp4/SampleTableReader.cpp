@@ -18,7 +18,9 @@ std::uint32_t EntryCount(BoxFields& table, std::size_t entrySize) {
     return table.Holds(count, entrySize) ? count : 0;
 }
 
-ClipCondition ReadTimes(BoxFields table, std::vector<TimeRun>& runs) {
+} // namespace
+
+ClipCondition ReadTimeRuns(BoxFields& table, std::vector<TimeRun>& runs) {
     const std::uint32_t count = EntryCount(table, 8);
     runs.reserve(count);
     for (std::uint32_t i = 0; i < count; ++i) {
@@ -27,6 +29,8 @@ ClipCondition ReadTimes(BoxFields table, std::vector<TimeRun>& runs) {
     }
     return table.Condition();
 }
+
+namespace {
 
 ClipCondition ReadSizes(BoxFields table, SampleTableEntries& entries) {
     table.Next(4); // version and flags
@@ -39,7 +43,9 @@ ClipCondition ReadSizes(BoxFields table, SampleTableEntries& entries) {
     return table.Condition();
 }
 
-ClipCondition ReadChunkRuns(BoxFields table, std::vector<ChunkRun>& runs) {
+} // namespace
+
+ClipCondition ReadChunkRuns(BoxFields& table, std::vector<ChunkRun>& runs) {
     const std::uint32_t count = EntryCount(table, 12);
     runs.reserve(count);
     for (std::uint32_t i = 0; i < count; ++i) {
@@ -50,6 +56,8 @@ ClipCondition ReadChunkRuns(BoxFields table, std::vector<ChunkRun>& runs) {
     return table.Condition();
 }
 
+namespace {
+
 ClipCondition ReadChunkOffsets(BoxFields table, bool large, std::vector<std::uint64_t>& offsets) {
     const std::size_t size = large ? 8 : 4;
     const std::uint32_t count = EntryCount(table, size);
@@ -59,9 +67,9 @@ ClipCondition ReadChunkOffsets(BoxFields table, bool large, std::vector<std::uin
     return table.Condition();
 }
 
-// The samples of a track from its sample tables, chunk after chunk: the
-// chunks of "stsc" must start at 1 and rise, each holding a sample, and
-// the tables agree on the number of samples, as the check judges them.
+// The samples of a track from its sample tables, chunk after chunk, the
+// chunks of "stsc" judged by the one rule (CheckChunkRuns) and the
+// durations of "stts" listing every sample.
 ClipCondition TableSamples(const SampleTableEntries& tables, std::vector<ClipSample>& samples) {
     const std::uint64_t count = tables.sampleCount;
     std::vector<std::uint32_t> durations;
@@ -71,25 +79,19 @@ ClipCondition TableSamples(const SampleTableEntries& tables, std::vector<ClipSam
         durations.insert(durations.end(), run.count, run.delta);
     }
     if (durations.size() != count) return ClipCondition::Damaged;
-    const auto& runs = tables.chunkRuns;
+    const ClipCondition chunks = CheckChunkRuns(tables.chunkRuns, tables.chunkOffsets.size(), count);
+    if (chunks != ClipCondition::Intact) return chunks;
+    ChunkSampleCounts perChunk(tables.chunkRuns);
     std::uint64_t sample = 0;
-    for (std::size_t r = 0; r < runs.size() && sample < count; ++r) {
-        const std::uint64_t first = runs[r].firstChunk;
-        const std::uint64_t next = r + 1 < runs.size() ? runs[r + 1].firstChunk : tables.chunkOffsets.size() + 1;
-        if ((r == 0 && first != 1) || next <= first || runs[r].samplesPerChunk == 0) {
-            return ClipCondition::Damaged;
-        }
-        for (std::uint64_t chunk = first; chunk < next && chunk <= tables.chunkOffsets.size() && sample < count;
-             ++chunk) {
-            std::uint64_t at = tables.chunkOffsets[chunk - 1];
-            for (std::uint32_t i = 0; i < runs[r].samplesPerChunk && sample < count; ++i, ++sample) {
-                const std::uint32_t size = tables.sampleSize != 0 ? tables.sampleSize : tables.sampleSizes[sample];
-                samples.push_back({at, size, durations[sample]});
-                at += size;
-            }
+    for (const std::uint64_t offset : tables.chunkOffsets) {
+        std::uint64_t at = offset;
+        for (std::uint32_t i = perChunk.Next(); i > 0; --i, ++sample) {
+            const std::uint32_t size = tables.sampleSize != 0 ? tables.sampleSize : tables.sampleSizes[sample];
+            samples.push_back({at, size, durations[sample]});
+            at += size;
         }
     }
-    return sample == count ? ClipCondition::Intact : ClipCondition::Damaged;
+    return ClipCondition::Intact;
 }
 
 template <class Fields> SampleTablesRead ReadTables(const Fields& fields, const SampleTableBoxes& boxes) {
@@ -98,15 +100,65 @@ template <class Fields> SampleTablesRead ReadTables(const Fields& fields, const 
     const auto whole = [&read] { return read.condition == ClipCondition::Intact; };
     // A table is read only when those before it were: the first one that
     // fails gives the condition, and nothing after it is read.
-    read.condition = ReadTimes(fields(boxes.times), entries.times);
+    BoxFields times = fields(boxes.times);
+    read.condition = ReadTimeRuns(times, entries.times);
     if (whole()) read.condition = ReadSizes(fields(boxes.sizes), entries);
-    if (whole()) read.condition = ReadChunkRuns(fields(boxes.chunks), entries.chunkRuns);
+    if (whole()) {
+        BoxFields chunks = fields(boxes.chunks);
+        read.condition = ReadChunkRuns(chunks, entries.chunkRuns);
+    }
     if (whole()) read.condition = ReadChunkOffsets(fields(boxes.offsets), boxes.largeOffsets, entries.chunkOffsets);
     if (!whole()) entries = {};
     return read;
 }
 
 } // namespace
+
+ClipCondition ReadSyncSamples(BoxFields& table, std::uint64_t sampleCount, std::vector<std::uint32_t>& samples) {
+    const std::uint32_t count = EntryCount(table, 4);
+    samples.reserve(count);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const std::uint32_t sample = Next32(table);
+        if (table.Condition() != ClipCondition::Intact) break;
+        if (sample == 0 || sample > sampleCount) return ClipCondition::Damaged;
+        samples.push_back(sample);
+    }
+    return table.Condition();
+}
+
+ClipCondition ReadCompositionRuns(BoxFields& table, std::uint64_t sampleCount, CompositionOffsets& offsets) {
+    const std::uint64_t version = table.Next(1);
+    table.Skip(3); // flags
+    if (table.Condition() == ClipCondition::Intact && version > 1) return ClipCondition::Damaged;
+    offsets.version = static_cast<std::uint8_t>(version);
+    const std::uint32_t count = Next32(table);
+    if (!table.Holds(count, 8)) return table.Condition();
+    offsets.runs.reserve(count);
+    std::uint64_t samples = 0;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const std::uint32_t run = Next32(table);
+        offsets.runs.push_back({run, Next32(table)});
+        samples += run;
+    }
+    if (table.Condition() != ClipCondition::Intact) return table.Condition();
+    return samples == sampleCount ? ClipCondition::Intact : ClipCondition::Damaged;
+}
+
+ClipCondition CheckChunkRuns(const std::vector<ChunkRun>& runs, std::uint64_t chunkCount, std::uint64_t sampleCount) {
+    if (runs.empty()) return chunkCount == 0 && sampleCount == 0 ? ClipCondition::Intact : ClipCondition::Damaged;
+    if (runs.front().firstChunk != 1) return ClipCondition::Damaged;
+    std::uint64_t held = 0;
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+        const std::uint64_t first = runs[r].firstChunk;
+        const std::uint64_t next = r + 1 < runs.size() ? runs[r + 1].firstChunk : chunkCount + 1;
+        if (first > chunkCount || next <= first || runs[r].samplesPerChunk == 0) return ClipCondition::Damaged;
+        // Below 2^64: at most 2^32 chunks of at most 2^32 samples.
+        const std::uint64_t samples = (next - first) * runs[r].samplesPerChunk;
+        if (samples > sampleCount - held) return ClipCondition::Damaged;
+        held += samples;
+    }
+    return held == sampleCount ? ClipCondition::Intact : ClipCondition::Damaged;
+}
 
 SampleTablesRead ReadSampleTables(const ReadAt& readAt, std::uint64_t fileSize, const SampleTableBoxes& boxes) {
     return ReadTables([&](const Box& box) { return BoxFields(readAt, fileSize, box); }, boxes);

@@ -69,39 +69,6 @@ private:
     std::uint64_t delta_ = 0;
 };
 
-// The samples each chunk holds, from the runs of "stsc": an entry holds
-// from the chunk it names (counting from 1) to the chunk before the next
-// entry's, so the first must name chunk 1 and the others must rise. An
-// entry is looked at once the one before it is in use, so entries past
-// the chunks a walk asks for are never judged.
-class ChunkRuns {
-public:
-    explicit ChunkRuns(const std::vector<ChunkRun>& runs) : runs_(runs) { LookAhead(); }
-
-    // The samples of chunk `chunk`, asked for one chunk after the other
-    // from 1; 0 when the runs do not say.
-    std::uint64_t SamplesOf(std::uint64_t chunk) {
-        if (next_ < runs_.size() && runs_[next_].firstChunk == chunk) {
-            current_ = runs_[next_].firstChunk;
-            perChunk_ = runs_[next_].samplesPerChunk;
-            ++next_;
-            LookAhead();
-        }
-        return broken_ ? 0 : perChunk_;
-    }
-
-private:
-    void LookAhead() {
-        if (next_ < runs_.size() && runs_[next_].firstChunk <= current_) broken_ = true;
-    }
-
-    const std::vector<ChunkRun>& runs_;
-    std::size_t next_ = 0;
-    std::uint64_t current_ = 0;
-    std::uint64_t perChunk_ = 0;
-    bool broken_ = false;
-};
-
 struct TrackBoxes {
     Box mediaHeader;
     SampleTableBoxes tables;
@@ -166,23 +133,22 @@ ClipCondition ReadTrackLength(ClipBytes& bytes, const ReadAt& readAt, const Box&
     if (length.timeScale == 0) return ClipCondition::Damaged;
     const SampleTableEntries& tables = read.entries;
 
-    SampleDurations durations(tables.times);
-    ChunkRuns runs(tables.chunkRuns);
     const std::uint64_t sampleCount = tables.sampleCount;
+    const ClipCondition chunks = CheckChunkRuns(tables.chunkRuns, tables.chunkOffsets.size(), sampleCount);
+    if (chunks != ClipCondition::Intact) return chunks;
+    SampleDurations durations(tables.times);
+    ChunkSampleCounts perChunk(tables.chunkRuns);
     std::uint64_t done = 0;
     std::uint64_t lostTicks = 0;
-    for (std::uint64_t chunk = 1; chunk <= tables.chunkOffsets.size() && done < sampleCount; ++chunk) {
-        const std::uint64_t perChunk = runs.SamplesOf(chunk);
-        if (perChunk == 0) return ClipCondition::Damaged;
-        const std::uint64_t start = tables.chunkOffsets[chunk - 1];
-        const std::uint64_t count = std::min(perChunk, sampleCount - done);
+    for (const std::uint64_t start : tables.chunkOffsets) {
+        const std::uint64_t count = perChunk.Next();
         const std::uint64_t inside = SamplesInside(start, done, count, tables, fileSize);
         if (!durations.Take(inside, length.keptTicks) || !durations.Take(count - inside, lostTicks)) {
             return ClipCondition::Damaged;
         }
         done += count;
     }
-    if (done < sampleCount || !durations.AllTaken()) return ClipCondition::Damaged;
+    if (!durations.AllTaken()) return ClipCondition::Damaged;
     if (lostTicks > std::numeric_limits<std::uint64_t>::max() - length.keptTicks) return ClipCondition::Damaged;
     length.wholeTicks = length.keptTicks + lostTicks;
     return ClipCondition::Intact;
