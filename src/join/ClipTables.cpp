@@ -1,6 +1,7 @@
 #include "ClipTables.h"
 
 #include "MemoryBoxes.h"
+#include "StreamFormatReader.h"
 
 #include <algorithm>
 #include <limits>
@@ -166,6 +167,11 @@ std::optional<ClipTables> ClipTablesOf(std::string_view fileType, std::string_vi
     const auto moov = Child(movie, "moov");
     const auto ftyp = Child(fileType, "ftyp");
     if (!moov || !ftyp) return std::nullopt;
+    // The format as the check reads it: a clip whose sample descriptions it
+    // does not take is no clip the join takes either.
+    ClipBytes bytes(movie);
+    const ClipCheckResult format = ReadStreamFormat(bytes, PlacedBox(movie, *moov));
+    if (format.condition != ClipCondition::Intact || format.fragmented) return std::nullopt;
     ClipTables clip;
     clip.fileType = ftyp->whole;
     clip.fileSize = fileSize;
@@ -178,7 +184,11 @@ std::optional<ClipTables> ClipTablesOf(std::string_view fileType, std::string_vi
     clip.movieTimeScale = *scale;
     std::size_t videos = 0;
     std::size_t sounds = 0;
-    for (const MemoryBox& box : Boxes(moov->content)) {
+    // The check reads a clip whose "moov" box its boxes do not tile as
+    // damaged, and so does the one index of its samples.
+    const auto boxes = TilingBoxes(moov->content);
+    if (!boxes) return std::nullopt;
+    for (const MemoryBox& box : *boxes) {
         // Fragments hold samples that these tables do not list.
         if (box.type == "mvex") return std::nullopt;
         if (box.type != "trak") continue;

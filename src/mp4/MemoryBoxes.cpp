@@ -35,6 +35,13 @@ std::vector<MemoryBox> Boxes(std::string_view bytes) {
     return boxes;
 }
 
+std::optional<std::vector<MemoryBox>> TilingBoxes(std::string_view bytes) {
+    std::vector<MemoryBox> boxes = Boxes(bytes);
+    const std::size_t tiled = boxes.empty() ? 0 : boxes.back().whole.data() + boxes.back().whole.size() - bytes.data();
+    if (tiled != bytes.size()) return std::nullopt;
+    return boxes;
+}
+
 std::optional<MemoryBox> Child(std::string_view bytes, std::string_view type) {
     for (const auto& box : Boxes(bytes))
         if (box.type == type) return box;

@@ -30,6 +30,10 @@ std::optional<std::uint64_t> Field(std::string_view bytes, std::size_t offset, i
 // their end.
 std::vector<MemoryBox> Boxes(std::string_view bytes);
 
+// The same when they tile `bytes` whole, as the boxes of a "moov" box
+// must for the check; none when one does not fit.
+std::optional<std::vector<MemoryBox>> TilingBoxes(std::string_view bytes);
+
 std::optional<MemoryBox> Child(std::string_view bytes, std::string_view type);
 
 // The box at the end of a path of types, each inside the one before.
