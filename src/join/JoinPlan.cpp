@@ -1,6 +1,5 @@
 #include "JoinPlan.h"
 
-#include "JoinedMovie.h"
 #include "SilentAac.h"
 
 #include <algorithm>
@@ -10,7 +9,7 @@ namespace orvalen {
 namespace {
 
 constexpr std::uint64_t kMax32 = std::numeric_limits<std::uint32_t>::max();
-constexpr std::uint64_t kDataHeader = 16; // "mdat" with a 64-bit size, whatever the video's size
+constexpr std::uint64_t kDataHeader = kLargeBoxHeaderSize; // "mdat" with a 64-bit size, whatever the video's size
 
 bool IsVideo(const TrackTables& track) { return std::string_view(track.handler.data(), 4) == "vide"; }
 
@@ -219,27 +218,25 @@ std::optional<JoinPlan> PlanJoin(std::span<const ClipTables> clips, std::uint64_
                 std::min(cursor, shownFrom + Rescaled(starts.back(), videoScale, scale) + lastShown);
             joined.presentedDuration = Rescaled(end > shownFrom ? end - shownFrom : 0, scale, movieScale);
         }
-        // Durations of 32 bits in headers of version 0 and in the edit.
-        const auto version1 = [](const std::string& box) { return box.size() > 8 && box[8] == 1; };
-        if (joined.mediaDuration > kMax32 && !version1(track.mediaHeader)) return std::nullopt;
-        if (joined.presentedDuration > kMax32 && (!version1(track.trackHeader) || track.edited)) return std::nullopt;
+        // The headers' durations are written wide where they outgrow 32
+        // bits (WithDuration); the edit's entry is written with 32 bits.
+        if (joined.presentedDuration > kMax32 && track.edited) return std::nullopt;
         plan.movieDuration = std::max(plan.movieDuration, joined.presentedDuration);
         plan.tracks.push_back(std::move(joined));
     }
-    if (plan.movieDuration > kMax32 && !(first.movieHeader.size() > 8 && first.movieHeader[8] == 1))
-        return std::nullopt;
 
-    // 64-bit offsets, unless the whole video lies below 4 GiB with 32-bit
-    // ones (a smaller movie box moves every clip only nearer the start).
-    const auto size = [&] { return JoinedMovieSize(clips, plan); };
-    plan.largeOffsets = true;
-    Place(clips, shareBlock, plan);
-    plan.movieSize = size();
-    plan.fileSize = Place(clips, shareBlock, plan);
-    if (plan.fileSize <= kMax32) {
-        plan.largeOffsets = false;
-        plan.movieSize = size();
+    // 32-bit offsets when the whole video lies below 4 GiB with them, and
+    // 64-bit ones, a larger box, otherwise.
+    const auto count = [&] {
+        plan.movieBoxes = CountJoinedMovie(clips, plan);
+        plan.movieSize = plan.movieBoxes.total;
         plan.fileSize = Place(clips, shareBlock, plan);
+    };
+    plan.largeOffsets = false;
+    count();
+    if (plan.fileSize > kMax32) {
+        plan.largeOffsets = true;
+        count();
     }
     return plan;
 }

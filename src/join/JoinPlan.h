@@ -4,9 +4,9 @@
 // samples are timed across the clips, so that one "moov" box at the front
 // indexes every sample of every clip where it now lies. Pure: the clips'
 // tables come in, the plan goes out, and the "moov" box is written from
-// both (JoinedMovie).
+// both (JoinedMovie, which counts its size for the plan).
 #include "ClipTables.h"
-#include "SoundFit.h"
+#include "JoinedMovie.h"
 
 #include <cstdint>
 #include <optional>
@@ -16,37 +16,11 @@
 
 namespace orvalen {
 
-// One clip's data in the video: `length` bytes from `sourceOffset` of the
-// clip, at `targetOffset` of the video.
-// Before it, at `silenceOffset`, the silent frames put in before its
-// sound, one after the other.
-struct ClipPlacement {
-    std::uint64_t sourceOffset = 0;
-    std::uint64_t length = 0;
-    std::uint64_t targetOffset = 0;
-    std::uint64_t silenceOffset = 0;
-    std::uint64_t silentFrames = 0;
-};
-
-struct JoinedTrack {
-    // Each clip's "stts" runs as the video times them.
-    std::vector<std::vector<TimeRun>> times;
-    // The sound's: what it keeps of each clip's frames and the silent
-    // frames before them. Empty: every sample of every clip.
-    std::vector<FittedClip> kept;
-    std::uint64_t mediaDuration = 0;     // in the track's time scale
-    std::uint64_t presentedDuration = 0; // in the movie's time scale
-};
-
-struct JoinPlan {
-    std::vector<ClipPlacement> clips;
-    std::vector<JoinedTrack> tracks; // in the order of the first clip's tracks
-    std::uint64_t movieDuration = 0; // in the movie's time scale
-    bool largeOffsets = false;       // "co64" rather than "stco"
-    std::uint64_t movieSize = 0;     // of the "moov" box
-    std::uint64_t dataOffset = 0;    // of the "mdat" box
-    std::uint64_t fileSize = 0;      // of the whole video
-    std::string silentFrame;         // the bytes of each silent sound frame
+// The joined movie, and where its boxes lie in the video.
+struct JoinPlan : JoinedMovie {
+    std::uint64_t movieSize = 0;  // of the "moov" box
+    std::uint64_t dataOffset = 0; // of the "mdat" box
+    std::uint64_t fileSize = 0;   // of the whole video
 };
 
 // The plan, or none when the clips cannot be joined so: their tracks or

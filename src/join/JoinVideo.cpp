@@ -1,6 +1,7 @@
 #include "JoinVideo.h"
 
 #include "AppError.h"
+#include "BoxWriter.h"
 #include "FileCopy.h"
 #include "JoinPlan.h"
 #include "JoinedMovie.h"
@@ -20,13 +21,6 @@ std::optional<std::string> ReadWhole(const SourceFile& file, std::uint64_t offse
     std::string bytes(static_cast<std::size_t>(size), '\0');
     if (!file.ReadAt(offset, std::span(reinterpret_cast<unsigned char*>(bytes.data()), bytes.size())))
         return std::nullopt;
-    return bytes;
-}
-
-std::string Number(std::uint64_t value, int count) {
-    std::string bytes;
-    for (int i = count - 1; i >= 0; --i)
-        bytes.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
     return bytes;
 }
 
@@ -136,7 +130,7 @@ bool WriteOwnJoin(const OwnJoin& join, const std::u16string& target, std::stop_t
         return *held;
     };
     WriteJoinedMovie(join.clips, *plan, whole, [&out](std::string_view bytes) { out.Append(bytes); });
-    out.Append(Number(1, 4) + "mdat" + Number(plan->fileSize - plan->dataOffset, 8));
+    out.Append(LargeBoxHeader("mdat", plan->fileSize - plan->dataOffset));
     for (std::size_t c = 0; c < join.clips.size(); ++c) {
         if (stop.stop_requested()) return false;
         const ClipPlacement& place = plan->clips[c];

@@ -356,3 +356,59 @@ TEST(JoinPlan, ShedEntriesGivenAgainMakeTheSameBox) {
 
 } // namespace
 } // namespace orvalen
+
+namespace orvalen {
+namespace {
+
+// A day of pictures at a fine time scale outgrows the 32 bits of a
+// version 0 "mdhd": the plan takes it, and the written header is wide
+// with the whole duration. Only the edit's entry, written with 32 bits,
+// still refuses a presentation that long.
+TEST(JoinPlan, DurationsPast32BitsInHeadersOfVersion0) {
+    struct Case {
+        const char* name;
+        std::uint32_t delta; // of every picture, in the track's time scale
+        bool joined;         // whether the plan takes it
+    };
+    const Case cases[] = {
+        {"as the clip is", 0, true},
+        // 20 pictures of 2^28 ticks: 5.4e9 a clip, 1.6e10 the video; the
+        // movie's time scale shows it in 1.6e9 ticks, within the edit's 32 bits.
+        {"media past 32 bits", 1u << 28, true},
+        // In the movie's time scale too: the edit cannot say so.
+        {"presentation past 32 bits", 0xFFFFFFFFu, false},
+    };
+    const std::string clip = RecoveryClip("h264-none.mp4");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClipTables tables = TablesOf(clip);
+        ASSERT_EQ(tables.tracks.size(), 1u);
+        TrackTables& video = tables.tracks.front();
+        ASSERT_EQ(video.mediaHeader[8], 0) << "the fixture's mdhd is of version 0";
+        ASSERT_TRUE(video.edited);
+        if (c.delta != 0) {
+            video.samples.times = {TimeRun{video.samples.sampleCount, c.delta}};
+            video.mediaDuration = std::uint64_t{video.samples.sampleCount} * c.delta;
+        }
+        const std::vector<ClipTables> clips(3, tables);
+        const std::optional<JoinPlan> plan = PlanJoin(clips, 0);
+        ASSERT_EQ(plan.has_value(), c.joined);
+        if (!plan) continue;
+        const std::uint64_t media = 3 * video.mediaDuration;
+        if (c.delta != 0) ASSERT_GT(media, 0xFFFFFFFFu);
+        EXPECT_EQ(plan->tracks.front().mediaDuration, media);
+        std::string movie;
+        EXPECT_EQ(WriteJoinedMovie(clips, *plan, [&movie](std::string_view bytes) { movie += bytes; }),
+                  plan->movieSize);
+        const auto mdhd = Descend(movie, {"moov", "trak", "mdia", "mdhd"});
+        ASSERT_TRUE(mdhd);
+        const std::optional<MediaHeader> header = ReadMediaHeader(*mdhd);
+        ASSERT_TRUE(header);
+        EXPECT_EQ(header->duration, media);
+        EXPECT_EQ(header->timeScale, video.timeScale);
+        EXPECT_EQ(mdhd->content[0], media > 0xFFFFFFFFu ? 1 : 0);
+    }
+}
+
+} // namespace
+} // namespace orvalen
