@@ -307,12 +307,17 @@ TEST_F(PreparedRunTest, FfmpegIsWantedOnlyForTheVideosTheConsoleCannotJoinItself
         std::vector<std::vector<std::u16string>> asked;
         readers_.ownJoin = nullptr;
         if (c.ownReader) {
-            readers_.ownJoin = [&](const std::vector<std::u16string>& paths,
+            readers_.ownJoin = [&](std::span<const OwnJoinClip> clips,
                                    const std::u16string& target) -> std::optional<OwnJoinOffer> {
                 EXPECT_EQ(target, scratch_.Path() + u"\\Videos");
+                std::vector<std::u16string> paths;
+                for (const OwnJoinClip& clip : clips) {
+                    EXPECT_EQ(clip.rebuild, nullptr);
+                    paths.emplace_back(clip.path);
+                }
                 asked.push_back(paths);
                 if (paths.front() == clips_[2].path && !c.joinsSecond) return std::nullopt;
-                return OwnJoinOffer{paths.front() == clips_[0].path ? c.sharedFirst : std::nullopt};
+                return OwnJoinOffer{paths.front() == clips_[0].path ? c.sharedFirst : std::nullopt, {}};
             };
         }
         readers_.freeSpaceOf = [&c](const std::u16string&) { return c.free; };
@@ -323,8 +328,15 @@ TEST_F(PreparedRunTest, FfmpegIsWantedOnlyForTheVideosTheConsoleCannotJoinItself
             const PreparedRun* run = RunOf(prepared);
             ASSERT_TRUE(run);
             ASSERT_EQ(run->Videos().size(), 2u);
-            EXPECT_EQ(run->Videos()[0].ownJoin, c.ownReader);
-            EXPECT_EQ(run->Videos()[1].ownJoin, c.ownReader && c.joinsSecond && !c.choose);
+            EXPECT_EQ(run->Videos()[0].OwnJoined(), c.ownReader);
+            EXPECT_EQ(run->Videos()[1].OwnJoined(), c.ownReader && c.joinsSecond && !c.choose);
+            // The reason ffmpeg joins a video written, decided here once.
+            for (const PreparedVideo& video : run->Videos()) {
+                const FfmpegJoin* ffmpeg = std::get_if<FfmpegJoin>(&video.join);
+                if (ffmpeg == nullptr || video.use != VideoUse::Write) continue;
+                EXPECT_EQ(ffmpeg->reason, c.ownReader ? FfmpegReason::Form : FfmpegReason::EveryVideo);
+            }
+            EXPECT_EQ(run->NeedsFfmpeg(), !c.ownReader || (!c.joinsSecond && !c.choose));
             // Asked only of the videos written now, with their clips.
             std::vector<std::vector<std::u16string>> expected;
             if (c.ownReader) expected.push_back({clips_[0].path, clips_[1].path});
