@@ -291,12 +291,7 @@ std::optional<OwnJoinOffer> OfferOwnJoin(std::span<const OwnJoinClip> clips, con
 int Merge(const MergeOptions& options, const MergeMachine& machine, std::stop_token stop) {
     const std::u16string ffmpeg = options.ffmpeg.empty() ? AbsolutePath(machine.defaultFfmpeg) : options.ffmpeg;
     if (!IsFolder(options.source)) return Refuse(u"The source folder \"" + options.source + u"\" does not exist.");
-    RunReaders readers;
-    if (options.join == JoinWay::Own) {
-        readers.ownJoin = [dryRun = options.dryRun](std::span<const OwnJoinClip> clips, const std::u16string& target) {
-            return OfferOwnJoin(clips, target, !dryRun);
-        };
-    }
+    const RunReaders readers = MergeReaders(options);
     const RunRequest request{options.gmt,     options.longest,         ffmpeg,
                              options.leftOut, options.target,          machine.tmp_dir,
                              machine.now,     machine.consoleCodePage, machine.dateTimeSeparators};
@@ -379,6 +374,16 @@ MergeOptions WithAbsolutePaths(MergeOptions options) {
 }
 
 } // namespace
+
+RunReaders MergeReaders(const MergeOptions& options) {
+    RunReaders readers;
+    if (options.join == JoinWay::Own) {
+        readers.ownJoin = [dryRun = options.dryRun](std::span<const OwnJoinClip> clips, const std::u16string& target) {
+            return OfferOwnJoin(clips, target, !dryRun);
+        };
+    }
+    return readers;
+}
 
 int RunMerge(const MergeOptions& options, const MergeMachine& machine, std::stop_token stop) {
     try {
