@@ -15,6 +15,7 @@
 #include "PathSeparators.h"
 #include "PreparedRun.h"
 #include "RunFolder.h"
+#include "TableCounts.h"
 #include "TargetLock.h"
 #include "VideoDecisions.h"
 
@@ -66,9 +67,14 @@ public:
         // Left by an earlier run whose join fell short; ffmpeg would ask
         // before it replaced it.
         RemoveFile(joining);
-        const ClipsHeld held = moves_ != nullptr ? moves_->CountClips(list, items_, FolderOf(logPath_)) : ClipsHeld{};
-        if (const OwnJoinPlan* own = std::get_if<OwnJoinPlan>(&video.join))
+        const OwnJoinPlan* own = std::get_if<OwnJoinPlan>(&video.join);
+        if (own != nullptr) {
+            // Counted from the tables the video is written from, which its
+            // write reads each clip against: no clip is read once more.
+            const ClipsHeld held = moves_ != nullptr ? CountPlanned(list, *own) : ClipsHeld{};
             return JoinOwn(list, video, *own, ownPaths, joining, held, stop);
+        }
+        const ClipsHeld held = moves_ != nullptr ? moves_->CountClips(list, items_, FolderOf(logPath_)) : ClipsHeld{};
         std::vector<std::u16string> arguments = list.arguments;
         arguments.push_back(joining);
         const auto start = std::chrono::steady_clock::now();
@@ -90,6 +96,18 @@ public:
     }
 
 private:
+    // What the list's merged clips hold, from the tables they were planned
+    // by, in the same order.
+    ClipsHeld CountPlanned(const PlannedList& list, const OwnJoinPlan& own) const {
+        ClipsHeld held;
+        std::size_t c = 0;
+        for (std::size_t i = list.first; i < list.end; ++i) {
+            if (items_[i].leftOut) continue;
+            AddClip(held, std::u16string(items_[i].path), MediaCountsOf((*own.clips)[c++]));
+        }
+        return held;
+    }
+
     // A clip that is no longer as the Run read it fails the video: the Run
     // decided that no ffmpeg joins it, and there may be none.
     bool JoinOwn(const PlannedList& list, const PreparedVideo& video, const OwnJoinPlan& own,
