@@ -282,7 +282,10 @@ std::optional<ClipTables> JoinTablesOf(const OwnJoinClip& clip) {
     if (clip.rebuild == nullptr) {
         tables = ReadClipTables(std::u16string(clip.path));
     } else if (const std::optional<std::string> cut = ReadFileBytes(clip.rebuild->cutPath)) {
-        tables = ClipTablesOfFile(RebuiltClipBytes(clip.rebuild->plan, *cut));
+        // Shorter than its plan found it, it is not the clip it was; its
+        // rebuild fails when the Run is carried out.
+        if (cut->size() >= clip.rebuild->plan.recovery.dataEnd)
+            tables = ClipTablesOfFile(RebuiltClipBytes(clip.rebuild->plan, *cut));
     }
     if (tables) ShedSampleEntries(*tables);
     return tables;

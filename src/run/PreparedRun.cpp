@@ -61,11 +61,12 @@ std::vector<LeftOutClip> LeftOutNow(const CheckedRun& run, std::span<const Prepa
 // run folder and not beside the clips.
 void PlanJoins(const CheckedRun& run, std::vector<PreparedVideo>& videos, const std::u16string& target,
                const OwnJoinReader& ownJoin) {
+    // Without a reader every video keeps FfmpegReason::EveryVideo.
+    if (!ownJoin) return;
     const std::span<const PlanItem> items = run.decision.items;
     const std::vector<PlannedList>& lists = run.plan->merge.lists;
     for (std::size_t l = 0; l < lists.size(); ++l) {
         if (videos[l].use != VideoUse::Write) continue;
-        if (!ownJoin) continue; // FfmpegReason::EveryVideo, as the videos were made
         std::vector<OwnJoinClip> clips;
         bool cutShort = false;
         bool rebuilt = false;
@@ -151,11 +152,8 @@ RunPreparation PrepareRun(const RunRequest& request, std::shared_ptr<const std::
     PlanJoins(*checked, videos, request.target_dir, readers.ownJoin);
     // Wanted for some video written: checked once its videos are known,
     // when the checks before the clips did not check it.
-    if (!FfmpegWantedFirst(readers)) {
-        if (FfmpegJoinsSome(videos)) {
-            if (std::optional<RunRefusal> refusal = RefuseCommands(request.ffmpeg, request.target_dir))
-                return *refusal;
-        }
+    if (!FfmpegWantedFirst(readers) && FfmpegJoinsSome(videos)) {
+        if (std::optional<RunRefusal> refusal = RefuseCommands(request.ffmpeg, request.target_dir)) return *refusal;
     }
     // Refused before the question: no answer would make the video fit.
     if (std::optional<OversizedVideo> oversized =

@@ -73,7 +73,7 @@ struct RunReaders {
     // None (the window, and the console's --join ffmpeg): ffmpeg joins
     // every video, and its absence refuses the Run before the clips are
     // checked. Else ffmpeg is wanted only for the videos written that this
-    // cannot join (FfmpegWanted).
+    // cannot join (FfmpegWantedFirst, PreparedRun::NeedsFfmpeg).
     OwnJoinReader ownJoin;
 };
 
