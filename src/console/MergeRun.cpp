@@ -23,6 +23,7 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -69,6 +70,8 @@ public:
         RemoveFile(joining);
         const OwnJoinPlan* own = std::get_if<OwnJoinPlan>(&video.join);
         if (own != nullptr) {
+            // Only a dry run, which joins nothing, prepares one without them.
+            if (!own->clips) throw std::logic_error("a video to be joined was prepared without its clips' tables");
             // Counted from the tables the video is written from, which its
             // write reads each clip against: no clip is read once more.
             const ClipsHeld held = moves_ != nullptr ? CountPlanned(list, *own) : ClipsHeld{};
