@@ -33,10 +33,12 @@ ffmpeg -v error -y -f lavfi -i testsrc=duration=60:size=320x180:rate=15 \
 clips=$(python3 bench/make-clip-tree.py "$work/year" "$days" --clip "$work/clip.mp4" --mdat-bytes 20000000 \
   --links --count)
 
-# "wall_s peak_kB" of one run.
+# "wall_s peak_kB" of one run. The dry run of a year exits with 1 when the
+# target's drive could not hold its videos, which it says after all of
+# them were planned; GNU time then writes a line of its own first.
 timed() {
   /usr/bin/time -f '%e %M' -o "$work/time" "$@" >/dev/null 2>&1 || true
-  cat "$work/time"
+  tail -n 1 "$work/time"
 }
 echo "== $days days, $clips clips (hard links), --dry-run --longest 1d, warm cache"
 printf '%-44s %8s %10s\n' "" wall_s peak_kB
