@@ -300,6 +300,9 @@ std::optional<ClipTables> JoinTablesOf(const OwnJoinClip& clip) {
 std::optional<OwnJoinOffer> OfferOwnJoin(std::span<const OwnJoinClip> clips, const std::u16string& target,
                                          bool keepTables) {
     OwnJoin own;
+    // Held until the video is written: no room for more clips than it has.
+    own.paths.reserve(clips.size());
+    own.clips.reserve(clips.size());
     for (const OwnJoinClip& clip : clips) {
         std::optional<ClipTables> tables = JoinTablesOf(clip);
         if (!tables) return std::nullopt;
