@@ -161,7 +161,8 @@ std::u16string MergeHelpText(std::u16string_view program, std::u16string_view ve
               : u"planned, 2 a wrong argument, 3 another merge into TARGET is running, 130 stopped\n"
                 u"with Ctrl+C.\n";
     return name + u" " + std::u16string(version) +
-           u" - joins a camera's one-minute clips into long videos with ffmpeg, without a window.\n"
+           u" - joins a camera's one-minute clips into long videos, without a window:\n"
+           u"by itself where it can, with ffmpeg where it cannot (--join).\n"
            u"\n"
            u"Usage: " +
            name +

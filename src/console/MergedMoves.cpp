@@ -6,6 +6,7 @@
 #include "MoveHost.h"
 #include "MovePaths.h"
 #include "PathSeparators.h"
+#include "RunFolder.h"
 #include "RunFolderSystem.h"
 #include "TextFile.h"
 
@@ -85,9 +86,7 @@ ClipsHeld MergedMoves::CountClips(const PlannedList& list, std::span<const PlanI
     for (std::size_t i = list.first; i < list.end; ++i) {
         const PlanItem& item = items[i];
         if (item.leftOut) continue;
-        const std::u16string path =
-            item.listedAs.empty() ? std::u16string(item.path) : runFolder + u"\\" + std::u16string(item.listedAs);
-        AddClip(held, std::u16string(item.path), ReadFileMediaCounts(path));
+        AddClip(held, std::u16string(item.path), ReadFileMediaCounts(JoinedClipPath(item, runFolder)));
     }
     return held;
 }
