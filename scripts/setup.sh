@@ -19,6 +19,8 @@ packages=(
   # VisualOn's AAC encoder (voaacenc) for the rebuild's clips and benches.
   gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-bad
   btrfs-progs
+  # The test file system that loses at a cut what was not made durable.
+  libfuse3-dev fuse3
 )
 missing=()
 for p in "${packages[@]}"; do
