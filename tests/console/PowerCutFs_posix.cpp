@@ -21,8 +21,8 @@
 //   settle        everything durable as it is now ("ok")
 //   save          the durable state kept aside ("ok")
 //   restore       the state kept aside, live and durable ("ok")
-//   cut N MODE    cut before step N from now (0: never), MODE strict or
-//                 journal ("ok")
+//   cut N MODE    cut before step N from now (0: never; now: at once),
+//                 MODE strict or journal ("ok")
 //   steps         the steps since the last `cut` ("<count> cut" when the
 //                 cut came, "<count> whole" otherwise)
 //   revive        answer calls again ("ok")
@@ -78,6 +78,7 @@ class PowerCutFs {
 public:
     PowerCutFs() {
         tree_.nodes[kRoot].folder = true;
+        clock_gettime(CLOCK_REALTIME, &tree_.nodes[kRoot].mtime);
         tree_.live[kRoot];
         tree_.durable[kRoot];
     }
@@ -190,11 +191,14 @@ public:
             return "ok";
         }
         if (command == "cut") {
+            std::string at;
             std::string mode;
-            words >> cutAt_ >> mode;
+            words >> at >> mode;
             journal_ = mode == "journal";
             steps_ = 0;
             cut_ = false;
+            cutAt_ = at == "now" ? 0 : std::stoull(at);
+            if (at == "now") Cut();
             return "ok";
         }
         if (command == "steps") return std::to_string(steps_) + (cut_ ? " cut" : " whole");

@@ -9,8 +9,8 @@ what was (`strict`), or keeps every name change made and only the data
 synced (`journal`: names committed in order, data written back later). For
 each way of joining (the program's own, ffmpeg's), a night is run once
 whole, to count its steps and learn which clips each video holds, then once
-per step, cut before it, in both kinds, each followed by the next night's
-run on what the cut left. After that, every clip is either in the camera's
+per step, cut before it, and once cut after its end, in both kinds, each
+followed by the next night's run on what the cut left. After that, every clip is either in the camera's
 folder or in the move folder with its bytes unchanged, and every video whose
 clips left holds all their pictures.
 
@@ -225,11 +225,18 @@ try:
             chosen = sorted(rng.sample(chosen, cuts_wanted))
         for kind in ("strict", "journal"):
             moved_after = 0
-            for step in chosen:
-                label = f"{way}, {kind} cut before step {step}"
+            # Each step, and once after the whole night: the power goes
+            # before the system wrote back what it held.
+            for step in chosen + ["now"]:
+                label = f"{way}, {kind} cut " + (f"before step {step}" if step != "now" else "after the night")
                 fs.ask("restore")
-                fs.ask(f"cut {step} {kind}")
-                run_night(way, label)
+                if step == "now":
+                    fs.ask("cut 0 strict")
+                    run_night(way, label)
+                    fs.ask(f"cut now {kind}")
+                else:
+                    fs.ask(f"cut {step} {kind}")
+                    run_night(way, label)
                 answer = fs.ask("steps").split()
                 fs.ask("revive")
                 fs.ask("cut 0 strict")
@@ -244,7 +251,7 @@ try:
                 if len(failures) > failed_before:
                     print(output, flush=True)
                 cuts_made += 1
-            print(f"{way}, {kind}: {len(chosen)} cuts, after {moved_after} of them the next night moved every clip",
+            print(f"{way}, {kind}: {len(chosen) + 1} cuts, after {moved_after} of them the next night moved every clip",
                   flush=True)
     print(f"{cuts_made} cuts in {time.monotonic() - started:.0f} s; {len(failures)} failures")
 finally:
