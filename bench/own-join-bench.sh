@@ -52,9 +52,13 @@ for ((k = 0; k < 3; k++)); do
 done
 clips_bytes=$(( $(stat -c %s "$work/clips/minute0.mp4") * count ))
 
-timed() { # "wall cpu" of the command, its output dropped
+# "wall cpu on_disk" of the command, its output dropped; on_disk adds the
+# time of the file system's sync right after it: until what it wrote is on
+# the disk, whether the command waited for that or not.
+timed() {
   /usr/bin/time -f '%e %U %S' -o "$work/time" "$@" >/dev/null 2>&1
-  awk '{printf "%s %.2f\n", $1, $2 + $3}' "$work/time"
+  /usr/bin/time -f '%e' -o "$work/synced" sync -f "$mnt"
+  awk -v synced="$(cat "$work/synced")" '{printf "%s %.2f %.2f\n", $1, $2 + $3, $1 + synced}' "$work/time"
 }
 cold() {
   sync
@@ -126,16 +130,18 @@ for fs in $systems; do
     night ffmpeg "$merge" --join ffmpeg
   done
   for what in $whats; do
-    printf '%s %s %s %s %s\n' "$fs" "$what" "$(awk '{print $1}' "$work/$what.txt" | median)" \
-      "$(awk '{print $2}' "$work/$what.txt" | median)" "$(awk '{print $3}' "$work/$what.txt" | median)" >>"$results"
+    printf '%s %s %s %s %s %s\n' "$fs" "$what" "$(awk '{print $1}' "$work/$what.txt" | median)" \
+      "$(awk '{print $2}' "$work/$what.txt" | median)" "$(awk '{print $3}' "$work/$what.txt" | median)" \
+      "$(awk '{print $4}' "$work/$what.txt" | median)" >>"$results"
   done
   umount "$mnt"
 done
 
 echo "== $count one-minute clips, $((clips_bytes / 1048576)) MiB, page cache dropped, median of $runs runs"
-printf '%-7s %-36s %8s %8s %10s %9s %10s\n' fs "" wall_s cpu_s disk_MiB wall/cat disk/clips
-while read -r fs what wall cpu kb; do
-  [[ $what == cat ]] && cat_wall=$wall
+printf '%-7s %-36s %8s %8s %10s %9s %10s %9s %10s\n' fs "" wall_s cpu_s disk_MiB wall/cat disk/clips \
+  on_disk_s /cat
+while read -r fs what wall cpu on_disk kb; do
+  [[ $what == cat ]] && cat_wall=$wall && cat_on_disk=$on_disk
   case $what in
   cat) name="cat" ;;
   catsync) name="cat, then sync of its file" ;;
@@ -145,7 +151,9 @@ while read -r fs what wall cpu kb; do
   beforemove) name="BEFORE --move-merged" ;;
   ffmpeg) name="orvalen-merge --join ffmpeg" ;;
   esac
-  printf '%-7s %-36s %8s %8s %10.1f %9.2f %10.4f\n' "$fs" "$name" "$wall" "$cpu" "$(bc -l <<<"$kb / 1024")" \
-    "$(bc -l <<<"$wall / $cat_wall")" "$(bc -l <<<"$kb * 1024 / $clips_bytes")"
+  printf '%-7s %-36s %8s %8s %10.1f %9.2f %10.4f %9s %10.2f\n' "$fs" "$name" "$wall" "$cpu" \
+    "$(bc -l <<<"$kb / 1024")" "$(bc -l <<<"$wall / $cat_wall")" "$(bc -l <<<"$kb * 1024 / $clips_bytes")" \
+    "$on_disk" "$(bc -l <<<"$on_disk / $cat_on_disk")"
 done <"$results"
+echo "on_disk: the command and the file system's sync after it; /cat: against cat's"
 echo "goals: the own join at most 1.1x cat on ext4; on btrfs and XFS at most 0.2x cat, the video adding at most 1 % of its size"
