@@ -28,10 +28,11 @@ std::u16string FileName(const std::u16string& path) {
     return slash == std::u16string::npos ? path : path.substr(slash + 1);
 }
 
-// `folder` and those above it up to `top`, on the disk.
-bool SyncFoldersUp(const std::u16string& folder, const std::u16string& top) {
+// The name of `folder` on the disk: the folders above it synced, up to
+// `top`, which was there before.
+bool SyncFoldersAbove(const std::u16string& folder, const std::u16string& top) {
     try {
-        for (std::u16string at = folder; at.size() >= top.size(); at = FolderOf(at)) {
+        for (std::u16string at = FolderOf(folder); at.size() >= top.size(); at = FolderOf(at)) {
             SyncFolderToDisk(at);
             if (at.size() == top.size()) break;
         }
@@ -41,12 +42,14 @@ bool SyncFoldersUp(const std::u16string& folder, const std::u16string& top) {
     }
 }
 
-void SyncFolderQuietly(const std::u16string& folder) {
-    // A move the disk may not keep yet is a clip in either folder, and the
-    // note that stays beside the video finishes it: nothing to undo.
+// A move that the disk does not keep leaves its clip where it was (a
+// rename is whole), and a later night moves it again: nothing to undo.
+bool SyncFolderIfCan(const std::u16string& folder) {
     try {
         SyncFolderToDisk(folder);
+        return true;
     } catch (const AppError&) {
+        return false;
     }
 }
 
@@ -82,7 +85,7 @@ void MergedMoves::CarryOut(const MoveNote& note, std::size_t& moved, std::size_t
             // A folder just made is reachable on the disk before a clip
             // is renamed into it: else a cut could keep the clip's move
             // and lose the folder that holds it.
-            ready = SyncFoldersUp(to, dir_);
+            ready = SyncFoldersAbove(to, dir_);
             if (ready) add(readyFolders, to);
         }
         if (ready && RenameFile(move.from, move.to)) {
@@ -96,12 +99,15 @@ void MergedMoves::CarryOut(const MoveNote& note, std::size_t& moved, std::size_t
             ++kept;
         }
     }
+    bool synced = true;
     for (const std::u16string& folder : changed)
-        SyncFolderQuietly(folder);
+        synced = SyncFolderIfCan(folder) && synced;
     // Only the folders left empty go; a folder the camera writes on in
-    // stays.
+    // stays. A folder whose moves out the disk may not keep stays too: its
+    // removal, written first, would take the clips it still holds there.
+    if (!synced) return;
     for (const std::u16string& folder : hourFolders)
-        if (RemoveEmptyFolder(folder)) SyncFolderQuietly(FolderOf(folder));
+        if (RemoveEmptyFolder(folder)) SyncFolderIfCan(FolderOf(folder));
 }
 
 void MergedMoves::FinishStoppedMoves() {
