@@ -13,10 +13,10 @@ namespace {
 // semantics; flushing it writes its names (NTFS commits their log), as
 // fsync does a folder on POSIX.
 void Flush(const std::u16string& path, DWORD flags, bool folder) {
-    const HANDLE raw = ::CreateFileW(AsWide(path), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                     nullptr, OPEN_EXISTING, flags, nullptr);
-    if (raw == INVALID_HANDLE_VALUE)
-        throw AppError(ErrorKind::CallFailed, path, u"CreateFileW", ::GetLastError());
+    const HANDLE raw =
+        ::CreateFileW(AsWide(path), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                      OPEN_EXISTING, flags, nullptr);
+    if (raw == INVALID_HANDLE_VALUE) throw AppError(ErrorKind::CallFailed, path, u"CreateFileW", ::GetLastError());
     const UniqueHandle handle(raw);
     if (::FlushFileBuffers(handle.get())) return;
     const DWORD error = ::GetLastError();
