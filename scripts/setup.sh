@@ -25,6 +25,8 @@ packages=(
   # The Debian packages of orvalen-merge: their checks (lintian), their
   # units (systemd-analyze verify) and their manual page (man).
   lintian systemd man-db
+  # The test file system that loses at a cut what was not made durable.
+  libfuse3-dev fuse3
 )
 missing=()
 for p in "${packages[@]}"; do

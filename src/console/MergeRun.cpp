@@ -4,6 +4,7 @@
 #include "ClipCheck.h"
 #include "ClipRebuild.h"
 #include "ConsoleHost.h"
+#include "DiskSync.h"
 #include "ErrorTexts.h"
 #include "FileBytes.h"
 #include "FfmpegProcess.h"
@@ -151,9 +152,24 @@ private:
                 return ffmpegLog ? FailWithLog(list, text) : Fail(text);
             }
         }
+        // ffmpeg's video on the disk before it gets its name (the own join
+        // wrote its own there as it finished it), and the name after.
+        try {
+            if (ffmpegLog) SyncFileToDisk(joining);
+        } catch (const AppError& error) {
+            RemoveFile(joining);
+            return Fail(FailedText(ErrorText(error)));
+        }
         if (!RenameFile(joining, list.video)) {
             RemoveFile(joining);
             return Fail(FailedText(u"cannot rename " + joining));
+        }
+        // A name the disk may not keep: no clip moves for it, and the
+        // video, whole in the system's cache, stays for the next night.
+        try {
+            SyncFolderToDisk(FolderOf(list.video));
+        } catch (const AppError& error) {
+            return Fail(FailedText(ErrorText(error)));
         }
         ++counts_.made;
         const std::u16string madeText = MadeText(std::chrono::steady_clock::now() - start);
