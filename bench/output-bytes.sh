@@ -8,7 +8,9 @@
 # - the recovery's fixtures rebuilt: each tests/recovery/clips/*-killed.mp4
 #   from its *-ref.mp4, by rebuild_bench.
 #   bench/output-bytes.sh <build dir> <out dir>   (its orvalen-merge and rebuild_bench)
-# The sums go to <out dir>/sums.txt; compare two with diff.
+# The sums go to <out dir>/sums.txt; compare two with diff. The lists and
+# the console's lines name the paths of the trees: give both builds the
+# same <out dir>, moving the first one's away before the second runs.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "$1" && pwd)

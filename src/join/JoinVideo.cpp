@@ -32,48 +32,34 @@ std::string Number(std::uint64_t value, int count) {
 
 } // namespace
 
-std::optional<ClipTables> ReadClipTables(const std::u16string& path) {
+ClipTablesRead ReadClipTables(const std::u16string& path) {
+    std::optional<SourceFile> file;
     try {
-        const SourceFile file(path);
-        const std::uint64_t size = file.Size();
-        std::optional<std::string> fileType;
-        std::optional<std::string> movie;
-        for (std::uint64_t offset = 0; offset < size;) {
-            std::array<unsigned char, 16> header{};
-            const std::uint64_t available = std::min<std::uint64_t>(16, size - offset);
-            if (available < 8 || !file.ReadAt(offset, std::span(header.data(), available))) return std::nullopt;
-            std::uint64_t boxSize = ReadBigEndian(header.data(), 4);
-            std::uint64_t headerSize = 8;
-            if (boxSize == 1) {
-                if (available < 16) return std::nullopt;
-                boxSize = ReadBigEndian(header.data() + 8, 8);
-                headerSize = 16;
-            } else if (boxSize == 0) {
-                boxSize = size - offset;
-            }
-            if (boxSize < headerSize || boxSize > size - offset) return std::nullopt;
-            const std::string_view type(reinterpret_cast<const char*>(header.data()) + 4, 4);
-            if ((type == "ftyp" && !fileType) || (type == "moov" && !movie)) {
-                if (boxSize > kLargestMovie) return std::nullopt;
-                auto bytes = ReadWhole(file, offset, boxSize);
-                if (!bytes) return std::nullopt;
-                (type == "ftyp" ? fileType : movie) = std::move(bytes);
-            }
-            // Fragments: samples that no table of the "moov" box lists.
-            if (type == "moof") return std::nullopt;
-            offset += boxSize;
-        }
-        if (!fileType || !movie) return std::nullopt;
-        return ClipTablesOf(*fileType, *movie, size);
-    } catch (const AppError&) {
-        return std::nullopt;
+        file.emplace(path);
+    } catch (const AppError& error) {
+        return {ClipCondition::Unreadable, std::nullopt, error};
     }
+    const std::uint64_t size = file->Size();
+    const ReadAt readAt = [&file](std::uint64_t offset, std::span<unsigned char> buffer) {
+        return file->ReadAt(offset, buffer);
+    };
+    ClipBytes bytes(size, readAt);
+    const TopLevelWalk walk = WalkTopLevelBoxes(bytes);
+    if (walk.condition != ClipCondition::Intact) return {walk.condition, std::nullopt, std::nullopt};
+    if (!walk.foundFileType) return {ClipCondition::Damaged, std::nullopt, std::nullopt};
+    // Fragments: samples that no table of the "moov" box lists.
+    if (!walk.fragments.empty()) return {ClipCondition::Intact, std::nullopt, std::nullopt};
+    if (walk.movie.size > kLargestMovie) return {ClipCondition::Intact, std::nullopt, std::nullopt};
+    std::optional<std::string> fileType = ReadWhole(*file, walk.fileType.offset, walk.fileType.size);
+    std::optional<std::string> movie = ReadWhole(*file, walk.movie.offset, walk.movie.size);
+    if (!fileType || !movie) return {ClipCondition::Unreadable, std::nullopt, std::nullopt};
+    return {ClipCondition::Intact, ClipTablesOf(*fileType, *movie, size), std::nullopt};
 }
 
 std::optional<OwnJoin> PrepareOwnJoin(std::vector<std::u16string> paths) {
     OwnJoin join;
     for (const std::u16string& path : paths) {
-        std::optional<ClipTables> clip = ReadClipTables(path);
+        std::optional<ClipTables> clip = ReadClipTables(path).tables;
         if (!clip) return std::nullopt;
         ShedSampleEntries(*clip);
         join.clips.push_back(std::move(*clip));
@@ -122,7 +108,9 @@ bool WriteOwnJoin(const OwnJoin& join, const std::u16string& target, std::stop_t
     std::size_t heldClip = 0;
     const WholeTables whole = [&](std::size_t c) -> const ClipTables& {
         if (held && heldClip == c) return *held;
-        held = ReadClipTables(join.paths[c]);
+        ClipTablesRead read = ReadClipTables(join.paths[c]);
+        if (read.error) throw *read.error;
+        held = std::move(read.tables);
         heldClip = c;
         const ClipTables& planned = join.clips[c];
         bool same = held && held->fileSize == planned.fileSize && held->tracks.size() == planned.tracks.size();
