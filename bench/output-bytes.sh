@@ -32,7 +32,7 @@ for cut in "$root"/tests/recovery/clips/*-killed.mp4; do
     echo "$name: no rebuild" >>"$out/rebuilt/refused.txt"
 done
 # The program and the run folders hold nothing written for the user; the
-# logs name the time.
+# logs and the console's lines (*.out) name how long each video took.
 (cd "$out" && find join console rebuilt -type f ! -path '*/program/*' ! -path '*/temp/*' ! -name '*.log' \
-  -print0 | sort -z | xargs -0 sha256sum) >"$out/sums.txt"
+  ! -name '*.out' -print0 | sort -z | xargs -0 sha256sum) >"$out/sums.txt"
 wc -l <"$out/sums.txt"
