@@ -19,6 +19,24 @@ bool SkipLength(std::string_view bytes, std::size_t& at) {
     return false;
 }
 
+// An MPEG-4 descriptor's tag and its length, 7 bits a byte with the top
+// bit saying that another follows; the view moves past them.
+std::optional<std::string_view> Descriptor(std::string_view& bytes, int tag) {
+    if (bytes.empty() || static_cast<unsigned char>(bytes[0]) != tag) return std::nullopt;
+    std::size_t position = 1;
+    std::uint64_t length = 0;
+    for (int i = 0; i < 4; ++i) {
+        if (position >= bytes.size()) return std::nullopt;
+        const auto byte = static_cast<unsigned char>(bytes[position++]);
+        length = (length << 7) | (byte & 0x7F);
+        if ((byte & 0x80) == 0) break;
+    }
+    if (length > bytes.size() - position) return std::nullopt;
+    const auto content = bytes.substr(position, length);
+    bytes.remove_prefix(position + length);
+    return content;
+}
+
 void Zero(std::string& description, std::string_view within, std::size_t from, std::size_t to) {
     const auto base = static_cast<std::size_t>(within.data() - description.data());
     for (std::size_t i = from; i < to && i < within.size(); ++i)
@@ -52,7 +70,48 @@ void ClearRates(std::string& description, std::string_view boxes) {
     }
 }
 
+// The boxes after a sound sample entry's fields, by its version; none
+// for a version this reader does not know or an entry too short.
+std::optional<std::string_view> SoundEntryBoxes(const MemoryBox& entry) {
+    const auto version = Field(entry.content, kSoundVersionAt, 2);
+    if (!version || *version > 2) return std::nullopt;
+    const std::size_t fields = kSoundFields[*version];
+    if (entry.content.size() < fields) return std::nullopt;
+    return entry.content.substr(fields);
+}
+
 } // namespace
+
+std::optional<std::string_view> ReadAudioSpecificConfig(std::string_view descriptions) {
+    const auto stsd = Boxes(descriptions);
+    if (stsd.empty() || stsd.front().type != "stsd" || stsd.front().content.size() < 8) return std::nullopt;
+    const auto entries = Boxes(stsd.front().content.substr(8));
+    if (entries.empty() || entries.front().type != "mp4a") return std::nullopt;
+    const std::optional<std::string_view> boxes = SoundEntryBoxes(entries.front());
+    if (!boxes) return std::nullopt;
+    const auto esds = Child(*boxes, "esds");
+    if (!esds || esds->content.size() < 4) return std::nullopt;
+    // ES_Descriptor: ES_ID, then flags for the fields that follow.
+    auto rest = esds->content.substr(4);
+    auto es = Descriptor(rest, 0x03);
+    if (!es || es->size() < 3) return std::nullopt;
+    const auto flags = static_cast<unsigned char>((*es)[2]);
+    std::size_t skip = 3;
+    if (flags & 0x80) skip += 2;
+    if (flags & 0x40) {
+        if (es->size() <= skip) return std::nullopt;
+        skip += 1 + static_cast<unsigned char>((*es)[skip]);
+    }
+    if (flags & 0x20) skip += 2;
+    if (es->size() < skip) return std::nullopt;
+    es->remove_prefix(skip);
+    // DecoderConfigDescriptor: 13 bytes of fields, then the
+    // DecoderSpecificInfo, which is the AudioSpecificConfig.
+    auto decoder = Descriptor(*es, 0x04);
+    if (!decoder || decoder->size() < 13) return std::nullopt;
+    decoder->remove_prefix(13);
+    return Descriptor(*decoder, 0x05);
+}
 
 std::string DecoderDescription(std::string_view descriptions, const FourCC& handler) {
     std::string description(descriptions);
@@ -65,9 +124,9 @@ std::string DecoderDescription(std::string_view descriptions, const FourCC& hand
         if (video) {
             fields = kVisualFields;
         } else if (sound) {
-            const auto version = Field(entry.content, kSoundVersionAt, 2);
-            if (!version || *version > 2) continue;
-            fields = kSoundFields[*version];
+            const std::optional<std::string_view> boxes = SoundEntryBoxes(entry);
+            if (!boxes) continue;
+            fields = entry.content.size() - boxes->size();
         } else {
             continue;
         }

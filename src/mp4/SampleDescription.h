@@ -3,6 +3,7 @@
 // what its encoder measured of one clip's own bit rates.
 #include "StreamFormat.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,5 +17,10 @@ namespace orvalen {
 // the fields of its kind (`handler`: "vide" or "soun"); anything that does
 // not read as such is left as it stands.
 std::string DecoderDescription(std::string_view descriptions, const FourCC& handler);
+
+// The AudioSpecificConfig of an "stsd" box whose first entry is "mp4a":
+// the DecoderSpecificInfo of its "esds" box's decoder configuration; none
+// when the box does not read so.
+std::optional<std::string_view> ReadAudioSpecificConfig(std::string_view descriptions);
 
 } // namespace orvalen
