@@ -13,6 +13,7 @@
 #include "PreparedRun.h"
 #include "RunFolder.h"
 #include "TargetLock.h"
+#include "TimelapseStep.h"
 #include "VideoDecisions.h"
 
 #include <algorithm>
@@ -160,7 +161,8 @@ private:
 class JoinLoop : public RunExecution {
 public:
     JoinLoop(const MergeOptions& options, ListPathForm listPaths, const std::u16string& ffmpeg, MergeCounts& counts)
-        : options_(options), listPaths_(listPaths), ffmpeg_(ffmpeg), counts_(counts) {}
+        : options_(options), listPaths_(listPaths), ffmpeg_(ffmpeg), counts_(counts),
+          timelapse_(options.timelapse, options.dryRun, counts) {}
 
     void UseMoves(MergedMoves* moves) { moves_ = moves; }
 
@@ -212,6 +214,10 @@ public:
                 break;
             }
             if (stop.stop_requested()) return Stopped{};
+            // From the video's own index, once its step is done.
+            if (options_.timelapse != 0 && video.use != VideoUse::Later &&
+                !timelapse_.Make(merge.lists[v].video, v + 1, videos.size(), stop))
+                return Stopped{};
         }
         return Finished{};
     }
@@ -247,6 +253,7 @@ private:
     MergeCounts& counts_;
     MergedMoves* moves_ = nullptr;
     std::span<const PlanItem> items_;
+    TimelapseStep timelapse_;
 };
 
 // A video the program can join itself, and what it adds to the target's

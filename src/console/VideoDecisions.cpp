@@ -50,6 +50,8 @@ bool JoinedShort(std::chrono::duration<double> joined, std::chrono::duration<dou
 
 std::u16string JoiningPath(const std::u16string& video) { return WithoutMp4(video) + u".joining.mp4"; }
 
+std::u16string TimelapsePath(const std::u16string& video) { return WithoutMp4(video) + u"_timelapse.mp4"; }
+
 std::u16string FailureLogPath(const std::u16string& video) { return WithoutMp4(video) + u".log"; }
 
 } // namespace orvalen

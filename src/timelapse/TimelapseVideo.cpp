@@ -7,6 +7,8 @@
 #include "JoinedMovie.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <span>
 
 namespace orvalen {
@@ -23,19 +25,27 @@ constexpr std::uint64_t kRewriteSlack = 16;
 struct KeyFrame {
     std::uint64_t offset = 0;
     std::uint32_t size = 0;
-    std::uint64_t time = 0; // of decoding
+    std::uint64_t time = 0; // of presentation, from the earliest sample's
 };
 
-// Every key frame of the track, where it lies and when it is decoded;
-// none when its tables disagree.
-std::optional<std::vector<KeyFrame>> KeyFramesOf(const TrackTables& track) {
+struct TrackKeyFrames {
+    std::vector<KeyFrame> keys;
+    std::uint64_t end = 0; // when the last picture shown ends
+};
+
+// Every key frame of the track, where it lies and when it is shown (its
+// decoding time and its offset of "ctts": with B-frames a key frame is
+// decoded before pictures shown ahead of it); none when its tables
+// disagree.
+std::optional<TrackKeyFrames> KeyFramesOf(const TrackTables& track) {
     const SampleTableEntries& samples = track.samples;
     std::vector<KeyFrame> keys;
+    std::vector<std::int64_t> shownAt;
     std::size_t sync = 0;
     std::uint32_t sample = 0; // from 1, as "stss" counts
-    std::uint64_t time = 0;
-    std::size_t run = 0;
-    std::uint32_t inRun = 0;
+    std::int64_t time = 0, earliest = INT64_MAX, end = INT64_MIN;
+    std::size_t run = 0, composition = 0;
+    std::uint32_t inRun = 0, inComposition = 0;
     for (std::size_t c = 0; c < samples.chunkRuns.size(); ++c) {
         const std::uint64_t lastChunk = c + 1 < samples.chunkRuns.size() ? samples.chunkRuns[c + 1].firstChunk - 1
                                                                          : samples.chunkOffsets.size();
@@ -46,24 +56,52 @@ std::optional<std::vector<KeyFrame>> KeyFramesOf(const TrackTables& track) {
                 if (sample >= samples.sampleCount) return std::nullopt;
                 const std::uint32_t size = samples.sampleSize != 0 ? samples.sampleSize : samples.sampleSizes[sample];
                 ++sample;
-                const bool key = track.allSync || (sync < track.syncSamples.size() && track.syncSamples[sync] == sample);
-                if (key) {
-                    keys.push_back(KeyFrame{offset, size, time});
-                    if (!track.allSync) ++sync;
-                }
                 while (run < samples.times.size() && inRun == samples.times[run].count) {
                     ++run;
                     inRun = 0;
                 }
                 if (run == samples.times.size()) return std::nullopt;
-                time += samples.times[run].delta;
                 ++inRun;
+                std::int64_t shown = time;
+                if (!track.compositions.empty()) {
+                    while (composition < track.compositions.size() &&
+                           inComposition == track.compositions[composition].count) {
+                        ++composition;
+                        inComposition = 0;
+                    }
+                    if (composition == track.compositions.size()) return std::nullopt;
+                    ++inComposition;
+                    const std::uint32_t shift = track.compositions[composition].offset;
+                    shown += track.compositionVersion == 1 ? static_cast<std::int32_t>(shift)
+                                                           : static_cast<std::int64_t>(shift);
+                }
+                const std::uint32_t delta = samples.times[run].delta;
+                earliest = std::min(earliest, shown);
+                end = std::max(end, shown + static_cast<std::int64_t>(delta));
+                const bool key = track.allSync || (sync < track.syncSamples.size() && track.syncSamples[sync] == sample);
+                if (key) {
+                    keys.push_back(KeyFrame{offset, size, 0});
+                    shownAt.push_back(shown);
+                    if (!track.allSync) ++sync;
+                }
+                time += delta;
                 offset += size;
             }
         }
     }
     if (sample != samples.sampleCount) return std::nullopt;
-    return keys;
+    TrackKeyFrames found;
+    if (keys.empty()) return found;
+    // Key frames are shown in the order they are decoded; one that says
+    // otherwise is shown at the time of the one before it.
+    std::int64_t previous = earliest;
+    for (std::size_t k = 0; k < keys.size(); ++k) {
+        previous = std::max(previous, shownAt[k]);
+        keys[k].time = static_cast<std::uint64_t>(previous - earliest);
+    }
+    found.keys = std::move(keys);
+    found.end = static_cast<std::uint64_t>(end - earliest);
+    return found;
 }
 
 void PutNumber(std::string& out, std::uint64_t value, int count) {
@@ -131,14 +169,15 @@ std::variant<TimelapseSource, TimelapseRefusal> PlanTimelapse(const std::u16stri
     if (picture == tables->tracks.end()) return TimelapseRefusal::NoKeyFrames;
     std::optional<KeyFrameCoding> coding = ReadKeyFrameCoding(picture->descriptions);
     if (!coding) return TimelapseRefusal::UnknownCoding;
-    const std::optional<std::vector<KeyFrame>> keys = KeyFramesOf(*picture);
-    if (!keys) return TimelapseRefusal::NoIndex;
-    if (keys->empty() || picture->timeScale == 0) return TimelapseRefusal::NoKeyFrames;
+    const std::optional<TrackKeyFrames> found = KeyFramesOf(*picture);
+    if (!found) return TimelapseRefusal::NoIndex;
+    if (found->keys.empty() || picture->timeScale == 0) return TimelapseRefusal::NoKeyFrames;
+    const std::vector<KeyFrame>* keys = &found->keys;
     std::vector<std::uint64_t> times;
     times.reserve(keys->size());
     for (const KeyFrame& key : *keys)
         times.push_back(key.time);
-    const TimelapseSelection selection = SelectKeyFrames(times, picture->mediaDuration, picture->timeScale, speed);
+    const TimelapseSelection selection = SelectKeyFrames(times, found->end, picture->timeScale, speed);
     TimelapseSource source;
     source.video = video;
     source.videoSize = tables->fileSize;
