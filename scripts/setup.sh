@@ -18,6 +18,8 @@ packages=(
   g++-aarch64-linux-gnu qemu-user-static
   # VisualOn's AAC encoder (voaacenc) for the rebuild's clips and benches.
   gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-bad
+  # qtdemux, the second demuxer that reads the time-lapses, from Python.
+  gstreamer1.0-plugins-good python3-gi gir1.2-gstreamer-1.0
   btrfs-progs
 )
 missing=()

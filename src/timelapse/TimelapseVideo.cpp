@@ -3,10 +3,12 @@
 #include "AppError.h"
 #include "ClipTables.h"
 #include "FileCopy.h"
-#include "JoinVideo.h"
 #include "JoinedMovie.h"
+#include "MemoryBoxes.h"
+#include "Mp4Boxes.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cstdint>
 #include <span>
@@ -109,6 +111,82 @@ void PutNumber(std::string& out, std::uint64_t value, int count) {
         out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
 }
 
+std::string Boxed(std::string_view type, std::string_view content) {
+    std::string box;
+    PutNumber(box, content.size() + 8, 4);
+    box += type;
+    box += content;
+    return box;
+}
+
+// The video's "moov" box as the time-lapse reads it: its header and its
+// first picture track, without the track's edits (ffmpeg starts a joined
+// video with an empty one), its sound and other tracks left out, so that
+// the join's reader of a clip's tables reads what the time-lapse needs of
+// any video. "mvex" stays: a fragmented video's samples are not in its
+// tables.
+std::optional<std::string> PictureMovie(std::string_view movie) {
+    const auto moov = Child(movie, "moov");
+    if (!moov) return std::nullopt;
+    std::string content;
+    bool picture = false;
+    for (const MemoryBox& box : Boxes(moov->content)) {
+        if (box.type == "mvhd" || box.type == "mvex") {
+            content += box.whole;
+            continue;
+        }
+        if (box.type != "trak" || picture) continue;
+        const auto handler = Descend(box.content, {"mdia", "hdlr"});
+        if (!handler || handler->content.size() < 12 || handler->content.substr(8, 4) != "vide") continue;
+        std::string track;
+        for (const MemoryBox& part : Boxes(box.content)) {
+            if (part.type == "tkhd" || part.type == "mdia") track += part.whole;
+        }
+        content += Boxed("trak", track);
+        picture = true;
+    }
+    if (!picture) return std::nullopt;
+    return Boxed("moov", content);
+}
+
+// The one reader of the video's tables: its "ftyp" and "moov" boxes read
+// whole from the top-level boxes, which must tile the file.
+std::optional<ClipTables> ReadPictureTables(const std::u16string& path) {
+    constexpr std::uint64_t kLargestMovie = 1ull << 30; // a day's tables take some 30 MB
+    const SourceFile file(path);
+    const std::uint64_t size = file.Size();
+    std::string fileType, movie;
+    for (std::uint64_t offset = 0; offset < size;) {
+        std::array<unsigned char, 16> header{};
+        const std::uint64_t available = std::min<std::uint64_t>(16, size - offset);
+        if (available < 8 || !file.ReadAt(offset, std::span(header.data(), available))) return std::nullopt;
+        std::uint64_t boxSize = ReadBigEndian(header.data(), 4);
+        std::uint64_t headerSize = 8;
+        if (boxSize == 1) {
+            if (available < 16) return std::nullopt;
+            boxSize = ReadBigEndian(header.data() + 8, 8);
+            headerSize = 16;
+        } else if (boxSize == 0) {
+            boxSize = size - offset;
+        }
+        if (boxSize < headerSize || boxSize > size - offset) return std::nullopt;
+        const std::string_view type(reinterpret_cast<const char*>(header.data()) + 4, 4);
+        if (type == "moof") return std::nullopt;
+        if ((type == "ftyp" && fileType.empty()) || (type == "moov" && movie.empty())) {
+            if (boxSize > kLargestMovie) return std::nullopt;
+            std::string bytes(static_cast<std::size_t>(boxSize), '\0');
+            if (!file.ReadAt(offset, std::span(reinterpret_cast<unsigned char*>(bytes.data()), bytes.size())))
+                return std::nullopt;
+            (type == "ftyp" ? fileType : movie) = std::move(bytes);
+        }
+        offset += boxSize;
+    }
+    if (fileType.empty() || movie.empty()) return std::nullopt;
+    const std::optional<std::string> picture = PictureMovie(movie);
+    if (!picture) return std::nullopt;
+    return ClipTablesOf(fileType, *picture, size);
+}
+
 // The time-lapse's one track as a clip's tables, and its timing as a
 // join's plan: the "moov" box is written by the join's writer.
 std::uint64_t WriteMovie(const TimelapseSource& source, const std::vector<std::uint32_t>& sizes,
@@ -161,7 +239,12 @@ std::uint64_t WriteMovie(const TimelapseSource& source, const std::vector<std::u
 } // namespace
 
 std::variant<TimelapseSource, TimelapseRefusal> PlanTimelapse(const std::u16string& video, std::uint32_t speed) {
-    std::optional<ClipTables> tables = ReadClipTables(video);
+    std::optional<ClipTables> tables;
+    try {
+        tables = ReadPictureTables(video);
+    } catch (const AppError&) {
+        return TimelapseRefusal::NoIndex;
+    }
     if (!tables) return TimelapseRefusal::NoIndex;
     const auto picture = std::find_if(tables->tracks.begin(), tables->tracks.end(), [](const TrackTables& track) {
         return track.handler == FourCC{'v', 'i', 'd', 'e'};
