@@ -86,9 +86,10 @@ for codec in $codecs; do
   video=$(ls "$mnt/out"/*.mp4)
   timelapse=${video%.mp4}_timelapse.mp4
 
-  # The key frames' places, listed before any step is timed.
+  # The key frames' places, listed before any step is timed (ffprobe
+  # prints size before pos, whatever the order asked).
   ffprobe -v error -select_streams v:0 -show_entries packet=pos,size,flags -of csv=p=0 "$video" |
-    awk -F, '$3 ~ /K/ {print $1, $2}' >"$work/keys.txt"
+    awk -F, '$3 ~ /K/ {print $2, $1}' >"$work/keys.txt"
   cold
   read_s=$(wall python3 -c '
 import os, sys

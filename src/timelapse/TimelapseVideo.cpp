@@ -1,6 +1,7 @@
 #include "TimelapseVideo.h"
 
 #include "AppError.h"
+#include "ClipBytes.h"
 #include "ClipTables.h"
 #include "FileCopy.h"
 #include "JoinedMovie.h"
@@ -8,7 +9,6 @@
 #include "Mp4Boxes.h"
 
 #include <algorithm>
-#include <array>
 #include <climits>
 #include <cstdint>
 #include <span>
@@ -149,42 +149,37 @@ std::optional<std::string> PictureMovie(std::string_view movie) {
     return Boxed("moov", content);
 }
 
-// The one reader of the video's tables: its "ftyp" and "moov" boxes read
-// whole from the top-level boxes, which must tile the file.
+// The video's tables: its "ftyp" box, which opens every MP4 the program
+// and ffmpeg write, and its "moov" box, found by the check's walk over the
+// top-level boxes, which must tile the file and hold no fragments.
 std::optional<ClipTables> ReadPictureTables(const std::u16string& path) {
     constexpr std::uint64_t kLargestMovie = 1ull << 30; // a day's tables take some 30 MB
     const SourceFile file(path);
     const std::uint64_t size = file.Size();
-    std::string fileType, movie;
-    for (std::uint64_t offset = 0; offset < size;) {
-        std::array<unsigned char, 16> header{};
-        const std::uint64_t available = std::min<std::uint64_t>(16, size - offset);
-        if (available < 8 || !file.ReadAt(offset, std::span(header.data(), available))) return std::nullopt;
-        std::uint64_t boxSize = ReadBigEndian(header.data(), 4);
-        std::uint64_t headerSize = 8;
-        if (boxSize == 1) {
-            if (available < 16) return std::nullopt;
-            boxSize = ReadBigEndian(header.data() + 8, 8);
-            headerSize = 16;
-        } else if (boxSize == 0) {
-            boxSize = size - offset;
-        }
-        if (boxSize < headerSize || boxSize > size - offset) return std::nullopt;
-        const std::string_view type(reinterpret_cast<const char*>(header.data()) + 4, 4);
-        if (type == "moof") return std::nullopt;
-        if ((type == "ftyp" && fileType.empty()) || (type == "moov" && movie.empty())) {
-            if (boxSize > kLargestMovie) return std::nullopt;
-            std::string bytes(static_cast<std::size_t>(boxSize), '\0');
-            if (!file.ReadAt(offset, std::span(reinterpret_cast<unsigned char*>(bytes.data()), bytes.size())))
-                return std::nullopt;
-            (type == "ftyp" ? fileType : movie) = std::move(bytes);
-        }
-        offset += boxSize;
-    }
-    if (fileType.empty() || movie.empty()) return std::nullopt;
-    const std::optional<std::string> picture = PictureMovie(movie);
+    const ReadAt readAt = [&file](std::uint64_t offset, std::span<unsigned char> buffer) {
+        return file.ReadAt(offset, buffer);
+    };
+    ClipBytes bytes(size, readAt);
+    const TopLevelWalk walk = WalkTopLevelBoxes(bytes);
+    if (walk.condition != ClipCondition::Intact || !walk.foundMovie || !walk.fragments.empty() ||
+        walk.movie.size > kLargestMovie)
+        return std::nullopt;
+    const auto whole = [&file](std::uint64_t offset, std::uint64_t length) -> std::optional<std::string> {
+        std::string box(static_cast<std::size_t>(length), '\0');
+        if (!file.ReadAt(offset, std::span(reinterpret_cast<unsigned char*>(box.data()), box.size())))
+            return std::nullopt;
+        return box;
+    };
+    const std::optional<std::string> head = size >= 8 ? whole(0, 8) : std::nullopt;
+    if (!head || head->substr(4, 4) != "ftyp") return std::nullopt;
+    const std::uint64_t typeSize = ReadBigEndian(reinterpret_cast<const unsigned char*>(head->data()), 4);
+    if (typeSize < 8 || typeSize > 4096 || typeSize > size) return std::nullopt;
+    const std::optional<std::string> fileType = whole(0, typeSize);
+    const std::optional<std::string> movie = whole(walk.movie.offset, walk.movie.size);
+    if (!fileType || !movie) return std::nullopt;
+    const std::optional<std::string> picture = PictureMovie(*movie);
     if (!picture) return std::nullopt;
-    return ClipTablesOf(fileType, *picture, size);
+    return ClipTablesOf(*fileType, *picture, size);
 }
 
 // The time-lapse's one track as a clip's tables, and its timing as a
