@@ -3,6 +3,7 @@
 #include "AbsolutePath.h"
 #include "ClipCheck.h"
 #include "ConsoleHost.h"
+#include "DirectoryEnumeration.h"
 #include "ErrorTexts.h"
 #include "FfmpegProcess.h"
 #include "JoinVideo.h"
@@ -264,6 +265,28 @@ std::optional<OwnJoinOffer> OfferOwnJoin(const std::vector<std::u16string>& clip
     return OwnJoinOffer{SharedJoinSize(*own, target)};
 }
 
+// The time-lapses of the videos in the target that this Run did not
+// plan, such as those whose clips were moved away: each made from its own
+// index, after the Run's own videos.
+bool MakeOtherTimelapses(const MergeOptions& options, const PreparedRun& run, MergeCounts& counts,
+                         std::stop_token stop) {
+    std::vector<std::u16string> planned;
+    for (const PreparedVideo& video : run.Videos())
+        planned.push_back(video.name);
+    std::vector<std::u16string> others;
+    EnumerateFolder(options.target + u"\\", [&](const FolderEntry& entry) {
+        if (!entry.isFolder && IsVideoName(entry.name) &&
+            std::find(planned.begin(), planned.end(), entry.name) == planned.end() &&
+            !IsFile(TimelapsePath(options.target + u"\\" + std::u16string(entry.name))))
+            others.emplace_back(entry.name);
+    });
+    TimelapseStep timelapse(options.timelapse, options.dryRun, counts);
+    for (std::size_t i = 0; i < others.size(); ++i) {
+        if (!timelapse.Make(options.target + u"\\" + others[i], i + 1, others.size(), stop)) return false;
+    }
+    return true;
+}
+
 int Merge(const MergeOptions& options, const MergeMachine& machine, std::stop_token stop) {
     const std::u16string ffmpeg = options.ffmpeg.empty() ? AbsolutePath(machine.defaultFfmpeg) : options.ffmpeg;
     if (!IsFolder(options.source)) return Refuse(u"The source folder \"" + options.source + u"\" does not exist.");
@@ -331,6 +354,7 @@ int Merge(const MergeOptions& options, const MergeMachine& machine, std::stop_to
     JoinLoop loop(options, machine.listPaths, ffmpeg, counts);
     if (moves) loop.UseMoves(&*moves);
     if (WasStopped(CarryOutPreparedRun(run, loop, stop))) return kExitStopped;
+    if (options.timelapse != 0 && !MakeOtherTimelapses(options, run, counts, stop)) return kExitStopped;
     for (const LeftOutClip& clip : run.LeftOut())
         PrintLine(LeftOutLine(clip.path, clip.condition));
     if (options.dryRun) {

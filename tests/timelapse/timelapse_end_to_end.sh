@@ -152,6 +152,17 @@ grep -q "0 made, 2 skipped, .* 1 time-lapses made, 0 failed." <<<"$out" || fail 
 [[ $(cd "$target" && md5sum "${videos[0]}.mp4" "${videos[1]}.mp4" "${videos[1]}_timelapse.mp4") == "$before" ]] ||
   fail "second night: a file made the first night changed"
 [[ $(md5sum <"$target/${videos[0]}_timelapse.mp4") == "$kept" ]] || fail "second night: another time-lapse than the first"
+# A video whose clips are gone gets its time-lapse from its own index.
+rm "$target/${videos[1]}_timelapse.mp4"
+mv "$tree/Cam/2019Y07M18D09H" "$work/nights/moved-away"
+merge "$tree" "$target" --timelapse 60x --dry-run
+grep -q "${videos[1]}_timelapse.mp4 ... time-lapse to be made" <<<"$out" || fail "moved away: the dry run does not say it"
+merge "$tree" "$target" --timelapse 60x
+[[ $code == 0 ]] || fail "moved away: exit status $code"
+grep -q "${videos[1]}_timelapse.mp4 ... time-lapse made in" <<<"$out" || fail "moved away: no time-lapse made"
+[[ $(cd "$target" && md5sum "${videos[1]}_timelapse.mp4") == "$(grep "${videos[1]}_timelapse" <<<"$before")" ]] ||
+  fail "moved away: another time-lapse than the first"
+mv "$work/nights/moved-away" "$tree/Cam/2019Y07M18D09H"
 # Without --timelapse nothing of it is made or said.
 rm "$target/${videos[0]}_timelapse.mp4"
 merge "$tree" "$target"
