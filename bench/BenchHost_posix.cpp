@@ -12,15 +12,27 @@
 
 namespace orvalen {
 
-void PlainWriteFile(const std::filesystem::path& path, std::string_view bytes) {
-    const UniqueFd file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-    if (file.get() < 0) throw std::runtime_error("cannot create " + path.string());
+namespace {
+
+void WriteAll(int fd, const std::filesystem::path& path, std::string_view bytes) {
     while (!bytes.empty()) {
-        const ssize_t written = ::write(file.get(), bytes.data(), bytes.size());
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
         if (written < 0 && errno == EINTR) continue;
         if (written <= 0) throw std::runtime_error("cannot write " + path.string());
         bytes.remove_prefix(static_cast<std::size_t>(written));
     }
+}
+
+} // namespace
+
+void PlainWriteFile(const std::filesystem::path& path, std::string_view bytes) {
+    PlainWriteFile(path, [bytes](const PlainPieces& sink) { sink(bytes); });
+}
+
+void PlainWriteFile(const std::filesystem::path& path, const std::function<void(const PlainPieces& sink)>& write) {
+    const UniqueFd file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    if (file.get() < 0) throw std::runtime_error("cannot create " + path.string());
+    write([&](std::string_view bytes) { WriteAll(file.get(), path, bytes); });
 }
 
 double ProcessCpuSeconds() {

@@ -11,11 +11,9 @@
 
 namespace orvalen {
 
-void PlainWriteFile(const std::filesystem::path& path, std::string_view bytes) {
-    const HANDLE raw = ::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                                     FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (raw == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot create " + path.string());
-    const UniqueHandle file(raw);
+namespace {
+
+void WriteAll(const UniqueHandle& file, const std::filesystem::path& path, std::string_view bytes) {
     while (!bytes.empty()) {
         const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
         DWORD written = 0;
@@ -23,6 +21,20 @@ void PlainWriteFile(const std::filesystem::path& path, std::string_view bytes) {
             throw std::runtime_error("cannot write " + path.string());
         bytes.remove_prefix(written);
     }
+}
+
+} // namespace
+
+void PlainWriteFile(const std::filesystem::path& path, std::string_view bytes) {
+    PlainWriteFile(path, [bytes](const PlainPieces& sink) { sink(bytes); });
+}
+
+void PlainWriteFile(const std::filesystem::path& path, const std::function<void(const PlainPieces& sink)>& write) {
+    const HANDLE raw = ::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (raw == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot create " + path.string());
+    const UniqueHandle file(raw);
+    write([&](std::string_view bytes) { WriteAll(file, path, bytes); });
 }
 
 double ProcessCpuSeconds() {

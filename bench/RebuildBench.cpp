@@ -1,14 +1,16 @@
 // rebuild_bench <reference> <cut clip> <output> [runs]
 // The rebuild of a cut clip against the floor of reading that clip once:
 // both files are read whole, as the rebuild reads them; the rebuild is
-// PlanRebuild, RebuiltClipBytes and the plain write of the bytes to
-// <output>. One line on the standard output:
+// PlanRebuild and WriteRebuiltClip streaming into plain writes to
+// <output>, as the Run writes a rebuilt clip. One line on the standard
+// output:
 //   cut_bytes frames read_s rebuild_s ratio read_cpu_s rebuild_cpu_s cpu_ratio with_reads_s
 // Times are the fastest of the runs, alternating the two, after one
 // untimed run of each; with_reads_s is the rebuild with the reading of
 // both clips, as a caller that starts from the files pays it.
 #include "BenchHost.h"
 #include "ClipRebuild.h"
+#include "MovieWriter.h"
 
 #include <algorithm>
 #include <chrono>
@@ -66,9 +68,12 @@ int main(int argc, char** argv) {
         const auto plan = orvalen::PlanRebuild(referenceClip, cutClip);
         if (!plan) throw std::runtime_error("no plan");
         frames = plan->recovery.frames.size();
-        const auto bytes = orvalen::RebuiltClipBytes(*plan, cutClip);
-        orvalen::PlainWriteFile(output, bytes);
-        checksum += bytes.size();
+        orvalen::PlainWriteFile(output, [&](const orvalen::PlainPieces& sink) {
+            orvalen::WriteRebuiltClip(*plan, cutClip, [&](std::string_view bytes) {
+                sink(bytes);
+                checksum += bytes.size();
+            });
+        });
     };
     Timed read, rebuilt, withReads;
     for (int run = 0; run <= runs; ++run) {

@@ -11,7 +11,9 @@ bytes long, as a hole in a sparse file, so that clips as long as a
 camera's, with the moov box at the end, cost only their moov box on disk
 (the video data is then zeros); with --mdat-holes the contents of every
 top-level mdat box of each copy are a hole, as for a fragmented clip,
-whose moof boxes lie between its mdat boxes. --damaged N spoils N clips spread over the
+whose moof boxes lie between its mdat boxes; with --links every clip is a
+hard link of one such copy (a new one where the file system allows no more links), so that a year of clips costs one clip on disk
+and the tree is made in seconds. --damaged N spoils N clips spread over the
 tree, cutting every other one to half its size and emptying the rest.
 --cameras A,B,... makes a tree like that below each of <root>/A, <root>/B,
 ... instead of Porch; --gaps N leaves out, about once in N minutes, a stretch
@@ -21,6 +23,7 @@ made.
 """
 import argparse
 import datetime
+import errno
 import os
 import random
 import struct
@@ -65,8 +68,11 @@ def main():
     parser.add_argument("--damaged", type=int, default=0, help="clips to spoil")
     parser.add_argument("--cameras", default="Porch", help="camera folders, separated by commas")
     parser.add_argument("--gaps", type=int, default=0, help="a gap about once in this many minutes")
+    parser.add_argument("--links", action="store_true", help="every clip a hard link of one copy")
     parser.add_argument("--count", action="store_true", help="print the number of clips made")
     args = parser.parse_args()
+    if args.links and args.damaged:
+        parser.error("--damaged would spoil the one copy that every link shares")
 
     content = b""
     if args.clip:
@@ -101,7 +107,19 @@ def main():
                 if args.gaps and gaps.randrange(args.gaps) == 0:
                     skip = gaps.randint(1, 30) - 1
                     continue
-                with open(os.path.join(folder, f"{minute:02d}M00S.mp4"), "wb") as clip:
+                path = os.path.join(folder, f"{minute:02d}M00S.mp4")
+                if args.links and number > 0:
+                    try:
+                        os.link(first, path)
+                        number += 1
+                        continue
+                    except OSError as error:
+                        # The file system's most links of one file (ext4:
+                        # 65,000): the next clips link a new copy.
+                        if error.errno != errno.EMLINK:
+                            raise
+                first = path
+                with open(path, "wb") as clip:
                     for piece, hole in pieces:
                         clip.write(piece)
                         clip.seek(hole, os.SEEK_CUR)

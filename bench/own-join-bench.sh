@@ -8,7 +8,12 @@
 # Reports, per file system, the median wall and processor time of each,
 # the ratios to cat, and how much of the disk each video took (df's used
 # space before and after it, synced): on btrfs and XFS the own join shares
-# the clips' blocks.
+# the clips' blocks. What making the video durable costs: cat followed by
+# `sync` of its file (fsync) beside plain cat, and the night with
+# --move-merged (the video, the move note and the folders synced, the 60
+# clips moved; moved back between runs, untimed). BEFORE names another
+# orvalen-merge (such as one built from an earlier commit) measured beside
+# this one in the same runs, plain and with --move-merged.
 #   sudo bench/own-join-bench.sh       (builds what it needs first)
 # RUNS (default 3) and CLIPS (default 60) choose what is measured; FS
 # (default "ext4 btrfs xfs") which file systems.
@@ -27,6 +32,8 @@ build=${NATIVE_BUILD:-build/linux-x86_64}
 cmake --preset linux-x86_64 -B "$build" >/dev/null
 cmake --build "$build" -j2 --target orvalen-merge >/dev/null
 merge=$root/$build/src/console/orvalen-merge
+before=${BEFORE:-}
+[[ -z $before || -x $before ]] || { echo "BEFORE: $before is no program" >&2; exit 1; }
 
 work=$root/$build/own-join-bench
 mnt=$work/mnt
@@ -45,9 +52,13 @@ for ((k = 0; k < 3; k++)); do
 done
 clips_bytes=$(( $(stat -c %s "$work/clips/minute0.mp4") * count ))
 
-timed() { # "wall cpu" of the command, its output dropped
+# "wall cpu on_disk" of the command, its output dropped; on_disk adds the
+# time of the file system's sync right after it: until what it wrote is on
+# the disk, whether the command waited for that or not.
+timed() {
   /usr/bin/time -f '%e %U %S' -o "$work/time" "$@" >/dev/null 2>&1
-  awk '{printf "%s %.2f\n", $1, $2 + $3}' "$work/time"
+  /usr/bin/time -f '%e' -o "$work/synced" sync -f "$mnt"
+  awk -v synced="$(cat "$work/synced")" '{printf "%s %.2f %.2f\n", $1, $2 + $3, $1 + synced}' "$work/time"
 }
 cold() {
   sync
@@ -71,48 +82,78 @@ for fs in $systems; do
   esac
   mount -o loop "$work/disk.img" "$mnt"
   tree=$mnt/tree/Cam/2019Y07M18D08H
-  mkdir -p "$tree" "$mnt/out" "$mnt/tmp"
+  mkdir -p "$tree" "$mnt/out" "$mnt/tmp" "$mnt/merged"
   for ((i = 0; i < count; i++)); do
     cp --reflink=never "$work/clips/minute$((i % 3)).mp4" "$tree/$(printf '%02d' $((i % 60)))M00S.mp4"
   done
   touch -d '2 hours ago' "$tree"/*.mp4
   files=("$tree"/*.mp4)
   video=$mnt/out/Cam_2019_07_18_170000.mp4
-  : >"$work/cat.txt"
-  : >"$work/own.txt"
-  : >"$work/ffmpeg.txt"
+  whats="cat catsync own move ffmpeg${before:+ beforeown beforemove}"
+  for what in $whats; do : >"$work/$what.txt"; done
+  # One night of `program` with the arguments after it, into $what.txt;
+  # its video removed, and with --move-merged its clips put back.
+  night() {
+    local what=$1 program=$2
+    shift 2
+    cold
+    local start_kb
+    start_kb=$(used_kb)
+    TMPDIR=$mnt/tmp timed "$program" "$mnt/tree" "$mnt/out" "$@" | tr '\n' ' ' >>"$work/$what.txt"
+    echo $(($(used_kb) - start_kb)) >>"$work/$what.txt"
+    [[ -f $video ]] || { echo "$what made no video" >&2; exit 1; }
+    rm "$video"
+    if [[ -d $mnt/merged/tree ]]; then
+      mkdir -p "$tree"
+      mv "$mnt/merged/tree/Cam/2019Y07M18D08H/"*.mp4 "$tree/"
+      rm -r "$mnt/merged/tree"
+      [[ $(ls "$tree" | wc -l) == "$count" ]] || { echo "$what: the clips did not all come back" >&2; exit 1; }
+    fi
+  }
   for ((r = 0; r < runs; r++)); do
     cold
-    before=$(used_kb)
+    start=$(used_kb)
     timed sh -c 'cat "$@" >"$0"' "$mnt/out/cat.bin" "${files[@]}" | tr '\n' ' ' >>"$work/cat.txt"
-    echo $(($(used_kb) - before)) >>"$work/cat.txt"
+    echo $(($(used_kb) - start)) >>"$work/cat.txt"
     rm "$mnt/out/cat.bin"
     cold
-    before=$(used_kb)
-    TMPDIR=$mnt/tmp timed "$merge" "$mnt/tree" "$mnt/out" | tr '\n' ' ' >>"$work/own.txt"
-    echo $(($(used_kb) - before)) >>"$work/own.txt"
-    [[ -f $video ]] || { echo "the own join made no video" >&2; exit 1; }
-    rm "$video"
-    cold
-    before=$(used_kb)
-    TMPDIR=$mnt/tmp timed "$merge" "$mnt/tree" "$mnt/out" --join ffmpeg | tr '\n' ' ' >>"$work/ffmpeg.txt"
-    echo $(($(used_kb) - before)) >>"$work/ffmpeg.txt"
-    [[ -f $video ]] || { echo "ffmpeg's join made no video" >&2; exit 1; }
-    rm "$video"
+    start=$(used_kb)
+    timed sh -c 'cat "$@" >"$0" && sync "$0"' "$mnt/out/cat.bin" "${files[@]}" | tr '\n' ' ' >>"$work/catsync.txt"
+    echo $(($(used_kb) - start)) >>"$work/catsync.txt"
+    rm "$mnt/out/cat.bin"
+    night own "$merge"
+    night move "$merge" --move-merged "$mnt/merged"
+    if [[ -n $before ]]; then
+      night beforeown "$before"
+      night beforemove "$before" --move-merged "$mnt/merged"
+    fi
+    night ffmpeg "$merge" --join ffmpeg
   done
-  for what in cat own ffmpeg; do
-    printf '%s %s %s %s %s\n' "$fs" "$what" "$(awk '{print $1}' "$work/$what.txt" | median)" \
-      "$(awk '{print $2}' "$work/$what.txt" | median)" "$(awk '{print $3}' "$work/$what.txt" | median)" >>"$results"
+  for what in $whats; do
+    printf '%s %s %s %s %s %s\n' "$fs" "$what" "$(awk '{print $1}' "$work/$what.txt" | median)" \
+      "$(awk '{print $2}' "$work/$what.txt" | median)" "$(awk '{print $3}' "$work/$what.txt" | median)" \
+      "$(awk '{print $4}' "$work/$what.txt" | median)" >>"$results"
   done
   umount "$mnt"
 done
 
 echo "== $count one-minute clips, $((clips_bytes / 1048576)) MiB, page cache dropped, median of $runs runs"
-printf '%-7s %-28s %8s %8s %10s %9s %10s\n' fs "" wall_s cpu_s disk_MiB wall/cat disk/clips
-while read -r fs what wall cpu kb; do
-  [[ $what == cat ]] && cat_wall=$wall
-  name=$([[ $what == cat ]] && echo "cat" || ([[ $what == own ]] && echo "orvalen-merge" || echo "orvalen-merge --join ffmpeg"))
-  printf '%-7s %-28s %8s %8s %10.1f %9.2f %10.4f\n' "$fs" "$name" "$wall" "$cpu" "$(bc -l <<<"$kb / 1024")" \
-    "$(bc -l <<<"$wall / $cat_wall")" "$(bc -l <<<"$kb * 1024 / $clips_bytes")"
+printf '%-7s %-36s %8s %8s %10s %9s %10s %9s %10s\n' fs "" wall_s cpu_s disk_MiB wall/cat disk/clips \
+  on_disk_s /cat
+while read -r fs what wall cpu on_disk kb; do
+  [[ $what == cat ]] && cat_wall=$wall && cat_on_disk=$on_disk
+  case $what in
+  cat) name="cat" ;;
+  catsync) name="cat, then sync of its file" ;;
+  own) name="orvalen-merge" ;;
+  move) name="orvalen-merge --move-merged" ;;
+  beforeown) name="BEFORE" ;;
+  beforemove) name="BEFORE --move-merged" ;;
+  ffmpeg) name="orvalen-merge --join ffmpeg" ;;
+  esac
+  printf '%-7s %-36s %8s %8s %10.1f %9.2f %10.4f %9s %10.2f\n' "$fs" "$name" "$wall" "$cpu" \
+    "$(bc -l <<<"$kb / 1024")" "$(bc -l <<<"$wall / $cat_wall")" "$(bc -l <<<"$kb * 1024 / $clips_bytes")" \
+    "$on_disk" "$(bc -l <<<"$on_disk / $cat_on_disk")"
 done <"$results"
+echo "on_disk: the command and the file system's sync after it; /cat: against cat's"
 echo "goals: the own join at most 1.1x cat on ext4; on btrfs and XFS at most 0.2x cat, the video adding at most 1 % of its size"

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Measures the rebuild of a one-minute clip of 2 Mbit/s cut by a power loss
-# (PlanRebuild, RebuiltClipBytes and writing the rebuilt clip) against
+# (PlanRebuild and WriteRebuiltClip writing the rebuilt clip as it streams) against
 # reading the cut clip once, in the same process:
 #   natively, rebuild_bench;
 #   under Wine, rebuild_bench.exe;
@@ -69,10 +69,23 @@ row() {
     $7, $8, $9}'
 }
 measure_native() {
-  header "native: rebuild_bench"
-  for sound in aac alaw bframes; do
-    "$root/$native_build/bench/rebuild_bench" "$clips/$sound-ref.mp4" "$clips/$sound-cut.mp4" \
-      "$clips/$sound-rebuilt.mp4" "$runs" | row "$sound"
+  # The floor depends on the heap: reading the 14.5 MB clip into pages the
+  # allocator maps afresh costs about twice as much as into pages it
+  # reuses, and which one happens depends on the order of earlier frees.
+  # A fixed mmap threshold gives every large string fresh pages, as a
+  # process that reads one clip gets them; the default lets glibc reuse.
+  local heap
+  for heap in fresh reused; do
+    header "native: rebuild_bench, $heap pages"
+    for sound in aac alaw bframes; do
+      if [ "$heap" = fresh ]; then
+        GLIBC_TUNABLES=glibc.malloc.mmap_threshold=131072 "$root/$native_build/bench/rebuild_bench" \
+          "$clips/$sound-ref.mp4" "$clips/$sound-cut.mp4" "$clips/$sound-rebuilt.mp4" "$runs" | row "$sound"
+      else
+        "$root/$native_build/bench/rebuild_bench" "$clips/$sound-ref.mp4" "$clips/$sound-cut.mp4" \
+          "$clips/$sound-rebuilt.mp4" "$runs" | row "$sound"
+      fi
+    done
   done
 }
 measure_wine() {

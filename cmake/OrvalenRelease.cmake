@@ -15,13 +15,26 @@
 # statically and
 #   cmake --build --preset linux-aarch64 --target release-tarball
 # packs <build>/orvalen-merge-<version>-linux-<arch>.tar.gz (the program, the
-# README and the licence).
+# README, the page for the console programs, the manual page and the
+# licence) and, beside it, the Debian package
+# orvalen-merge_<version>_<amd64|arm64>.deb.
 if(NOT WIN32 AND ORVALEN_STATIC_CONSOLE)
-  set(tarball ${CMAKE_BINARY_DIR}/orvalen-merge-${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH}-linux-${CMAKE_SYSTEM_PROCESSOR}.tar.gz)
+  set(release_version ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH})
+  if(CMAKE_SYSTEM_PROCESSOR STREQUAL "aarch64")
+    set(deb_arch arm64)
+  elseif(CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64")
+    set(deb_arch amd64)
+  else()
+    message(FATAL_ERROR "No Debian architecture known for ${CMAKE_SYSTEM_PROCESSOR}")
+  endif()
+  set(ORVALEN_RELEASE_TARBALL ${CMAKE_BINARY_DIR}/orvalen-merge-${release_version}-linux-${CMAKE_SYSTEM_PROCESSOR}.tar.gz)
+  set(ORVALEN_RELEASE_DEB ${CMAKE_BINARY_DIR}/orvalen-merge_${release_version}_${deb_arch}.deb)
+  set(ORVALEN_DEB_ARCH ${deb_arch})
   add_custom_target(release-tarball
-    COMMAND ${PROJECT_SOURCE_DIR}/scripts/pack-linux-release.sh $<TARGET_FILE:orvalen-merge> ${CMAKE_STRIP} ${tarball}
-    BYPRODUCTS ${tarball}
-    COMMENT "Packing ${tarball}"
+    COMMAND ${PROJECT_SOURCE_DIR}/scripts/pack-linux-release.sh $<TARGET_FILE:orvalen-merge> ${CMAKE_STRIP}
+            ${ORVALEN_RELEASE_TARBALL} ${ORVALEN_RELEASE_DEB} ${release_version} ${deb_arch}
+    BYPRODUCTS ${ORVALEN_RELEASE_TARBALL} ${ORVALEN_RELEASE_DEB}
+    COMMENT "Packing ${ORVALEN_RELEASE_TARBALL} and ${ORVALEN_RELEASE_DEB}"
     VERBATIM)
   add_dependencies(release-tarball orvalen-merge)
   return()

@@ -9,7 +9,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-600}
 checks=("${@:2}")
-((${#checks[@]})) || checks=(clip_path concat_entry script_line merge_run date_time mp4_boxes aac_frame)
+((${#checks[@]})) || checks=(clip_path concat_entry script_line merge_run date_time mp4_boxes aac_frame moov_join)
 cd "$root"
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "$(nproc)"

@@ -49,13 +49,14 @@ cp "$root/scripts/build-ffmpeg.sh" "$stage/source/"
 rm -f "$source_tar"
 tar -C "$stage/source" --owner=0 --group=0 --sort=name -cf "$source_tar" .
 
-# The zip: the programs, the README, both licences and the notice.
+# The zip: the programs, the README, the page for the console programs,
+# both licences and the notice.
 cp "$orvalen" "$stage/zip/Orvalen.exe"
 "$strip" "$stage/zip/Orvalen.exe"
 cp "$console" "$stage/zip/OrvalenMerge.exe"
 "$strip" "$stage/zip/OrvalenMerge.exe"
 cp "$ffmpeg_build/ffmpeg.exe" "$stage/zip/ffmpeg.exe"
-cp "$root/README.md" "$root/LICENSE" "$stage/zip/"
+cp "$root/README.md" "$root/docs/merging-every-night.md" "$root/LICENSE" "$stage/zip/"
 cp "$tree/COPYING.LGPLv2.1" "$stage/zip/COPYING.LGPLv2.1"
 {
   echo "ffmpeg.exe"
@@ -95,5 +96,5 @@ cp "$tree/COPYING.LGPLv2.1" "$stage/zip/COPYING.LGPLv2.1"
   echo "$version)."
 } >"$stage/zip/ffmpeg-NOTICE.txt"
 rm -f "$zip"
-(cd "$stage/zip" && cmake -E tar cf "$zip" --format=zip Orvalen.exe OrvalenMerge.exe ffmpeg.exe README.md LICENSE COPYING.LGPLv2.1 ffmpeg-NOTICE.txt)
+(cd "$stage/zip" && cmake -E tar cf "$zip" --format=zip Orvalen.exe OrvalenMerge.exe ffmpeg.exe README.md merging-every-night.md LICENSE COPYING.LGPLv2.1 ffmpeg-NOTICE.txt)
 echo "pack-release: $zip ($(stat -c %s "$zip") bytes), $source_tar ($(stat -c %s "$source_tar") bytes)"

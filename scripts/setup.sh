@@ -18,9 +18,16 @@ packages=(
   g++-aarch64-linux-gnu qemu-user-static
   # VisualOn's AAC encoder (voaacenc) for the rebuild's clips and benches.
   gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-bad
-  # qtdemux, the second demuxer that reads the time-lapses, from Python.
-  gstreamer1.0-plugins-good python3-gi gir1.2-gstreamer-1.0
+  # qtdemux, a second reader of joined videos and time-lapses beside
+  # ffmpeg, driven from the system's Python (faad, its AAC decoder, is in
+  # plugins-bad).
+  gstreamer1.0-plugins-good python3-gi python3-gst-1.0 gir1.2-gstreamer-1.0
   btrfs-progs
+  # The Debian packages of orvalen-merge: their checks (lintian), their
+  # units (systemd-analyze verify) and their manual page (man).
+  lintian systemd man-db
+  # The test file system that loses at a cut what was not made durable.
+  libfuse3-dev fuse3
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds every configuration and runs every test: the portable core natively
-# (plain and with ASan+UBSan), the Linux console program for aarch64 under
-# qemu-user, the Windows build under Wine, and the 32-bit Windows build, which
+# (plain and with ASan+UBSan), the static Linux console program for x86_64
+# and for aarch64 (under qemu-user) with their tarballs and Debian packages,
+# the Windows build under Wine, and the 32-bit Windows build, which
 # is only compiled and linked. Ends with the list of
 # skipped tests and their reasons.
 set -euo pipefail
@@ -10,7 +11,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 jobs=$(nproc)
 
-for preset in native native-asan linux-aarch64 win64 win32; do
+for preset in native native-asan linux-x86_64 linux-aarch64 win64 win32; do
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
 done
@@ -21,6 +22,7 @@ export ORVALEN_SKIP_LOG=$root/build/skipped-tests.txt
 failed=()
 ctest --preset native -j "$jobs" || failed+=(native)
 ctest --preset native-asan -j "$jobs" || failed+=(native-asan)
+ctest --preset linux-x86_64 || failed+=(linux-x86_64)
 ctest --preset linux-aarch64 || failed+=(linux-aarch64)
 
 # Wine spells Windows names in the host's locale: non-ASCII names need a

@@ -69,11 +69,24 @@ private:
     std::set<FolderId> ids_;
 };
 
+// The links a judge left out, when one was given.
+struct LinksLeftOut {
+    const LinkJudge* keep = nullptr;
+    std::vector<std::u16string>* files = nullptr;
+    std::vector<std::u16string>* folders = nullptr;
+
+    bool Keep(const std::u16string& link, std::vector<std::u16string>* leftOut) const {
+        if (keep == nullptr || !*keep || (*keep)(link)) return true;
+        leftOut->push_back(link);
+        return false;
+    }
+};
+
 // The search itself, appending to the caller's lists so that each form of
 // it keeps what it needs without copying.
 bool Search(std::vector<std::u16string>& FilesList, std::vector<UnreadFolder>& unread, const std::u16string& StartDir,
             std::u16string_view FileMask, const SearchProgress& progress, std::stop_token stop,
-            const FolderLister& lister) {
+            const FolderLister& lister, const LinksLeftOut& links) {
     // An empty folder text names no folder; with a backslash added it would
     // name the root of the current drive.
     if (StartDir.empty()) return !stop.stop_requested();
@@ -111,10 +124,13 @@ bool Search(std::vector<std::u16string>& FilesList, std::vector<UnreadFolder>& u
             if (entry.isFolder) {
                 // Skips "." and "..", and every folder whose name begins with a dot.
                 if (entry.name.empty() || entry.name.front() == u'.') return;
+                std::u16string path = Joined(folder, entry.name);
+                if (entry.isLink && !links.Keep(path, links.folders)) return;
                 // A link may lead to another volume.
-                DirList.push_back({Joined(folder, entry.name), entry.isLink, entry.isLink ? std::nullopt : volume});
+                DirList.push_back({std::move(path), entry.isLink, entry.isLink ? std::nullopt : volume});
             } else if (MatchesWildcard(entry.name, FileMask)) {
                 FilesList.push_back(Joined(folder, entry.name));
+                if (entry.isLink) links.Keep(FilesList.back(), links.files);
             }
         });
         // What was listed before a failure is searched all the same: a
@@ -129,16 +145,18 @@ bool Search(std::vector<std::u16string>& FilesList, std::vector<UnreadFolder>& u
 } // namespace
 
 SearchResult FindFiles(const std::u16string& StartDir, std::u16string_view FileMask, const SearchProgress& progress,
-                       std::stop_token stop, const FolderLister& lister) {
+                       std::stop_token stop, const FolderLister& lister, const LinkJudge& keepLink) {
     SearchResult result;
-    result.finished = Search(result.paths, result.unread, StartDir, FileMask, progress, stop, lister);
+    const LinksLeftOut links{&keepLink, &result.filesLeftOut, &result.foldersLeftOut};
+    result.finished = Search(result.paths, result.unread, StartDir, FileMask, progress, stop, lister, links);
     return result;
 }
 
 bool FindFiles(std::vector<std::u16string>& FilesList, const std::u16string& StartDir, std::u16string_view FileMask,
                const SearchProgress& progress, std::stop_token stop) {
     std::vector<UnreadFolder> unread;
-    return Search(FilesList, unread, StartDir, FileMask, progress, stop, EnumerateFolder);
+    const LinksLeftOut links;
+    return Search(FilesList, unread, StartDir, FileMask, progress, stop, EnumerateFolder, links);
 }
 
 void FindFiles(std::vector<std::u16string>& FilesList, const std::u16string& StartDir, std::u16string_view FileMask) {

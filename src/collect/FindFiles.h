@@ -33,10 +33,20 @@ using SearchProgress = std::function<void(const std::u16string& folder, std::siz
 // is given another (a test's, which fails where the test wants).
 using FolderLister = std::function<std::optional<ListingFailure>(const std::u16string& folder, const FolderEntrySink&)>;
 
+// Asked of each link the search meets, a folder or a matching file (its
+// path, as the search names its entries): false leaves it out. None, the
+// default, follows every link.
+using LinkJudge = std::function<bool(const std::u16string& link)>;
+
 struct SearchResult {
     std::vector<std::u16string> paths;
     std::vector<UnreadFolder> unread; // in the order the search came to them
-    bool finished = false;            // false when the search was stopped
+    // The links the judge left out, in the order the search came to them:
+    // files, which stay among `paths` for the caller to name with the
+    // others, and folders (without a trailing backslash), not searched.
+    std::vector<std::u16string> filesLeftOut;
+    std::vector<std::u16string> foldersLeftOut;
+    bool finished = false; // false when the search was stopped
 };
 
 // Finds every file that matches FileMask (whole name, any letter case) in
@@ -53,8 +63,12 @@ struct SearchResult {
 // stop is seen right after that, before the folder is read. A stopped search
 // gives what it found up to there and `finished` false, and the caller
 // throws that away to keep the list it had.
+//
+// `keepLink`, when given, judges every folder that is a link and every
+// matching file that is one, before the search takes it.
 SearchResult FindFiles(const std::u16string& StartDir, std::u16string_view FileMask, const SearchProgress& progress,
-                       std::stop_token stop, const FolderLister& lister = EnumerateFolder);
+                       std::stop_token stop, const FolderLister& lister = EnumerateFolder,
+                       const LinkJudge& keepLink = {});
 
 // The same search for callers that keep only the paths: appends them to
 // FilesList, and gives true when the search ended, false when `stop` was

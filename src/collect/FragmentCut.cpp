@@ -1,5 +1,6 @@
 #include "FragmentCut.h"
 
+#include "BoxWriter.h"
 #include "ClipBytes.h"
 #include "Fragments.h"
 #include "Mp4Boxes.h"
@@ -11,11 +12,6 @@ namespace orvalen {
 namespace {
 
 constexpr FourCC kVideo{'v', 'i', 'd', 'e'};
-
-void WriteBigEndian(std::string& bytes, std::uint64_t at, std::uint64_t value, int count) {
-    for (int i = count - 1; i >= 0; --i, value >>= 8)
-        bytes[static_cast<std::size_t>(at) + static_cast<std::size_t>(i)] = static_cast<char>(value & 0xFF);
-}
 
 } // namespace
 
@@ -45,7 +41,7 @@ std::optional<FragmentCutCopy> WholeSamplesCopy(std::string_view clip) {
     copy.bytes.assign(clip.substr(0, static_cast<std::size_t>(end)));
     for (const RunPlace& run : read.runs)
         if (run.countAt + 4 <= end && run.samplesInside != run.sampleCount)
-            WriteBigEndian(copy.bytes, run.countAt, run.samplesInside, 4);
+            PutBigEndian(copy.bytes, static_cast<std::size_t>(run.countAt), run.samplesInside, 4);
     // The top-level box that the end falls in, most often the torn "mdat",
     // ends there.
     for (std::uint64_t offset = 0; offset < end;) {
@@ -58,10 +54,10 @@ std::optional<FragmentCutCopy> WholeSamplesCopy(std::string_view clip) {
             if (end - offset < box.box.headerSize) {
                 copy.bytes.resize(static_cast<std::size_t>(offset));
             } else if (box.box.headerSize == 16) {
-                WriteBigEndian(copy.bytes, offset + 8, end - offset, 8);
+                PutBigEndian(copy.bytes, static_cast<std::size_t>(offset) + 8, end - offset, 8);
             } else if (ReadBigEndian(reinterpret_cast<const unsigned char*>(clip.data()) + offset, 4) != 0) {
                 // A box of size 0 runs to the end of the copy as it is.
-                WriteBigEndian(copy.bytes, offset, end - offset, 4);
+                PutBigEndian(copy.bytes, static_cast<std::size_t>(offset), end - offset, 4);
             }
             break;
         }

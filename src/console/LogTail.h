@@ -15,6 +15,14 @@ std::u16string LastLineIn(std::string_view tail);
 // has none or cannot be read.
 std::u16string LastLineOf(const std::u16string& path);
 
+// Why ffmpeg failed, from the end of its log: the system's words for a full
+// drive ("No space left on device", as the C library words ENOSPC for
+// ffmpeg and this program alike) when a line there holds them, since ffmpeg
+// follows a write that failed with lines that say less ("Conversion
+// failed!", "Last message repeated 1 times"); otherwise the last line.
+std::u16string FailureIn(std::string_view tail);
+std::u16string FailureOf(const std::u16string& path);
+
 // Copies the file `from` to `to`, replacing a file of that name; false when
 // it cannot. The copy reads `from` also while another process (a program
 // that has just ended, whose handles the system may not have closed yet)

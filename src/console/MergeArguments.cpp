@@ -75,6 +75,10 @@ ParsedArguments ParseMergeArguments(std::span<const std::u16string> arguments) {
             options.help = true;
             continue;
         }
+        if (argument == u"--version") {
+            options.version = true;
+            continue;
+        }
         if (argument == u"--dry-run") {
             options.dryRun = true;
             continue;
@@ -145,7 +149,7 @@ ParsedArguments ParseMergeArguments(std::span<const std::u16string> arguments) {
             options.settle = *settle;
         }
     }
-    if (options.help) return {std::move(options), {}};
+    if (options.help || options.version) return {std::move(options), {}};
     if (folders == 0) return Wrong(u"the source folder and the target folder are missing");
     if (folders == 1) return Wrong(u"the target folder is missing");
     return {std::move(options), {}};
@@ -163,7 +167,8 @@ std::u16string MergeHelpText(std::u16string_view program, std::u16string_view ve
               : u"planned, 2 a wrong argument, 3 another merge into TARGET is running, 130 stopped\n"
                 u"with Ctrl+C.\n";
     return name + u" " + std::u16string(version) +
-           u" - joins a camera's one-minute clips into long videos with ffmpeg, without a window.\n"
+           u" - joins a camera's one-minute clips into long videos, without a window:\n"
+           u"by itself where it can, with ffmpeg where it cannot (--join).\n"
            u"\n"
            u"Usage: " +
            name +
@@ -197,6 +202,7 @@ std::u16string MergeHelpText(std::u16string_view program, std::u16string_view ve
            u"                       fails makes the exit status 1\n"
            u"  --dry-run            print what would be done and write nothing\n"
            u"  --help               this text\n"
+           u"  --version            the program's name and version\n"
            u"\n"
            u"A video whose name is in TARGET already is skipped, so running again does no harm.\n"
            u"Each video is written under a name ending in .joining.mp4 and gets its own name\n"

@@ -40,6 +40,7 @@ struct MergeOptions {
     std::uint32_t timelapse = 0;
     bool dryRun = false;
     bool help = false; // --help: the help text and nothing else
+    bool version = false; // --version: the name and version and nothing else
 };
 
 // The options, or the one line that says which argument is wrong.

@@ -30,6 +30,10 @@ int MergeMain(std::span<const std::u16string> arguments, const MergeProgram& pro
         PrintText(MergeHelpText(program.name, VersionText(), program.host));
         return kExitDone;
     }
+    if (parsed.options->version) {
+        PrintText(std::u16string(program.name) + u" " + VersionText() + u"\n");
+        return kExitDone;
+    }
     std::optional<MergeMachine> machine;
     try {
         machine = program.machine();
@@ -38,10 +42,11 @@ int MergeMain(std::span<const std::u16string> arguments, const MergeProgram& pro
         return kExitFailed;
     }
     // Only a POSIX host can find none: Windows' is the one beside the
-    // program, whose absence the Run's checks name. A Run that joins what
-    // it can itself may want none; its checks say so when it does.
+    // program, whose absence the Run's checks name. Said before anything
+    // else when the Run wants ffmpeg before it reads a clip; else the
+    // prepared Run says whether it wants one.
     if (parsed.options->ffmpeg.empty() && machine->defaultFfmpeg.empty() &&
-        parsed.options->join == JoinWay::Ffmpeg) {
+        FfmpegWantedFirst(MergeReaders(*parsed.options))) {
         PrintLine(kNoFfmpegOnPathText);
         return kExitWrongArgument;
     }

@@ -2,10 +2,14 @@
 
 #include "AbsolutePath.h"
 #include "ClipCheck.h"
+#include "ClipRebuild.h"
 #include "ConsoleHost.h"
 #include "DirectoryEnumeration.h"
+#include "DiskSync.h"
 #include "ErrorTexts.h"
+#include "FileBytes.h"
 #include "FfmpegProcess.h"
+#include "JoinPlan.h"
 #include "JoinVideo.h"
 #include "LogTail.h"
 #include "MergeTexts.h"
@@ -13,6 +17,7 @@
 #include "PathSeparators.h"
 #include "PreparedRun.h"
 #include "RunFolder.h"
+#include "TableCounts.h"
 #include "TargetLock.h"
 #include "TimelapseStep.h"
 #include "VideoDecisions.h"
@@ -21,6 +26,7 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -56,14 +62,25 @@ public:
         items_ = items;
     }
 
-    // False when the stop was asked: the partial video is gone.
-    bool Join(const PlannedList& list, const PreparedVideo& video, std::stop_token stop) {
+    // As the video was prepared: by the program itself from its clips at
+    // `ownPaths`, or by ffmpeg. False when the stop was asked: the partial
+    // video is gone.
+    bool Join(const PlannedList& list, const PreparedVideo& video, const std::vector<std::u16string>& ownPaths,
+              std::stop_token stop) {
         const std::u16string joining = JoiningPath(list.video);
         // Left by an earlier run whose join fell short; ffmpeg would ask
         // before it replaced it.
         RemoveFile(joining);
+        const OwnJoinPlan* own = std::get_if<OwnJoinPlan>(&video.join);
+        if (own != nullptr) {
+            // Only a dry run, which joins nothing, prepares one without them.
+            if (!own->clips) throw std::logic_error("a video to be joined was prepared without its clips' tables");
+            // Counted from the tables the video is written from, which its
+            // write reads each clip against: no clip is read once more.
+            const ClipsHeld held = moves_ != nullptr ? CountPlanned(list, *own) : ClipsHeld{};
+            return JoinOwn(list, video, *own, ownPaths, joining, held, stop);
+        }
         const ClipsHeld held = moves_ != nullptr ? moves_->CountClips(list, items_, FolderOf(logPath_)) : ClipsHeld{};
-        if (own_) return JoinOwn(list, video, *own_, joining, held, stop);
         std::vector<std::u16string> arguments = list.arguments;
         arguments.push_back(joining);
         const auto start = std::chrono::steady_clock::now();
@@ -76,7 +93,7 @@ public:
         if (!exit.started) return Fail(FailedText(StartErrorText(exit.startError)));
         if (exit.status != 0) {
             RemoveFile(joining);
-            return FailWithLog(list, FfmpegFailedText(LastLineOf(logPath_), exit.status));
+            return FailWithLog(list, FfmpegFailedText(FailureOf(logPath_), exit.status));
         }
         // ffmpeg exits with 0 also when it could not open a clip of its
         // list, having joined only the clips before it: the video's own
@@ -84,23 +101,34 @@ public:
         return Finish(list, video, joining, held, start, true);
     }
 
-    // The next video is joined by the program itself, from these clips'
-    // tables; none sends it to ffmpeg.
-    void JoinOwnNext(std::optional<OwnJoin> own) { own_ = std::move(own); }
-
 private:
-    bool JoinOwn(const PlannedList& list, const PreparedVideo& video, const OwnJoin& own, const std::u16string& joining,
-                 const ClipsHeld& held, std::stop_token stop) {
+    // What the list's merged clips hold, from the tables they were planned
+    // by, in the same order.
+    ClipsHeld CountPlanned(const PlannedList& list, const OwnJoinPlan& own) const {
+        ClipsHeld held;
+        std::size_t c = 0;
+        for (std::size_t i = list.first; i < list.end; ++i) {
+            if (items_[i].leftOut) continue;
+            AddClip(held, std::u16string(items_[i].path), MediaCountsOf((*own.clips)[c++]));
+        }
+        return held;
+    }
+
+    // A clip that is no longer as the Run read it fails the video: the Run
+    // decided that no ffmpeg joins it, and there may be none.
+    bool JoinOwn(const PlannedList& list, const PreparedVideo& video, const OwnJoinPlan& own,
+                 const std::vector<std::u16string>& paths, const std::u16string& joining, const ClipsHeld& held,
+                 std::stop_token stop) {
         const auto start = std::chrono::steady_clock::now();
         try {
-            if (!WriteOwnJoin(own, joining, stop)) {
+            if (!WriteOwnJoin(paths, *own.clips, joining, stop)) {
                 RemoveFile(joining);
                 PrintLine(u"stopped");
                 return false;
             }
         } catch (const AppError& error) {
             RemoveFile(joining);
-            return Fail(FailedText(ErrorText(error)));
+            return Fail(FailedText(OwnJoinErrorText(error)));
         }
         return Finish(list, video, joining, held, start, false);
     }
@@ -126,9 +154,24 @@ private:
                 return ffmpegLog ? FailWithLog(list, text) : Fail(text);
             }
         }
+        // ffmpeg's video on the disk before it gets its name (the own join
+        // wrote its own there as it finished it), and the name after.
+        try {
+            if (ffmpegLog) SyncFileToDisk(joining);
+        } catch (const AppError& error) {
+            RemoveFile(joining);
+            return Fail(FailedText(ErrorText(error)));
+        }
         if (!RenameFile(joining, list.video)) {
             RemoveFile(joining);
             return Fail(FailedText(u"cannot rename " + joining));
+        }
+        // A name the disk may not keep: no clip moves for it, and the
+        // video, whole in the system's cache, stays for the next night.
+        try {
+            SyncFolderToDisk(FolderOf(list.video));
+        } catch (const AppError& error) {
+            return Fail(FailedText(ErrorText(error)));
         }
         ++counts_.made;
         const std::u16string madeText = MadeText(std::chrono::steady_clock::now() - start);
@@ -143,7 +186,9 @@ private:
     }
 
     bool FailWithLog(const PlannedList& list, const std::u16string& text) {
-        CopyFileReplacing(logPath_, FailureLogPath(list.video));
+        // On a drive that filled, the copy breaks off: a log cut short
+        // beside the video would tell less than the line printed.
+        if (!CopyFileReplacing(logPath_, FailureLogPath(list.video))) RemoveFile(FailureLogPath(list.video));
         return Fail(text);
     }
 
@@ -152,7 +197,6 @@ private:
     MergeCounts& counts_;
     MergedMoves* moves_ = nullptr;
     std::span<const PlanItem> items_;
-    std::optional<OwnJoin> own_;
 };
 
 // The videos of a prepared Run, one after the other, each with its line: a
@@ -210,8 +254,9 @@ public:
                               (moves_ != nullptr ? moves_->ToBeMoved(merge.lists[v], items_) : u""));
                     break;
                 }
-                join->JoinOwnNext(video.ownJoin ? OwnJoinOf(merge.lists[v]) : std::nullopt);
-                if (!join->Join(merge.lists[v], video, stop)) return Stopped{};
+                if (!join->Join(merge.lists[v], video, video.OwnJoined() ? OwnJoinPaths(merge.lists[v]) : NoPaths(),
+                                stop))
+                    return Stopped{};
                 break;
             }
             if (stop.stop_requested()) return Stopped{};
@@ -233,18 +278,19 @@ private:
         return verdict.Verified() ? moves_->Move(list, items_) : u", " + KeptText(verdict);
     }
 
-    // The list's clips, as the program itself can join them: the clips it
-    // names (a rebuilt clip's copy in the run folder), none cut short.
-    std::optional<OwnJoin> OwnJoinOf(const PlannedList& list) const {
+    // Where the list's merged clips are read now, in the order of the
+    // tables the video was planned by.
+    std::vector<std::u16string> OwnJoinPaths(const PlannedList& list) const {
         std::vector<std::u16string> paths;
         for (std::size_t i = list.first; i < list.end; ++i) {
-            const PlanItem& item = items_[i];
-            if (item.leftOut) continue;
-            if (item.cutShort) return std::nullopt;
-            paths.push_back(item.listedAs.empty() ? std::u16string(item.path)
-                                                  : runFolder_ + u"\\" + std::u16string(item.listedAs));
+            if (!items_[i].leftOut) paths.push_back(JoinedClipPath(items_[i], runFolder_));
         }
-        return PrepareOwnJoin(std::move(paths));
+        return paths;
+    }
+
+    static const std::vector<std::u16string>& NoPaths() {
+        static const std::vector<std::u16string> none;
+        return none;
     }
 
     const MergeOptions& options_;
@@ -257,12 +303,42 @@ private:
     TimelapseStep timelapse_;
 };
 
-// A video the program can join itself, and what it adds to the target's
-// drive where that drive shares the clips' blocks.
-std::optional<OwnJoinOffer> OfferOwnJoin(const std::vector<std::u16string>& clips, const std::u16string& target) {
-    const std::optional<OwnJoin> own = PrepareOwnJoin(clips);
-    if (!own) return std::nullopt;
-    return OwnJoinOffer{SharedJoinSize(*own, target)};
+// The tables of a clip as its video is joined: the card's clip as it is,
+// a rebuilt clip as its rebuild will write it (read from the bytes made in
+// memory, the cut clip read again), its entries per sample shed.
+std::optional<ClipTables> JoinTablesOf(const OwnJoinClip& clip) {
+    std::optional<ClipTables> tables;
+    if (clip.rebuild == nullptr) {
+        tables = ReadClipTables(std::u16string(clip.path));
+    } else if (const std::optional<std::string> cut = ReadFileBytes(clip.rebuild->cutPath)) {
+        // Shorter than its plan found it, it is not the clip it was; its
+        // rebuild fails when the Run is carried out.
+        if (cut->size() >= clip.rebuild->plan.recovery.dataEnd)
+            tables = ClipTablesOfFile(RebuiltClipBytes(clip.rebuild->plan, *cut));
+    }
+    if (tables) ShedSampleEntries(*tables);
+    return tables;
+}
+
+// A video the program can join itself, planned, and what it adds to the
+// target's drive where that drive shares the clips' blocks. A dry run,
+// which writes nothing, keeps only the decision.
+std::optional<OwnJoinOffer> OfferOwnJoin(std::span<const OwnJoinClip> clips, const std::u16string& target,
+                                         bool keepTables) {
+    OwnJoin own;
+    // Held until the video is written: no room for more clips than it has.
+    own.paths.reserve(clips.size());
+    own.clips.reserve(clips.size());
+    for (const OwnJoinClip& clip : clips) {
+        std::optional<ClipTables> tables = JoinTablesOf(clip);
+        if (!tables) return std::nullopt;
+        own.paths.emplace_back(clip.path);
+        own.clips.push_back(std::move(*tables));
+    }
+    if (!PlanJoin(own.clips, 0)) return std::nullopt;
+    OwnJoinOffer offer{SharedJoinSize(own, target), {}};
+    if (keepTables) offer.plan.clips = std::make_shared<const std::vector<ClipTables>>(std::move(own.clips));
+    return offer;
 }
 
 // The time-lapses of the videos in the target that this Run did not
@@ -290,11 +366,13 @@ bool MakeOtherTimelapses(const MergeOptions& options, const PreparedRun& run, Me
 int Merge(const MergeOptions& options, const MergeMachine& machine, std::stop_token stop) {
     const std::u16string ffmpeg = options.ffmpeg.empty() ? AbsolutePath(machine.defaultFfmpeg) : options.ffmpeg;
     if (!IsFolder(options.source)) return Refuse(u"The source folder \"" + options.source + u"\" does not exist.");
-    // Before the search, which may take long: the Run's own checks, which
-    // it makes again when it is prepared. Whether ffmpeg is wanted, when
-    // the program joins what it can itself, only the prepared videos tell.
-    if (std::optional<RunRefusal> refusal = options.join == JoinWay::Own ? RefuseTarget(options.target)
-                                                                         : RefuseCommands(ffmpeg, options.target))
+    const RunReaders readers = MergeReaders(options);
+    const RunRequest request{options.gmt,     options.longest,         ffmpeg,
+                             options.leftOut, options.target,          machine.tmp_dir,
+                             machine.now,     machine.consoleCodePage, machine.dateTimeSeparators};
+    // Before the search, which may take long: the Run's own first checks,
+    // which it makes again when it is prepared.
+    if (std::optional<RunRefusal> refusal = RefuseBeforeClips(request, readers))
         return Refuse(*refusal, machine.ffmpegName);
     // Held to the end, before anything in the target is looked at: a
     // partial video there is another run's while that run holds the lock.
@@ -315,21 +393,22 @@ int Merge(const MergeOptions& options, const MergeMachine& machine, std::stop_to
         if (!options.dryRun) moves->FinishStoppedMoves();
     }
 
+    // Unattended, over a folder that others may write: a link planted
+    // there must not bring in what lies outside it.
     OrStopped<FoundClips> search = SearchClips(
-        options.source, [](const std::u16string&, std::size_t) {}, stop);
+        options.source, [](const std::u16string&, std::size_t) {}, stop, SearchLinks::Inside);
     if (WasStopped(search)) return kExitStopped;
     FoundClips& found = std::get<FoundClips>(search);
     for (const UnreadFolder& unread : found.unread)
         PrintLine(u"could not read the folder " + unread.path);
+    for (const std::u16string& folder : found.foldersOut)
+        PrintLine(LeftOutLine(folder, ClipCondition::LinkOutOfFolder));
     if (found.clips.empty()) {
         PrintLine(u"No clips in \"" + options.source + u"\".");
         return found.unread.empty() ? kExitDone : kExitFailed;
     }
     auto clips = std::make_shared<const std::vector<CollectedClip>>(std::move(found.clips));
 
-    const RunRequest request{options.gmt,     options.longest,         ffmpeg,
-                             options.leftOut, options.target,          machine.tmp_dir,
-                             machine.now,     machine.consoleCodePage, machine.dateTimeSeparators};
     // Which videos are joined now: a video made already is skipped, a
     // camera's last video that may still be recording waits.
     const VideoChooser choose = [&](const MergePlan& plan, std::span<const PlanItem> items,
@@ -338,8 +417,6 @@ int Merge(const MergeOptions& options, const MergeMachine& machine, std::stop_to
             plan, items, [](const std::u16string& path) { return IsFile(path); },
             [&](std::size_t item) { return FileAge(std::u16string(items[item].path)); }, options.settle);
     };
-    RunReaders readers;
-    if (options.join == JoinWay::Own) readers.ownJoin = OfferOwnJoin;
     RunPreparation prepared = PrepareRun(request, clips, readers, choose, {}, stop);
     if (const RunRefusal* refusal = std::get_if<RunRefusal>(&prepared)) return Refuse(*refusal, machine.ffmpegName);
     if (WasStopped(prepared)) return kExitStopped;
@@ -377,6 +454,16 @@ MergeOptions WithAbsolutePaths(MergeOptions options) {
 }
 
 } // namespace
+
+RunReaders MergeReaders(const MergeOptions& options) {
+    RunReaders readers;
+    if (options.join == JoinWay::Own) {
+        readers.ownJoin = [dryRun = options.dryRun](std::span<const OwnJoinClip> clips, const std::u16string& target) {
+            return OfferOwnJoin(clips, target, !dryRun);
+        };
+    }
+    return readers;
+}
 
 int RunMerge(const MergeOptions& options, const MergeMachine& machine, std::stop_token stop) {
     try {

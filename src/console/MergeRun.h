@@ -6,6 +6,7 @@
 #include "DateTimeSeparators.h"
 #include "MergeArguments.h"
 #include "MergeText.h"
+#include "PreparedRun.h"
 #include "RunFolderSystem.h"
 
 #include <stop_token>
@@ -23,6 +24,11 @@ struct MergeMachine {
     std::u16string_view ffmpegName = u"ffmpeg.exe"; // as the lines name the program
     ListPathForm listPaths = ListPathForm::Windows; // how the ffmpeg run reads its lists
 };
+
+// What the Run of `options` reads besides the clips' folders: with
+// --join own, the program's own join of what it can, planned when the Run
+// is prepared (whose tables a dry run does not keep).
+RunReaders MergeReaders(const MergeOptions& options);
 
 // Runs the merge that `options` ask for, printing as it goes (PrintText),
 // and gives the exit status (MergeTexts.h). A stop (Ctrl+C) ends ffmpeg,

@@ -3,6 +3,7 @@
 #include "ErrorTexts.h"
 #include "ListedLines.h"
 #include "RunStatements.h"
+#include "SystemCodeText.h"
 #include "Utf.h"
 
 #include <algorithm>
@@ -97,6 +98,11 @@ std::u16string ShortText(std::chrono::duration<double> joined, std::chrono::dura
 }
 
 std::u16string FailedText(std::u16string_view what) { return u"failed: " + std::u16string(what); }
+
+std::u16string OwnJoinErrorText(const AppError& error) {
+    if (error.Kind() == ErrorKind::WriteFailed && error.Code() != 0) return SystemCodeText(error.Code());
+    return ErrorText(error);
+}
 
 std::u16string RebuiltLine(const RebuiltCutClip& clip) {
     return u"rebuilt after a power cut: " + clip.path + (clip.soundSilent ? u" (" + SoundSilentText(clip) + u")" : u"");

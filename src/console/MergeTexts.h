@@ -1,6 +1,7 @@
 #pragma once
 // What the console program prints: one line per video as it goes, the
 // clips left out, and a summary; and its exit status.
+#include "AppError.h"
 #include "ClipCheck.h"
 #include "KeyFramePictures.h"
 #include "RunChecks.h"
@@ -51,6 +52,11 @@ inline constexpr std::u16string_view kTimelapseDryRunText = u"time-lapse to be m
 std::u16string TimelapseNotMadeText(TimelapseRefusal refusal);
 // "time-lapse failed: it needs 1.9 GB, the drive has 1.2 GB free"
 std::u16string TimelapseNoSpaceText(std::uint64_t needed, std::uint64_t free);
+// What the program's own join says when it fails: the system's words for a
+// write that failed ("No space left on device", where another program
+// filled the drive after the free space was counted), which the window's
+// "Stream write error" leaves out; any other error as ErrorText words it.
+std::u16string OwnJoinErrorText(const AppError& error);
 
 // "rebuilt after a power cut: {path}", and " ({SoundSilentText})" when its
 // sound is silent.

@@ -2,10 +2,12 @@
 
 #include "AppError.h"
 #include "ConsoleHost.h"
+#include "DiskSync.h"
 #include "FileBytes.h"
 #include "MoveHost.h"
 #include "MovePaths.h"
 #include "PathSeparators.h"
+#include "RunFolder.h"
 #include "RunFolderSystem.h"
 #include "TextFile.h"
 
@@ -27,6 +29,31 @@ std::u16string FileName(const std::u16string& path) {
     return slash == std::u16string::npos ? path : path.substr(slash + 1);
 }
 
+// The name of `folder` on the disk: the folders above it synced, up to
+// `top`, which was there before.
+bool SyncFoldersAbove(const std::u16string& folder, const std::u16string& top) {
+    try {
+        for (std::u16string at = FolderOf(folder); at.size() >= top.size(); at = FolderOf(at)) {
+            SyncFolderToDisk(at);
+            if (at.size() == top.size()) break;
+        }
+        return true;
+    } catch (const AppError&) {
+        return false;
+    }
+}
+
+// A move that the disk does not keep leaves its clip where it was (a
+// rename is whole), and a later night moves it again: nothing to undo.
+bool SyncFolderIfCan(const std::u16string& folder) {
+    try {
+        SyncFolderToDisk(folder);
+        return true;
+    } catch (const AppError&) {
+        return false;
+    }
+}
+
 } // namespace
 
 MoveRefusal RefuseMoveFolder(const std::u16string& source, const std::u16string& dir, bool probe) {
@@ -44,23 +71,44 @@ MergedMoves::MergedMoves(const std::u16string& source, const std::u16string& dir
 
 void MergedMoves::CarryOut(const MoveNote& note, std::size_t& moved, std::size_t& kept) const {
     std::vector<std::u16string> hourFolders;
+    std::vector<std::u16string> readyFolders;
+    // Every folder whose names changed, written to the disk at the end.
+    std::vector<std::u16string> changed;
+    const auto add = [](std::vector<std::u16string>& folders, const std::u16string& folder) {
+        if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(folder);
+    };
     for (const MoveNote::Move& move : note.moves) {
         // Moved already by the run that wrote the note, or gone.
         if (!IsFile(move.from)) continue;
-        if (MakeFolders(FolderOf(move.to)) && RenameFile(move.from, move.to)) {
+        const std::u16string to = FolderOf(move.to);
+        bool ready = std::find(readyFolders.begin(), readyFolders.end(), to) != readyFolders.end();
+        if (!ready && MakeFolders(to)) {
+            // A folder just made is reachable on the disk before a clip
+            // is renamed into it: else a cut could keep the clip's move
+            // and lose the folder that holds it.
+            ready = SyncFoldersAbove(to, dir_);
+            if (ready) add(readyFolders, to);
+        }
+        if (ready && RenameFile(move.from, move.to)) {
             ++moved;
             const std::u16string folder = FolderOf(move.from);
-            if (std::find(hourFolders.begin(), hourFolders.end(), folder) == hourFolders.end())
-                hourFolders.push_back(folder);
+            add(hourFolders, folder);
+            add(changed, folder);
+            add(changed, to);
         } else {
             // Its name is taken in DIR: it stays, and so does the other.
             ++kept;
         }
     }
+    bool synced = true;
+    for (const std::u16string& folder : changed)
+        synced = SyncFolderIfCan(folder) && synced;
     // Only the folders left empty go; a folder the camera writes on in
-    // stays.
+    // stays. A folder whose moves out the disk may not keep stays too: its
+    // removal, written first, would take the clips it still holds there.
+    if (!synced) return;
     for (const std::u16string& folder : hourFolders)
-        RemoveEmptyFolder(folder);
+        if (RemoveEmptyFolder(folder)) SyncFolderIfCan(FolderOf(folder));
 }
 
 void MergedMoves::FinishStoppedMoves() {
@@ -85,9 +133,7 @@ ClipsHeld MergedMoves::CountClips(const PlannedList& list, std::span<const PlanI
     for (std::size_t i = list.first; i < list.end; ++i) {
         const PlanItem& item = items[i];
         if (item.leftOut) continue;
-        const std::u16string path =
-            item.listedAs.empty() ? std::u16string(item.path) : runFolder + u"\\" + std::u16string(item.listedAs);
-        AddClip(held, std::u16string(item.path), ReadFileMediaCounts(path));
+        AddClip(held, std::u16string(item.path), ReadFileMediaCounts(JoinedClipPath(item, runFolder)));
     }
     return held;
 }
@@ -107,14 +153,24 @@ std::u16string MergedMoves::Move(const PlannedList& list, std::span<const PlanIt
         note.moves.push_back({clip, MovedClipPath(source_, dir_, clip)});
     }
     // Written whole under another name, then given its own: a note that is
-    // there is a whole one.
+    // there is a whole one. The video (made by an earlier night, perhaps
+    // never written to the disk) and the note are on the disk before the
+    // first clip moves; the target's names, the video's among them, too.
     const std::u16string writing = note_ + u".new";
     RemoveFile(writing);
     bool written = false;
     try {
+        SyncFileToDisk(list.video);
         SaveFileBytes(writing, MoveNoteBytes(note));
-        written = RenameFile(writing, note_);
+        SyncFileToDisk(writing);
+        if (RenameFile(writing, note_)) {
+            written = true;
+            SyncFolderToDisk(FolderOf(note_));
+        }
     } catch (const AppError&) {
+        // A note the disk may not keep moves nothing, now or later.
+        if (written) RemoveFile(note_);
+        written = false;
     }
     if (!written) {
         RemoveFile(writing);

@@ -17,10 +17,18 @@ void AddClip(ClipsHeld& held, const std::u16string& path, const MediaCounts& cli
         if (held.unreadClip.empty()) held.unreadClip = path;
         return;
     }
-    if (const TrackCounts* video = clip.Track(kVideoHandler)) held.pictures += video->keptSamples;
+    held.lastPictures = {};
+    held.lastSound = {};
+    if (const TrackCounts* video = clip.Track(kVideoHandler)) {
+        held.pictures += video->keptSamples;
+        if (video->timeScale != 0)
+            held.lastPictures = std::chrono::duration<double>(static_cast<double>(video->keptTicks) / video->timeScale);
+        held.pictureTime += held.lastPictures;
+    }
     if (const TrackCounts* sound = clip.Track(kSoundHandler)) {
         held.sound += sound->Held();
         held.someSound = true;
+        held.lastSound = sound->HeldPlayed();
     }
 }
 
@@ -57,8 +65,12 @@ VideoVerdict VerifyVideo(const MediaCounts& video, const ClipsHeld& clips) {
                      sound != nullptr ? sound->LongestSample() : std::chrono::duration<double>{});
         // The sums of many clips' seconds round; a microsecond is no frame.
         constexpr double kRounding = 1e-6;
-        if (sound == nullptr || std::abs((verdict.videoSound - clips.sound).count()) > frame.count() + kRounding)
-            verdict.fault = VerifyFault::Sound;
+        const std::chrono::duration<double> inStep =
+            clips.pictureTime - clips.lastPictures + std::min(clips.lastSound, clips.lastPictures);
+        const auto near = [&](std::chrono::duration<double> expected) {
+            return std::abs((verdict.videoSound - expected).count()) <= frame.count() + kRounding;
+        };
+        if (sound == nullptr || (!near(clips.sound) && !near(inStep))) verdict.fault = VerifyFault::Sound;
     }
     return verdict;
 }

@@ -1,8 +1,13 @@
 #pragma once
 // Whether a video holds every clip that went into it, read from the
 // video's own index and the clips' own: the same number of pictures (a
-// clip cut short or rebuilt counting what it gives) and sound as long as
-// theirs within one frame. Only then may its clips leave their folder.
+// clip cut short or rebuilt counting what it gives) and sound, within one
+// frame, as long as theirs (a join that copies every frame, as ffmpeg's)
+// or as long as a join that keeps it in step with the pictures makes it
+// (the program's own: each clip but the last gives its pictures' length
+// of sound, frames dropped where its sound runs on and silence put in
+// where it ends early, and the last its own sound up to its pictures'
+// end). Only then may its clips leave their folder.
 #include "MediaCounts.h"
 
 #include <chrono>
@@ -16,6 +21,11 @@ struct ClipsHeld {
     std::uint64_t pictures = 0;
     std::chrono::duration<double> sound{};
     bool someSound = false;
+    // How long the pictures last, and the last clip's pictures and the
+    // sound it plays.
+    std::chrono::duration<double> pictureTime{};
+    std::chrono::duration<double> lastPictures{};
+    std::chrono::duration<double> lastSound{};
     // The first clip whose index could not be read: nothing can be said.
     std::u16string unreadClip;
 };

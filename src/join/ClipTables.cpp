@@ -1,6 +1,7 @@
 #include "ClipTables.h"
 
 #include "MemoryBoxes.h"
+#include "StreamFormatReader.h"
 
 #include <algorithm>
 #include <limits>
@@ -14,10 +15,6 @@ constexpr std::string_view kSound = "soun";
 bool KnownCodec(std::string_view handler, std::string_view codec) {
     if (handler == kVideo) return codec == "avc1" || codec == "avc3" || codec == "hvc1" || codec == "hev1";
     return handler == kSound && codec == "mp4a";
-}
-
-std::uint32_t Field32(std::string_view bytes, std::size_t offset) {
-    return static_cast<std::uint32_t>(Field(bytes, offset, 4).value_or(0));
 }
 
 // The time scale, which both versions of "mvhd" and "mdhd" keep after
@@ -48,34 +45,19 @@ bool ReadEdit(std::string_view track, TrackTables& tables) {
 bool ReadSync(std::string_view sampleTable, TrackTables& tables) {
     const auto sync = Child(sampleTable, "stss");
     if (!sync) return true;
-    const auto count = Field(sync->content, 4, 4);
-    if (!count || (sync->content.size() - 8) / 4 < *count) return false;
     tables.allSync = false;
-    tables.syncSamples.reserve(*count);
-    for (std::uint64_t i = 0; i < *count; ++i) {
-        const std::uint32_t sample = Field32(sync->content, 8 + 4 * i);
-        if (sample == 0 || sample > tables.samples.sampleCount) return false;
-        tables.syncSamples.push_back(sample);
-    }
-    return true;
+    return ReadSyncSamples(*sync, tables.samples.sampleCount, tables.syncSamples) == ClipCondition::Intact;
 }
 
 bool ReadCompositions(std::string_view sampleTable, TrackTables& tables) {
     const auto offsets = Child(sampleTable, "ctts");
     if (!offsets) return true;
-    const auto version = Field(offsets->content, 0, 1);
-    const auto count = Field(offsets->content, 4, 4);
-    if (!version || *version > 1 || !count || (offsets->content.size() - 8) / 8 < *count) return false;
-    tables.compositionVersion = static_cast<std::uint8_t>(*version);
-    std::uint64_t samples = 0;
-    tables.compositions.reserve(*count);
-    for (std::uint64_t i = 0; i < *count; ++i) {
-        const CompositionRun run{Field32(offsets->content, 8 + 8 * i), Field32(offsets->content, 12 + 8 * i)};
-        samples += run.count;
-        tables.compositions.push_back(run);
-    }
+    CompositionOffsets read;
+    if (ReadCompositionRuns(*offsets, tables.samples.sampleCount, read) != ClipCondition::Intact) return false;
+    tables.compositionVersion = read.version;
+    tables.compositions = std::move(read.runs);
     tables.compositionCount = tables.compositions.size();
-    return samples == tables.samples.sampleCount;
+    return true;
 }
 
 // The tables agree: as many samples timed as sized as held by the chunks,
@@ -88,17 +70,15 @@ bool CheckSamples(TrackTables& tables, std::uint64_t fileSize, std::uint64_t& st
         timed += run.count;
         tables.mediaDuration += std::uint64_t{run.count} * run.delta;
     }
-    if (timed != samples.sampleCount || samples.chunkRuns.empty() || samples.chunkRuns.front().firstChunk != 1)
+    if (timed != samples.sampleCount) return false;
+    if (CheckChunkRuns(samples.chunkRuns, samples.chunkOffsets.size(), samples.sampleCount) != ClipCondition::Intact)
         return false;
+    // A join needs chunks to copy.
+    if (samples.chunkOffsets.empty()) return false;
+    ChunkSampleCounts perChunk(samples.chunkRuns);
     std::uint64_t sample = 0;
-    std::size_t run = 0;
     for (std::uint64_t chunk = 1; chunk <= samples.chunkOffsets.size(); ++chunk) {
-        while (run + 1 < samples.chunkRuns.size() && samples.chunkRuns[run + 1].firstChunk <= chunk) {
-            ++run;
-            if (samples.chunkRuns[run].firstChunk <= samples.chunkRuns[run - 1].firstChunk) return false;
-        }
-        const std::uint64_t count = samples.chunkRuns[run].samplesPerChunk;
-        if (count == 0 || count > samples.sampleCount - sample) return false;
+        const std::uint64_t count = perChunk.Next();
         std::uint64_t bytes = 0;
         if (samples.sampleSize != 0) {
             bytes = count * samples.sampleSize;
@@ -112,9 +92,7 @@ bool CheckSamples(TrackTables& tables, std::uint64_t fileSize, std::uint64_t& st
         end = std::max(end, offset + bytes);
         sample += count;
     }
-    // Runs that name chunks past the last are not what a writer leaves.
-    if (run + 1 != samples.chunkRuns.size()) return false;
-    return sample == samples.sampleCount;
+    return true;
 }
 
 std::optional<TrackTables> ReadTrack(std::string_view movie, const MemoryBox& track, std::uint64_t fileSize,
@@ -126,18 +104,20 @@ std::optional<TrackTables> ReadTrack(std::string_view movie, const MemoryBox& tr
     const auto mediaHeader = Child(media->content, "mdhd");
     const auto handler = Child(media->content, "hdlr");
     const auto info = Child(media->content, "minf");
-    if (!mediaHeader || !handler || !info || handler->content.size() < 12) return std::nullopt;
-    const std::string_view handlerType = handler->content.substr(8, 4);
+    if (!mediaHeader || !handler || !info) return std::nullopt;
+    const std::optional<FourCC> handlerRead = ReadHandlerType(*handler);
+    if (!handlerRead) return std::nullopt;
+    tables.handler = *handlerRead;
+    const std::string_view handlerType(tables.handler.data(), tables.handler.size());
     if (handlerType != kVideo && handlerType != kSound) return std::nullopt;
-    std::copy(handlerType.begin(), handlerType.end(), tables.handler.begin());
     const auto infoHeader = Child(info->content, handlerType == kVideo ? "vmhd" : "smhd");
     const auto dataInfo = Child(info->content, "dinf");
     const auto sampleTable = Child(info->content, "stbl");
     if (!infoHeader || !dataInfo || !sampleTable) return std::nullopt;
     const auto descriptions = Child(sampleTable->content, "stsd");
-    if (!descriptions || Field(descriptions->content, 4, 4) != 1 || descriptions->content.size() < 16)
-        return std::nullopt;
-    if (!KnownCodec(handlerType, descriptions->content.substr(12, 4))) return std::nullopt;
+    if (!descriptions) return std::nullopt;
+    const std::optional<SampleDescriptions> entries = ReadSampleDescriptions(*descriptions);
+    if (!entries || entries->count != 1 || !KnownCodec(handlerType, entries->first.type)) return std::nullopt;
     const auto scale = TimeScaleOf(*mediaHeader);
     if (!scale) return std::nullopt;
     tables.timeScale = *scale;
@@ -187,6 +167,11 @@ std::optional<ClipTables> ClipTablesOf(std::string_view fileType, std::string_vi
     const auto moov = Child(movie, "moov");
     const auto ftyp = Child(fileType, "ftyp");
     if (!moov || !ftyp) return std::nullopt;
+    // The format as the check reads it: a clip whose sample descriptions it
+    // does not take is no clip the join takes either.
+    ClipBytes bytes(movie);
+    const ClipCheckResult format = ReadStreamFormat(bytes, PlacedBox(movie, *moov));
+    if (format.condition != ClipCondition::Intact || format.fragmented) return std::nullopt;
     ClipTables clip;
     clip.fileType = ftyp->whole;
     clip.fileSize = fileSize;
@@ -199,7 +184,11 @@ std::optional<ClipTables> ClipTablesOf(std::string_view fileType, std::string_vi
     clip.movieTimeScale = *scale;
     std::size_t videos = 0;
     std::size_t sounds = 0;
-    for (const MemoryBox& box : Boxes(moov->content)) {
+    // The check reads a clip whose "moov" box its boxes do not tile as
+    // damaged, and so does the one index of its samples.
+    const auto boxes = TilingBoxes(moov->content);
+    if (!boxes) return std::nullopt;
+    for (const MemoryBox& box : *boxes) {
         // Fragments hold samples that these tables do not list.
         if (box.type == "mvex") return std::nullopt;
         if (box.type != "trak") continue;

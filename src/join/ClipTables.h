@@ -15,14 +15,6 @@
 
 namespace orvalen {
 
-// An entry of "ctts": `count` samples in a row whose presentation is
-// `offset` ticks after their decoding (signed in version 1).
-struct CompositionRun {
-    std::uint32_t count = 0;
-    std::uint32_t offset = 0;
-    bool operator==(const CompositionRun&) const = default;
-};
-
 struct TrackTables {
     FourCC handler{}; // "vide" or "soun"
     // Whole boxes, as the clip holds them.

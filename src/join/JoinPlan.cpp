@@ -1,6 +1,6 @@
 #include "JoinPlan.h"
 
-#include "JoinedMovie.h"
+#include "SilentAac.h"
 
 #include <algorithm>
 #include <limits>
@@ -9,7 +9,7 @@ namespace orvalen {
 namespace {
 
 constexpr std::uint64_t kMax32 = std::numeric_limits<std::uint32_t>::max();
-constexpr std::uint64_t kDataHeader = 16; // "mdat" with a 64-bit size, whatever the video's size
+constexpr std::uint64_t kDataHeader = kLargeBoxHeaderSize; // "mdat" with a 64-bit size, whatever the video's size
 
 bool IsVideo(const TrackTables& track) { return std::string_view(track.handler.data(), 4) == "vide"; }
 
@@ -69,105 +69,84 @@ bool SameTracks(const ClipTables& first, const ClipTables& clip) {
     return true;
 }
 
-// A track's runs of durations in which single samples near either end
-// get durations of their own.
-class SampleTimes {
-public:
-    explicit SampleTimes(std::vector<TimeRun>& runs) : runs_(runs) {}
-
-    std::uint64_t Count() const {
-        std::uint64_t count = 0;
-        for (const TimeRun& run : runs_)
-            count += run.count;
-        return count;
-    }
-
-    std::uint32_t Duration(std::uint64_t sample) const { return runs_[Isolate(sample)].delta; }
-    void SetDuration(std::uint64_t sample, std::uint32_t duration) { runs_[Isolate(sample)].delta = duration; }
-
-private:
-    // Splits the runs so that the sample has a run of its own; its index.
-    std::size_t Isolate(std::uint64_t sample) const {
-        std::size_t r = 0;
-        while (sample >= runs_[r].count) {
-            sample -= runs_[r].count;
-            ++r;
-        }
-        TimeRun& run = runs_[r];
-        if (run.count == 1) return r;
-        const TimeRun before{static_cast<std::uint32_t>(sample), run.delta};
-        const TimeRun after{static_cast<std::uint32_t>(run.count - sample - 1), run.delta};
-        runs_[r] = {1, run.delta};
-        if (after.count != 0) runs_.insert(runs_.begin() + static_cast<std::ptrdiff_t>(r) + 1, after);
-        if (before.count != 0) {
-            runs_.insert(runs_.begin() + static_cast<std::ptrdiff_t>(r), before);
-            ++r;
-        }
-        return r;
-    }
-
-    std::vector<TimeRun>& runs_;
-};
-
-// Lays one clip's sound after the clip before it, as PlanJoin says; false
-// when the frames to shorten are too few (sound of the clip before that
-// runs on far past its pictures).
-bool FitSound(std::vector<TimeRun>* previous, std::vector<TimeRun>& runs, std::uint64_t cursor,
-              std::uint64_t target, std::uint64_t editStart) {
-    SampleTimes times(runs);
-    const std::uint64_t count = times.Count();
-    // The first sample the edit shows, and how far into its media it starts.
-    std::uint64_t shown = 0;
-    std::uint64_t start = 0;
-    while (shown < count && start < editStart)
-        start += times.Duration(shown++);
-    const std::uint64_t wanted = target + (start - editStart);
-    const std::uint64_t natural = cursor + start;
-    if (wanted >= natural) {
-        const std::uint64_t longer = wanted - natural;
-        if (longer == 0) return true;
-        if (shown > 0) {
-            const std::uint64_t duration = times.Duration(shown - 1) + longer;
-            if (duration > kMax32) return false;
-            times.SetDuration(shown - 1, static_cast<std::uint32_t>(duration));
-            return true;
-        }
-        if (previous == nullptr) return false;
-        SampleTimes before(*previous);
-        const std::uint64_t last = before.Count() - 1;
-        const std::uint64_t duration = before.Duration(last) + longer;
-        if (duration > kMax32) return false;
-        before.SetDuration(last, static_cast<std::uint32_t>(duration));
-        return true;
-    }
-    std::uint64_t shorter = natural - wanted;
-    // The hidden frames first, then the clip before's last frames, each
-    // kept at least one tick long so that every frame keeps its own time.
-    for (std::uint64_t s = shown; s > 0 && shorter > 0; --s) {
-        const std::uint32_t duration = times.Duration(s - 1);
-        const std::uint64_t taken = std::min<std::uint64_t>(shorter, duration - 1);
-        times.SetDuration(s - 1, static_cast<std::uint32_t>(duration - taken));
-        shorter -= taken;
-    }
-    if (shorter == 0) return true;
-    if (previous == nullptr) return false;
-    SampleTimes before(*previous);
-    for (std::uint64_t s = before.Count(); s > 0 && shorter > 0; --s) {
-        const std::uint32_t duration = before.Duration(s - 1);
-        const std::uint64_t taken = std::min<std::uint64_t>(shorter, duration - 1);
-        before.SetDuration(s - 1, static_cast<std::uint32_t>(duration - taken));
-        shorter -= taken;
-        // Only the tail of the clip before: its last second at most.
-        if (before.Count() - s > 64) break;
-    }
-    return shorter == 0;
+// The ticks of the track's time scale that one of its AAC frames lasts as
+// it decodes (1024 samples of AAC-LC, 960 with short frames), or none for
+// other sound, or for a time scale in which a frame is no whole number of
+// ticks.
+std::optional<std::uint32_t> DecodedFrameTicks(const AacConfig& config, std::uint32_t timeScale) {
+    static constexpr std::uint32_t kFrequencies[] = {96000, 88200, 64000, 48000, 44100, 32000, 24000,
+                                                     22050, 16000, 12000, 11025, 8000,  7350};
+    if (config.objectType != 2 || config.samplingIndex < 0 || config.samplingIndex >= 13) return std::nullopt;
+    const std::uint64_t rate = kFrequencies[config.samplingIndex];
+    const std::uint64_t ticks = std::uint64_t{config.shortFrames ? 960u : 1024u} * timeScale;
+    if (ticks % rate != 0 || ticks / rate == 0 || ticks / rate > kMax32) return std::nullopt;
+    return static_cast<std::uint32_t>(ticks / rate);
 }
 
-std::uint64_t Sum(const std::vector<TimeRun>& runs) {
-    std::uint64_t sum = 0;
-    for (const TimeRun& run : runs)
-        sum += std::uint64_t{run.count} * run.delta;
-    return sum;
+// The frame of the clip's own timing that holds the first sample its edit
+// shows, and how far into that frame the edit starts.
+void ShownFrameOf(const TrackTables& track, ClipSound& sound) {
+    const std::uint64_t edit = track.edited ? track.editStart : 0;
+    std::uint64_t start = 0;
+    std::uint64_t frame = 0;
+    for (const TimeRun& run : track.samples.times) {
+        if (run.delta != 0 && (edit - start) / run.delta < run.count) {
+            const std::uint64_t within = (edit - start) / run.delta;
+            sound.shownFrame = frame + within;
+            sound.shownOffset = edit - start - within * run.delta;
+            return;
+        }
+        start += std::uint64_t{run.count} * run.delta;
+        frame += run.count;
+    }
+    sound.shownFrame = frame;
+    sound.shownOffset = edit - start;
+}
+
+// Lays the clips' sound track `t` in whole frames (FitSoundToPictures),
+// each clip's pictures starting at `starts` in the pictures' scale; false
+// when its frames are no AAC whose decoded length is known, or silence is
+// needed that the program cannot make for it.
+bool FitSound(std::span<const ClipTables> clips, std::size_t t, std::size_t video,
+              const std::vector<std::uint64_t>& starts, std::uint64_t videoTicks, JoinedTrack& joined,
+              std::string& silentFrame) {
+    const TrackTables& first = clips.front().tracks[t];
+    const std::optional<AacConfig> config = ReadAacConfig(first.descriptions);
+    if (!config) return false;
+    const std::optional<std::uint32_t> frame = DecodedFrameTicks(*config, first.timeScale);
+    if (!frame) return false;
+    const std::uint32_t videoScale = clips.front().tracks[video].timeScale;
+    const std::uint64_t shownFrom = first.edited ? first.editStart : 0;
+    std::vector<ClipSound> sounds;
+    for (std::size_t c = 0; c < clips.size(); ++c) {
+        const TrackTables& own = clips[c].tracks[t];
+        // Dropped frames would leave these tables wrong; sound has none.
+        if (!own.allSync || own.compositionCount != 0) return false;
+        ClipSound sound;
+        sound.frames = own.samples.sampleCount;
+        ShownFrameOf(own, sound);
+        const std::uint64_t end = c + 1 < clips.size() ? starts[c + 1] : videoTicks;
+        sound.pictureStart = shownFrom + Rescaled(starts[c], videoScale, first.timeScale);
+        sound.pictureEnd = shownFrom + Rescaled(end, videoScale, first.timeScale);
+        sounds.push_back(sound);
+    }
+    const FittedSound fitted = FitSoundToPictures(sounds, *frame);
+    joined.kept = fitted.clips;
+    joined.times.clear();
+    bool silence = false;
+    for (const FittedClip& kept : fitted.clips) {
+        const std::uint64_t count = kept.silentBefore + (kept.last - kept.first);
+        if (count > kMax32) return false;
+        joined.times.push_back({TimeRun{static_cast<std::uint32_t>(count), *frame}});
+        silence = silence || kept.silentBefore != 0;
+    }
+    if (silence) {
+        const std::optional<std::string> silent = SilentAacFrame(*config);
+        if (!silent) return false;
+        silentFrame = *silent;
+    }
+    joined.mediaDuration = fitted.frames * *frame;
+    return true;
 }
 
 // Each clip's data after the movie box of `movieSize`; the video's size.
@@ -175,8 +154,15 @@ std::uint64_t Place(std::span<const ClipTables> clips, std::uint64_t shareBlock,
     plan.dataOffset = clips.front().fileType.size() + plan.movieSize;
     std::uint64_t at = plan.dataOffset + kDataHeader;
     plan.clips.clear();
-    for (const ClipTables& clip : clips) {
+    for (std::size_t c = 0; c < clips.size(); ++c) {
+        const ClipTables& clip = clips[c];
         ClipPlacement place;
+        // The silent frames put in before the clip's sound lie before its
+        // data, in the order the sound plays.
+        for (const JoinedTrack& track : plan.tracks)
+            if (!track.kept.empty()) place.silentFrames = track.kept[c].silentBefore;
+        place.silenceOffset = at;
+        at += place.silentFrames * plan.silentFrame.size();
         place.sourceOffset = clip.dataStart;
         if (shareBlock != 0) {
             place.sourceOffset -= clip.dataStart % shareBlock;
@@ -221,19 +207,8 @@ std::optional<JoinPlan> PlanJoin(std::span<const ClipTables> clips, std::uint64_
         } else {
             const std::uint32_t scale = track.timeScale;
             const std::uint64_t shownFrom = track.edited ? track.editStart : 0;
-            // The clips before the one before the present one are laid
-            // for good: only a clip's successor shortens its last frames.
-            std::uint64_t settled = 0;
-            for (std::size_t c = 1; c < clips.size(); ++c) {
-                const TrackTables& own = clips[c].tracks[t];
-                const std::uint64_t target = shownFrom + Rescaled(starts[c], videoScale, scale);
-                const std::uint64_t cursor = settled + Sum(joined.times[c - 1]);
-                if (!FitSound(&joined.times[c - 1], joined.times[c], cursor, target, own.edited ? own.editStart : 0))
-                    return std::nullopt;
-                settled += Sum(joined.times[c - 1]);
-            }
-            const std::uint64_t cursor = settled + Sum(joined.times.back());
-            joined.mediaDuration = cursor;
+            if (!FitSound(clips, t, video, starts, videoTicks, joined, plan.silentFrame)) return std::nullopt;
+            const std::uint64_t cursor = joined.mediaDuration;
             // The sound ends where the last clip's edit ends it, against
             // that clip's first picture.
             const TrackTables& last = clips.back().tracks[t];
@@ -243,27 +218,25 @@ std::optional<JoinPlan> PlanJoin(std::span<const ClipTables> clips, std::uint64_
                 std::min(cursor, shownFrom + Rescaled(starts.back(), videoScale, scale) + lastShown);
             joined.presentedDuration = Rescaled(end > shownFrom ? end - shownFrom : 0, scale, movieScale);
         }
-        // Durations of 32 bits in headers of version 0 and in the edit.
-        const auto version1 = [](const std::string& box) { return box.size() > 8 && box[8] == 1; };
-        if (joined.mediaDuration > kMax32 && !version1(track.mediaHeader)) return std::nullopt;
-        if (joined.presentedDuration > kMax32 && (!version1(track.trackHeader) || track.edited)) return std::nullopt;
+        // The headers' durations are written wide where they outgrow 32
+        // bits (WithDuration); the edit's entry is written with 32 bits.
+        if (joined.presentedDuration > kMax32 && track.edited) return std::nullopt;
         plan.movieDuration = std::max(plan.movieDuration, joined.presentedDuration);
         plan.tracks.push_back(std::move(joined));
     }
-    if (plan.movieDuration > kMax32 && !(first.movieHeader.size() > 8 && first.movieHeader[8] == 1))
-        return std::nullopt;
 
-    // 64-bit offsets, unless the whole video lies below 4 GiB with 32-bit
-    // ones (a smaller movie box moves every clip only nearer the start).
-    const auto size = [&] { return JoinedMovieSize(clips, plan); };
-    plan.largeOffsets = true;
-    Place(clips, shareBlock, plan);
-    plan.movieSize = size();
-    plan.fileSize = Place(clips, shareBlock, plan);
-    if (plan.fileSize <= kMax32) {
-        plan.largeOffsets = false;
-        plan.movieSize = size();
+    // 32-bit offsets when the whole video lies below 4 GiB with them, and
+    // 64-bit ones, a larger box, otherwise.
+    const auto count = [&] {
+        plan.movieBoxes = CountJoinedMovie(clips, plan);
+        plan.movieSize = plan.movieBoxes.total;
         plan.fileSize = Place(clips, shareBlock, plan);
+    };
+    plan.largeOffsets = false;
+    count();
+    if (plan.fileSize > kMax32) {
+        plan.largeOffsets = true;
+        count();
     }
     return plan;
 }

@@ -1,6 +1,7 @@
 #include "JoinVideo.h"
 
 #include "AppError.h"
+#include "BoxWriter.h"
 #include "FileCopy.h"
 #include "JoinPlan.h"
 #include "JoinedMovie.h"
@@ -9,6 +10,8 @@
 #include <algorithm>
 #include <array>
 #include <span>
+#include <stdexcept>
+#include <utility>
 
 namespace orvalen {
 namespace {
@@ -16,18 +19,38 @@ namespace {
 // A clip's "moov" box of more than this is no camera's minute.
 constexpr std::uint64_t kLargestMovie = 256 << 20;
 
-std::optional<std::string> ReadWhole(const SourceFile& file, std::uint64_t offset, std::uint64_t size) {
-    std::string bytes(static_cast<std::size_t>(size), '\0');
-    if (!file.ReadAt(offset, std::span(reinterpret_cast<unsigned char*>(bytes.data()), bytes.size())))
-        return std::nullopt;
-    return bytes;
-}
-
-std::string Number(std::uint64_t value, int count) {
-    std::string bytes;
-    for (int i = count - 1; i >= 0; --i)
-        bytes.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
-    return bytes;
+// The tables of a file of `size` bytes read through `readAt`.
+std::optional<ClipTables> TablesAt(std::uint64_t size, const ReadAt& readAt) {
+    std::optional<std::string> fileType;
+    std::optional<std::string> movie;
+    for (std::uint64_t offset = 0; offset < size;) {
+        std::array<unsigned char, 16> header{};
+        const std::uint64_t available = std::min<std::uint64_t>(16, size - offset);
+        if (available < 8 || !readAt(offset, std::span(header.data(), available))) return std::nullopt;
+        std::uint64_t boxSize = ReadBigEndian(header.data(), 4);
+        std::uint64_t headerSize = 8;
+        if (boxSize == 1) {
+            if (available < 16) return std::nullopt;
+            boxSize = ReadBigEndian(header.data() + 8, 8);
+            headerSize = 16;
+        } else if (boxSize == 0) {
+            boxSize = size - offset;
+        }
+        if (boxSize < headerSize || boxSize > size - offset) return std::nullopt;
+        const std::string_view type(reinterpret_cast<const char*>(header.data()) + 4, 4);
+        if ((type == "ftyp" && !fileType) || (type == "moov" && !movie)) {
+            if (boxSize > kLargestMovie) return std::nullopt;
+            std::string bytes(static_cast<std::size_t>(boxSize), '\0');
+            if (!readAt(offset, std::span(reinterpret_cast<unsigned char*>(bytes.data()), bytes.size())))
+                return std::nullopt;
+            (type == "ftyp" ? fileType : movie) = std::move(bytes);
+        }
+        // Fragments: samples that no table of the "moov" box lists.
+        if (type == "moof") return std::nullopt;
+        offset += boxSize;
+    }
+    if (!fileType || !movie) return std::nullopt;
+    return ClipTablesOf(*fileType, *movie, size);
 }
 
 } // namespace
@@ -35,39 +58,20 @@ std::string Number(std::uint64_t value, int count) {
 std::optional<ClipTables> ReadClipTables(const std::u16string& path) {
     try {
         const SourceFile file(path);
-        const std::uint64_t size = file.Size();
-        std::optional<std::string> fileType;
-        std::optional<std::string> movie;
-        for (std::uint64_t offset = 0; offset < size;) {
-            std::array<unsigned char, 16> header{};
-            const std::uint64_t available = std::min<std::uint64_t>(16, size - offset);
-            if (available < 8 || !file.ReadAt(offset, std::span(header.data(), available))) return std::nullopt;
-            std::uint64_t boxSize = ReadBigEndian(header.data(), 4);
-            std::uint64_t headerSize = 8;
-            if (boxSize == 1) {
-                if (available < 16) return std::nullopt;
-                boxSize = ReadBigEndian(header.data() + 8, 8);
-                headerSize = 16;
-            } else if (boxSize == 0) {
-                boxSize = size - offset;
-            }
-            if (boxSize < headerSize || boxSize > size - offset) return std::nullopt;
-            const std::string_view type(reinterpret_cast<const char*>(header.data()) + 4, 4);
-            if ((type == "ftyp" && !fileType) || (type == "moov" && !movie)) {
-                if (boxSize > kLargestMovie) return std::nullopt;
-                auto bytes = ReadWhole(file, offset, boxSize);
-                if (!bytes) return std::nullopt;
-                (type == "ftyp" ? fileType : movie) = std::move(bytes);
-            }
-            // Fragments: samples that no table of the "moov" box lists.
-            if (type == "moof") return std::nullopt;
-            offset += boxSize;
-        }
-        if (!fileType || !movie) return std::nullopt;
-        return ClipTablesOf(*fileType, *movie, size);
+        return TablesAt(file.Size(), [&file](std::uint64_t offset, std::span<unsigned char> buffer) {
+            return file.ReadAt(offset, buffer);
+        });
     } catch (const AppError&) {
         return std::nullopt;
     }
+}
+
+std::optional<ClipTables> ClipTablesOfFile(std::string_view file) {
+    return TablesAt(file.size(), [file](std::uint64_t offset, std::span<unsigned char> buffer) {
+        if (offset > file.size() || buffer.size() > file.size() - offset) return false;
+        std::copy_n(file.data() + offset, buffer.size(), reinterpret_cast<char*>(buffer.data()));
+        return true;
+    });
 }
 
 std::optional<OwnJoin> PrepareOwnJoin(std::vector<std::u16string> paths) {
@@ -104,17 +108,23 @@ std::optional<std::uint64_t> SharedJoinSize(const OwnJoin& join, const std::u16s
 }
 
 bool WriteOwnJoin(const OwnJoin& join, const std::u16string& target, std::stop_token stop) {
+    return WriteOwnJoin(join.paths, join.clips, target, std::move(stop));
+}
+
+bool WriteOwnJoin(std::span<const std::u16string> paths, std::span<const ClipTables> clips,
+                  const std::u16string& target, std::stop_token stop) {
+    if (paths.empty() || paths.size() != clips.size()) throw std::logic_error("WriteOwnJoin: a path for each clip");
     TargetFile out(target);
     std::uint64_t shareBlock = 0;
     {
-        const SourceFile first(join.paths.front());
+        const SourceFile first(paths.front());
         shareBlock = out.ShareBlockSize(first);
     }
-    std::optional<JoinPlan> plan = PlanJoin(join.clips, shareBlock);
-    if (!plan) plan = PlanJoin(join.clips, 0);
-    if (!plan) throw AppError(ErrorKind::ClipChanged, join.paths.front());
+    std::optional<JoinPlan> plan = PlanJoin(clips, shareBlock);
+    if (!plan) plan = PlanJoin(clips, 0);
+    if (!plan) throw AppError(ErrorKind::ClipChanged, paths.front());
 
-    out.Append(join.clips.front().fileType);
+    out.Append(clips.front().fileType);
     // Each clip's entries per sample read again when its turn comes, one
     // clip held at a time; a clip whose tables are no longer those it was
     // planned by has changed since.
@@ -122,9 +132,9 @@ bool WriteOwnJoin(const OwnJoin& join, const std::u16string& target, std::stop_t
     std::size_t heldClip = 0;
     const WholeTables whole = [&](std::size_t c) -> const ClipTables& {
         if (held && heldClip == c) return *held;
-        held = ReadClipTables(join.paths[c]);
+        held = ReadClipTables(paths[c]);
         heldClip = c;
-        const ClipTables& planned = join.clips[c];
+        const ClipTables& planned = clips[c];
         bool same = held && held->fileSize == planned.fileSize && held->tracks.size() == planned.tracks.size();
         for (std::size_t t = 0; same && t < planned.tracks.size(); ++t) {
             same = held->tracks[t].samples.sampleCount == planned.tracks[t].samples.sampleCount &&
@@ -132,18 +142,20 @@ bool WriteOwnJoin(const OwnJoin& join, const std::u16string& target, std::stop_t
                    held->tracks[t].compositionCount == planned.tracks[t].compositionCount &&
                    held->tracks[t].chunkCount == planned.tracks[t].chunkCount;
         }
-        if (!same) throw AppError(ErrorKind::ClipChanged, join.paths[c]);
+        if (!same) throw AppError(ErrorKind::ClipChanged, paths[c]);
         return *held;
     };
-    WriteJoinedMovie(join.clips, *plan, whole, [&out](std::string_view bytes) { out.Append(bytes); });
-    out.Append(Number(1, 4) + "mdat" + Number(plan->fileSize - plan->dataOffset, 8));
-    for (std::size_t c = 0; c < join.clips.size(); ++c) {
+    WriteJoinedMovie(clips, *plan, whole, [&out](std::string_view bytes) { out.Append(bytes); });
+    out.Append(LargeBoxHeader("mdat", plan->fileSize - plan->dataOffset));
+    for (std::size_t c = 0; c < clips.size(); ++c) {
         if (stop.stop_requested()) return false;
         const ClipPlacement& place = plan->clips[c];
-        const SourceFile clip(join.paths[c]);
+        const SourceFile clip(paths[c]);
         // The tables were read from this size; a clip written since is
         // not the clip they index.
-        if (clip.Size() != join.clips[c].fileSize) throw AppError(ErrorKind::ClipChanged, join.paths[c]);
+        if (clip.Size() != clips[c].fileSize) throw AppError(ErrorKind::ClipChanged, paths[c]);
+        for (std::uint64_t s = 0; s < place.silentFrames; ++s)
+            out.Append(plan->silentFrame);
         if (place.targetOffset > out.Size()) out.Append(std::string(place.targetOffset - out.Size(), '\0'));
         out.AppendRange(clip, place.sourceOffset, place.length);
     }

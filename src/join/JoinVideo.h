@@ -5,8 +5,10 @@
 #include "ClipTables.h"
 
 #include <optional>
+#include <span>
 #include <stop_token>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace orvalen {
@@ -16,6 +18,10 @@ namespace orvalen {
 // its top-level boxes do not tile it, or it is of a form a join by itself
 // does not know (ClipTablesOf).
 std::optional<ClipTables> ReadClipTables(const std::u16string& path);
+
+// The same of a whole file in memory (a rebuilt clip, before it is
+// written).
+std::optional<ClipTables> ClipTablesOfFile(std::string_view file);
 
 struct OwnJoin {
     std::vector<std::u16string> paths;
@@ -38,5 +44,10 @@ std::optional<std::uint64_t> SharedJoinSize(const OwnJoin& join, const std::u16s
 // remove). Raises AppError when a file cannot be made, read or written, or
 // a clip is no longer the size it was read at.
 bool WriteOwnJoin(const OwnJoin& join, const std::u16string& target, std::stop_token stop);
+
+// The same from the tables that a Run planned the video by, with the path
+// that each clip is read at now, one a clip.
+bool WriteOwnJoin(std::span<const std::u16string> paths, std::span<const ClipTables> clips,
+                  const std::u16string& target, std::stop_token stop);
 
 } // namespace orvalen

@@ -5,6 +5,7 @@
 #include "WildcardMatch.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -63,6 +64,14 @@ bool IsFolder(DIR* dir, const dirent& entry) {
     return ::fstatat(::dirfd(dir), entry.d_name, &info, 0) == 0 && S_ISDIR(info.st_mode);
 }
 
+// Some file systems leave an entry's kind unknown in the listing; a link
+// among them is a link all the same.
+bool IsLink(DIR* dir, const dirent& entry) {
+    if (entry.d_type != DT_UNKNOWN) return entry.d_type == DT_LNK;
+    struct stat info;
+    return ::fstatat(::dirfd(dir), entry.d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode);
+}
+
 // By name without regard to case (the folding of the search's mask), as
 // Windows file systems deliver them; the
 // exact code units break ties, so the order is total.
@@ -101,7 +110,7 @@ std::optional<ListingFailure> EnumerateFolderWith(const ReadEntry& read, const s
             if (errno != 0) failure = ListingFailure{u"readdir", static_cast<std::uint32_t>(errno)};
             break;
         }
-        listing.Add(entry->d_name, IsFolder(dir.get(), *entry), entry->d_type == DT_LNK);
+        listing.Add(entry->d_name, IsFolder(dir.get(), *entry), IsLink(dir.get(), *entry));
     }
     dir.reset();
     std::sort(listing.entries.begin(), listing.entries.end(), [&](const Listing::Entry& a, const Listing::Entry& b) {

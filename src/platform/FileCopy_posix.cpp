@@ -162,6 +162,11 @@ std::uint64_t ShareBlockSizeIn(const std::u16string& folder, const SourceFile& s
 }
 
 void TargetFile::Finish() {
+    // The data and the index on the disk before the video gets its name: a
+    // name that the journal writes first would otherwise outlive a power
+    // cut that the data did not.
+    while (::fsync(handle_->fd.get()) != 0)
+        if (errno != EINTR) throw CallFailed(ErrorKind::CallFailed, path_, u"fsync", errno);
     const int fd = handle_->fd.release();
     if (::close(fd) != 0) throw CallFailed(ErrorKind::WriteFailed, path_, u"close", errno);
 }

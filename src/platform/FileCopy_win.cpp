@@ -192,6 +192,8 @@ void TargetFile::AppendRange(const SourceFile& source, std::uint64_t offset, std
 }
 
 void TargetFile::Finish() {
+    // The data and the index on the disk before the video gets its name.
+    if (!::FlushFileBuffers(handle_->file.get())) throw CallFailed(ErrorKind::CallFailed, path_, u"FlushFileBuffers");
     const HANDLE file = handle_->file.release();
     if (!::CloseHandle(file)) throw CallFailed(ErrorKind::WriteFailed, path_, u"CloseHandle");
 }

@@ -74,7 +74,9 @@ std::optional<RebuildPlan> PlanRebuild(std::string_view referenceClip, std::stri
 }
 
 std::string RebuiltClipBytes(const RebuildPlan& plan, std::string_view cutClip) {
-    return WriteRebuiltClip(plan, cutClip);
+    std::string clip;
+    WriteRebuiltClip(plan, cutClip, [&clip](std::string_view bytes) { clip += bytes; });
+    return clip;
 }
 
 } // namespace orvalen

@@ -49,7 +49,8 @@ std::optional<RebuildPlan> PlanRebuild(std::string_view referenceClip, std::stri
 // for byte in their order, silent AAC frames as one chunk after them), then a new
 // "moov" box with the reference's sample descriptions and track boxes and
 // new sample tables for those frames and that sound.
-// `cutClip` is the same bytes the plan was made from.
+// `cutClip` is the same bytes the plan was made from. In memory, for the
+// tests; a file is written as it streams (WriteRebuiltClip, MovieWriter).
 std::string RebuiltClipBytes(const RebuildPlan& plan, std::string_view cutClip);
 
 } // namespace orvalen

@@ -1,6 +1,7 @@
 #include "MovieWriter.h"
 
 #include "HeaderDuration.h"
+#include "MemoryBoxes.h"
 #include "SilentAac.h"
 
 #include <algorithm>
@@ -14,62 +15,11 @@ namespace {
 
 constexpr std::uint64_t kMax32 = std::numeric_limits<std::uint32_t>::max();
 
-void PutNumber(std::string& out, std::uint64_t value, int count) {
-    for (int i = count - 1; i >= 0; --i)
-        out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
-}
-
-// A box of `content`, with a 64-bit size when a 32-bit one cannot hold it.
-std::string BoxOf(std::string_view type, std::string_view content) {
-    std::string box;
-    const std::uint64_t size = content.size() + 8;
-    if (size > kMax32) {
-        PutNumber(box, 1, 4);
-        box += type;
-        PutNumber(box, size + 8, 8);
-    } else {
-        PutNumber(box, size, 4);
-        box += type;
-    }
-    box += content;
-    return box;
-}
-
-// A box with version 0 and flags 0 before `content`.
-std::string FullBoxOf(std::string_view type, std::string_view content) {
-    return BoxOf(type, std::string(4, '\0') + std::string(content));
-}
-
-std::size_t ContentOffset(const std::string& box) {
-    return box.size() >= 16 && box.compare(0, 4, std::string("\0\0\0\1", 4)) == 0 ? 16 : 8;
-}
-
-// A field of a box copied from the reference, which it writes anew; the
-// offset counts from the box's contents.
-void SetField(std::string& box, std::size_t offset, int count, std::uint64_t value) {
-    const auto start = ContentOffset(box) + offset;
-    std::string number;
-    PutNumber(number, value, count);
-    if (start + count <= box.size()) box.replace(start, count, number);
-}
-
-std::uint64_t ReadField(const std::string& box, std::size_t offset, int count) {
-    const auto start = ContentOffset(box) + offset;
-    std::uint64_t value = 0;
-    for (int i = 0; i < count && start + i < box.size(); ++i)
-        value = (value << 8) | static_cast<unsigned char>(box[start + i]);
-    return value;
-}
-
-bool LongTimes(const std::string& box) {
-    const auto header = ContentOffset(box);
-    return box.size() > header && box[header] == 1;
-}
-
-std::string TrackHeader(const std::string& tkhd, std::uint32_t trackId, std::uint64_t duration) {
-    std::string box = WithDuration(tkhd, duration);
-    SetField(box, LongTimes(box) ? 20 : 12, 4, trackId);
-    return box;
+// The time scale of "mvhd", which it keeps where "mdhd" does.
+std::uint32_t MovieTimeScale(std::string_view box) {
+    const auto header = Child(box, "mvhd");
+    const auto read = header ? ReadMediaHeader(*header) : std::nullopt;
+    return read ? read->timeScale : 0;
 }
 
 struct Chunk {
@@ -91,96 +41,123 @@ struct TrackTables {
     std::vector<Chunk> chunks;
 };
 
-std::string SampleTables(const TrackTables& tables, bool video) {
-    std::string stts;
-    const bool longerLast = tables.sampleCount != 0 && tables.lastDuration > tables.sampleDuration;
-    const std::uint64_t evenSamples = longerLast ? tables.sampleCount - 1 : tables.sampleCount;
-    PutNumber(stts, (evenSamples != 0 ? 1 : 0) + (longerLast ? 1 : 0), 4);
-    if (evenSamples != 0) {
-        PutNumber(stts, evenSamples, 4);
-        PutNumber(stts, tables.sampleDuration, 4);
-    }
-    if (longerLast) {
-        PutNumber(stts, 1, 4);
-        PutNumber(stts, tables.lastDuration, 4);
-    }
-    // One entry for each run of samples with the same offset.
-    std::string ctts;
-    std::uint32_t cttsEntries = 0;
-    for (std::size_t i = 0; i < tables.compositionOffsets.size();) {
+// The runs of `values` that hold one value: each run's length and value.
+template <typename Each> void ForEachRun(const std::vector<std::uint32_t>& values, Each each) {
+    for (std::size_t i = 0; i < values.size();) {
         auto end = i + 1;
-        while (end < tables.compositionOffsets.size() && tables.compositionOffsets[end] == tables.compositionOffsets[i])
+        while (end < values.size() && values[end] == values[i])
             ++end;
-        PutNumber(ctts, end - i, 4);
-        PutNumber(ctts, tables.compositionOffsets[i], 4);
-        ++cttsEntries;
+        each(end - i, values[i]);
         i = end;
     }
-    std::string stsz;
-    PutNumber(stsz, tables.fixedSize, 4);
-    PutNumber(stsz, tables.sampleCount, 4);
-    if (tables.fixedSize == 0)
-        for (const auto size : tables.sizes)
-            PutNumber(stsz, size, 4);
-    // One entry for each run of chunks with the same number of samples.
-    std::string stscEntries;
-    std::uint32_t entries = 0;
-    for (std::size_t i = 0; i < tables.chunks.size(); ++i) {
-        if (i > 0 && tables.chunks[i].samples == tables.chunks[i - 1].samples) continue;
-        PutNumber(stscEntries, i + 1, 4);
-        PutNumber(stscEntries, tables.chunks[i].samples, 4);
-        PutNumber(stscEntries, 1, 4);
-        ++entries;
-    }
-    std::string stsc;
-    PutNumber(stsc, entries, 4);
-    stsc += stscEntries;
-    const bool longOffsets = !tables.chunks.empty() && tables.chunks.back().offset > kMax32;
-    std::string stco;
-    PutNumber(stco, tables.chunks.size(), 4);
-    for (const auto& chunk : tables.chunks)
-        PutNumber(stco, chunk.offset, longOffsets ? 8 : 4);
-    std::string result = FullBoxOf("stts", stts);
+}
+
+void WriteSampleTables(BoxWriter& out, const TrackTables& tables, bool video) {
+    const bool longerLast = tables.sampleCount != 0 && tables.lastDuration > tables.sampleDuration;
+    const std::uint64_t evenSamples = longerLast ? tables.sampleCount - 1 : tables.sampleCount;
+    out.FullBox("stts", 0, 0, [&](BoxWriter& out) {
+        out.Number((evenSamples != 0 ? 1 : 0) + (longerLast ? 1 : 0), 4);
+        if (evenSamples != 0) {
+            out.Number(evenSamples, 4);
+            out.Number(tables.sampleDuration, 4);
+        }
+        if (longerLast) {
+            out.Number(1, 4);
+            out.Number(tables.lastDuration, 4);
+        }
+    });
+    // One entry for each run of samples with the same offset.
+    std::uint64_t cttsEntries = 0;
+    ForEachRun(tables.compositionOffsets, [&](std::size_t, std::uint32_t) { ++cttsEntries; });
     if (cttsEntries != 0) {
-        std::string count;
-        PutNumber(count, cttsEntries, 4);
-        result += FullBoxOf("ctts", count + ctts);
+        out.FullBox("ctts", 0, 0, [&](BoxWriter& out) {
+            out.Number(cttsEntries, 4);
+            out.Entries(cttsEntries, 8, [&] {
+                ForEachRun(tables.compositionOffsets, [&](std::size_t count, std::uint32_t offset) {
+                    out.Number(count, 4);
+                    out.Number(offset, 4);
+                });
+            });
+        });
     }
     if (video) {
-        std::string stss;
-        PutNumber(stss, tables.keys.size(), 4);
-        for (const auto key : tables.keys)
-            PutNumber(stss, key, 4);
-        result += FullBoxOf("stss", stss);
+        out.FullBox("stss", 0, 0, [&](BoxWriter& out) {
+            out.Number(tables.keys.size(), 4);
+            out.Entries(tables.keys.size(), 4, [&] {
+                for (const auto key : tables.keys)
+                    out.Number(key, 4);
+            });
+        });
     }
-    result += FullBoxOf("stsz", stsz) + FullBoxOf("stsc", stsc) + FullBoxOf(longOffsets ? "co64" : "stco", stco);
-    return result;
+    out.FullBox("stsz", 0, 0, [&](BoxWriter& out) {
+        out.Number(tables.fixedSize, 4);
+        out.Number(tables.sampleCount, 4);
+        if (tables.fixedSize != 0) return;
+        out.Entries(tables.sizes.size(), 4, [&] {
+            for (const auto size : tables.sizes)
+                out.Number(size, 4);
+        });
+    });
+    // One entry for each run of chunks with the same number of samples.
+    std::uint64_t entries = 0;
+    for (std::size_t i = 0; i < tables.chunks.size(); ++i)
+        if (i == 0 || tables.chunks[i].samples != tables.chunks[i - 1].samples) ++entries;
+    out.FullBox("stsc", 0, 0, [&](BoxWriter& out) {
+        out.Number(entries, 4);
+        out.Entries(entries, 12, [&] {
+            for (std::size_t i = 0; i < tables.chunks.size(); ++i) {
+                if (i > 0 && tables.chunks[i].samples == tables.chunks[i - 1].samples) continue;
+                out.Number(i + 1, 4);
+                out.Number(tables.chunks[i].samples, 4);
+                out.Number(1, 4);
+            }
+        });
+    });
+    const bool longOffsets = !tables.chunks.empty() && tables.chunks.back().offset > kMax32;
+    out.FullBox(longOffsets ? "co64" : "stco", 0, 0, [&](BoxWriter& out) {
+        const int width = longOffsets ? 8 : 4;
+        out.Number(tables.chunks.size(), 4);
+        out.Entries(tables.chunks.size(), width, [&] {
+            for (const auto& chunk : tables.chunks)
+                out.Number(chunk.offset, width);
+        });
+    });
 }
 
 // An edit list of one edit that shows the media from `mediaTime` on for
 // `duration` in the movie's time scale, at its rate.
-std::string EditList(std::uint64_t mediaTime, std::uint64_t duration) {
+void WriteEditList(BoxWriter& out, std::uint64_t mediaTime, std::uint64_t duration) {
     const bool longTimes = mediaTime > 0x7FFFFFFF || duration > kMax32;
-    std::string elst;
-    PutNumber(elst, longTimes ? 1 : 0, 1);
-    PutNumber(elst, 0, 3);
-    PutNumber(elst, 1, 4);
-    PutNumber(elst, duration, longTimes ? 8 : 4);
-    PutNumber(elst, mediaTime, longTimes ? 8 : 4);
-    PutNumber(elst, 0x10000, 4); // media_rate 1.0
-    return BoxOf("edts", BoxOf("elst", elst));
+    out.Box("edts", [&](BoxWriter& out) {
+        out.FullBox("elst", longTimes ? 1 : 0, 0, [&](BoxWriter& out) {
+            out.Number(1, 4);
+            out.Number(duration, longTimes ? 8 : 4);
+            out.Number(mediaTime, longTimes ? 8 : 4);
+            out.Number(0x10000, 4); // media_rate 1.0
+        });
+    });
 }
 
 // `mediaTime`: where the track's edit list starts its media, if it has one.
-std::string Track(const ReferenceTrackBoxes& boxes, const std::string& descriptions, const TrackTables& tables,
-                  bool video, std::uint32_t trackId, std::uint64_t mediaDuration, std::uint64_t movieDuration,
-                  std::optional<std::uint64_t> mediaTime) {
-    const auto tkhd = TrackHeader(boxes.trackHeader, trackId, movieDuration);
-    const auto mdhd = WithDuration(boxes.mediaHeader, mediaDuration);
-    const auto stbl = BoxOf("stbl", descriptions + SampleTables(tables, video));
-    const auto minf = BoxOf("minf", boxes.mediaInfoHeader + boxes.dataInfo + stbl);
-    const auto edits = mediaTime ? EditList(*mediaTime, movieDuration) : std::string();
-    return BoxOf("trak", tkhd + edits + BoxOf("mdia", mdhd + boxes.handler + minf));
+void WriteTrack(BoxWriter& out, const ReferenceTrackBoxes& boxes, const std::string& descriptions,
+                const TrackTables& tables, bool video, std::uint32_t trackId, std::uint64_t mediaDuration,
+                std::uint64_t movieDuration, std::optional<std::uint64_t> mediaTime) {
+    out.Box("trak", [&](BoxWriter& out) {
+        WriteHeader(out, boxes.trackHeader, movieDuration, trackId);
+        if (mediaTime) WriteEditList(out, *mediaTime, movieDuration);
+        out.Box("mdia", [&](BoxWriter& out) {
+            WriteHeader(out, boxes.mediaHeader, mediaDuration);
+            out.Bytes(boxes.handler);
+            out.Box("minf", [&](BoxWriter& out) {
+                out.Bytes(boxes.mediaInfoHeader);
+                out.Bytes(boxes.dataInfo);
+                out.Box("stbl", [&](BoxWriter& out) {
+                    out.Bytes(descriptions);
+                    WriteSampleTables(out, tables, video);
+                });
+            });
+        });
+    });
 }
 
 std::uint64_t InMovieTicks(std::uint64_t ticks, std::uint32_t from, std::uint32_t movieTimeScale) {
@@ -189,7 +166,7 @@ std::uint64_t InMovieTicks(std::uint64_t ticks, std::uint32_t from, std::uint32_
 
 } // namespace
 
-std::string WriteRebuiltClip(const RebuildPlan& plan, std::string_view cutClip) {
+void WriteRebuiltClip(const RebuildPlan& plan, std::string_view cutClip, const ByteSink& sink) {
     const auto& reference = plan.reference;
     const auto& recovery = plan.recovery;
     const std::uint64_t videoDuration = recovery.frames.size() * static_cast<std::uint64_t>(reference.frameDuration);
@@ -201,26 +178,13 @@ std::string WriteRebuiltClip(const RebuildPlan& plan, std::string_view cutClip) 
             silentFrame = SilentAacFrame(*config).value_or(std::string());
     }
 
-    std::uint64_t dataSize = silentFrames * silentFrame.size();
-    for (const auto& frame : recovery.frames)
-        dataSize += frame.size;
-    for (const auto& chunk : recovery.sound)
-        dataSize += chunk.size;
-    const std::uint64_t mdatHeader = dataSize + 8 > kMax32 ? 16 : 8;
-
-    std::string clip = reference.fileType;
-    clip.reserve(clip.size() + mdatHeader + dataSize + 4096);
-    if (mdatHeader == 16) {
-        PutNumber(clip, 1, 4);
-        clip += "mdat";
-        PutNumber(clip, dataSize + 16, 8);
-    } else {
-        PutNumber(clip, dataSize + 8, 4);
-        clip += "mdat";
-    }
-
     // The frames and the sound chunks in the order of the cut clip, copied
-    // byte for byte; the frames that follow one another form a chunk.
+    // byte for byte; the frames that follow one another form a chunk. The
+    // chunks' offsets count from the start of the "mdat" box's contents
+    // until its header is known.
+    std::vector<std::string_view> pieces;
+    pieces.reserve(recovery.frames.size() + recovery.sound.size());
+    std::uint64_t dataSize = 0;
     TrackTables video;
     video.sampleDuration = reference.frameDuration;
     TrackTables sound;
@@ -228,10 +192,11 @@ std::string WriteRebuiltClip(const RebuildPlan& plan, std::string_view cutClip) 
     std::size_t nextSound = 0;
     bool lastWasVideo = false;
     const auto copySound = [&](const RecoveredSound& chunk) {
-        sound.chunks.push_back({clip.size(), chunk.samples});
+        sound.chunks.push_back({dataSize, chunk.samples});
         sound.sampleCount += chunk.samples;
         sound.sizes.insert(sound.sizes.end(), chunk.frameSizes.begin(), chunk.frameSizes.end());
-        clip += cutClip.substr(chunk.offset, chunk.size);
+        pieces.push_back(cutClip.substr(chunk.offset, chunk.size));
+        dataSize += pieces.back().size();
         lastWasVideo = false;
     };
     for (const auto& frame : recovery.frames) {
@@ -240,25 +205,30 @@ std::string WriteRebuiltClip(const RebuildPlan& plan, std::string_view cutClip) 
         if (lastWasVideo)
             ++video.chunks.back().samples;
         else
-            video.chunks.push_back({clip.size(), 1});
+            video.chunks.push_back({dataSize, 1});
         lastWasVideo = true;
         ++video.sampleCount;
         video.sizes.push_back(static_cast<std::uint32_t>(frame.size));
         if (frame.key) video.keys.push_back(static_cast<std::uint32_t>(video.sampleCount));
-        clip += cutClip.substr(frame.offset, frame.size);
+        pieces.push_back(cutClip.substr(frame.offset, frame.size));
+        dataSize += pieces.back().size();
     }
     while (nextSound < recovery.sound.size())
         copySound(recovery.sound[nextSound++]);
     // AAC frames each have their size: the kept ones theirs, the silent
     // ones after them one size.
     sound.fixedSize = aac ? 0 : reference.soundSampleSize;
-    if (silentFrames != 0 && !silentFrame.empty()) {
-        sound.chunks.push_back({clip.size(), static_cast<std::uint32_t>(silentFrames)});
+    const bool silence = silentFrames != 0 && !silentFrame.empty();
+    if (silence) {
+        sound.chunks.push_back({dataSize, static_cast<std::uint32_t>(silentFrames)});
         sound.sampleCount += silentFrames;
         sound.sizes.insert(sound.sizes.end(), silentFrames, static_cast<std::uint32_t>(silentFrame.size()));
-        for (std::uint64_t i = 0; i < silentFrames; ++i)
-            clip += silentFrame;
+        dataSize += silentFrames * silentFrame.size();
     }
+    const std::uint64_t dataStart = reference.fileType.size() + BoxHeaderSize(dataSize);
+    for (TrackTables* tables : {&video, &sound})
+        for (Chunk& chunk : tables->chunks)
+            chunk.offset += dataStart;
 
     // Pictures shown in another order than decoded: each one's offset
     // from its decoding time to its place in the order shown, all moved by
@@ -284,7 +254,7 @@ std::string WriteRebuiltClip(const RebuildPlan& plan, std::string_view cutClip) 
     }
 
     const auto& movieHeader = reference.movieHeader;
-    const auto movieTimeScale = static_cast<std::uint32_t>(ReadField(movieHeader, LongTimes(movieHeader) ? 20 : 12, 4));
+    const auto movieTimeScale = MovieTimeScale(movieHeader);
     const std::uint64_t soundDuration = sound.sampleCount * static_cast<std::uint64_t>(sound.sampleDuration);
     // The reference's sound edit hides what its encoder put before the
     // sound (AAC's priming frame); the kept frames begin with the same.
@@ -295,15 +265,25 @@ std::string WriteRebuiltClip(const RebuildPlan& plan, std::string_view cutClip) 
         InMovieTicks(soundDuration - soundMediaTime.value_or(0), reference.soundTimeScale, movieTimeScale);
     const bool hasSound = reference.sound != ReferenceSound::None;
 
-    auto mvhd = WithDuration(movieHeader, hasSound ? std::max(videoMovieTicks, soundMovieTicks) : videoMovieTicks);
-    SetField(mvhd, mvhd.size() - ContentOffset(mvhd) - 4, 4, hasSound ? 3 : 2); // next_track_ID
-    std::string movie = mvhd + Track(reference.videoBoxes, reference.videoDescriptions, video, true, 1, videoShown,
-                                     videoMovieTicks, videoMediaTime);
-    if (hasSound)
-        movie += Track(reference.soundBoxes, reference.soundDescriptions, sound, false, 2, soundDuration,
-                       soundMovieTicks, soundMediaTime);
-    clip += BoxOf("moov", movie);
-    return clip;
+    WriteBoxes(sink, [&](BoxWriter& out) {
+        out.Bytes(reference.fileType);
+        out.Box("mdat", [&](BoxWriter& out) {
+            for (const std::string_view piece : pieces)
+                out.Borrowed(piece);
+            if (silence)
+                for (std::uint64_t i = 0; i < silentFrames; ++i)
+                    out.Bytes(silentFrame);
+        });
+        out.Box("moov", [&](BoxWriter& out) {
+            const auto movieTicks = hasSound ? std::max(videoMovieTicks, soundMovieTicks) : videoMovieTicks;
+            WriteHeader(out, movieHeader, movieTicks, hasSound ? 3 : 2); // its next track ID
+            WriteTrack(out, reference.videoBoxes, reference.videoDescriptions, video, true, 1, videoShown,
+                       videoMovieTicks, videoMediaTime);
+            if (hasSound)
+                WriteTrack(out, reference.soundBoxes, reference.soundDescriptions, sound, false, 2, soundDuration,
+                           soundMovieTicks, soundMediaTime);
+        });
+    });
 }
 
 } // namespace orvalen

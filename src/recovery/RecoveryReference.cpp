@@ -36,16 +36,16 @@ struct Track {
     ReferenceTrackBoxes boxes;
 };
 
-// samples_per_chunk of "stsc" for each chunk that "stco" lists.
-std::optional<std::vector<std::uint32_t>> ChunkSamples(const std::vector<ChunkRun>& runs, std::size_t chunks) {
-    std::vector<std::uint32_t> samples(chunks, 0);
-    for (std::size_t i = 0; i < runs.size(); ++i) {
-        const std::uint64_t first = runs[i].firstChunk;
-        const std::uint64_t next = i + 1 < runs.size() ? runs[i + 1].firstChunk : chunks + 1;
-        if (first == 0 || next < first) return std::nullopt;
-        for (auto chunk = first; chunk < next && chunk <= chunks; ++chunk)
-            samples[chunk - 1] = runs[i].samplesPerChunk;
-    }
+// samples_per_chunk of "stsc" for each chunk that "stco" lists, the
+// entries judged by the one rule of the sample tables.
+std::optional<std::vector<std::uint32_t>> ChunkSamples(const std::vector<ChunkRun>& runs, std::size_t chunks,
+                                                       std::uint64_t sampleCount) {
+    if (CheckChunkRuns(runs, chunks, sampleCount) != ClipCondition::Intact) return std::nullopt;
+    std::vector<std::uint32_t> samples;
+    samples.reserve(chunks);
+    ChunkSampleCounts perChunk(runs);
+    for (std::size_t chunk = 0; chunk < chunks; ++chunk)
+        samples.push_back(perChunk.Next());
     return samples;
 }
 
@@ -112,7 +112,7 @@ std::optional<Track> ReadTrack(std::string_view clip, std::string_view trak) {
         track.sampleSizeMax = track.sampleSize;
     }
     track.chunkOffsets = std::move(tables.chunkOffsets);
-    auto samples = ChunkSamples(tables.chunkRuns, track.chunkOffsets.size());
+    auto samples = ChunkSamples(tables.chunkRuns, track.chunkOffsets.size(), track.sampleCount);
     if (!samples) return std::nullopt;
     track.chunkSamples = std::move(*samples);
     return track;

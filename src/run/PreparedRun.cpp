@@ -53,18 +53,21 @@ std::vector<LeftOutClip> LeftOutNow(const CheckedRun& run, std::span<const Prepa
     return leftOut;
 }
 
-// Which videos written now the console program joins itself, and what
-// each adds to the target's drive. A clip cut short goes to ffmpeg, which
-// drops its part-frame. A rebuilt clip's copy is made only when the Run is
-// carried out: it is of its reference's form, and takes its whole size,
-// since it lies in the run folder and not beside the clips.
-void OfferOwnJoins(const CheckedRun& run, std::vector<PreparedVideo>& videos, const std::u16string& target,
-                   const OwnJoinReader& ownJoin) {
+// How each video written now is joined: by the console program itself
+// when its reader plans it, and what it adds to the target's drive; else
+// by ffmpeg, for its reason. A clip cut short goes to ffmpeg, which drops
+// its part-frame. A rebuilt clip is planned as its rebuild will write it,
+// and its video takes its whole size, since the rebuilt clip lies in the
+// run folder and not beside the clips.
+void PlanJoins(const CheckedRun& run, std::vector<PreparedVideo>& videos, const std::u16string& target,
+               const OwnJoinReader& ownJoin) {
+    // Without a reader every video keeps FfmpegReason::EveryVideo.
+    if (!ownJoin) return;
     const std::span<const PlanItem> items = run.decision.items;
     const std::vector<PlannedList>& lists = run.plan->merge.lists;
     for (std::size_t l = 0; l < lists.size(); ++l) {
         if (videos[l].use != VideoUse::Write) continue;
-        std::vector<std::u16string> paths;
+        std::vector<OwnJoinClip> clips;
         bool cutShort = false;
         bool rebuilt = false;
         for (std::size_t i = lists[l].first; i < lists[l].end && !cutShort; ++i) {
@@ -72,14 +75,20 @@ void OfferOwnJoins(const CheckedRun& run, std::vector<PreparedVideo>& videos, co
             cutShort = items[i].cutShort;
             const auto rebuild = std::find_if(run.rebuilds.begin(), run.rebuilds.end(),
                                               [i](const ClipRebuild& r) { return r.clip == i; });
-            rebuilt = rebuilt || rebuild != run.rebuilds.end();
-            paths.push_back(rebuild != run.rebuilds.end() ? (*run.clips)[rebuild->reference].path
-                                                          : std::u16string(items[i].path));
+            const bool isRebuilt = rebuild != run.rebuilds.end();
+            rebuilt = rebuilt || isRebuilt;
+            clips.push_back({items[i].path, isRebuilt ? &*rebuild : nullptr});
         }
-        if (cutShort || paths.empty()) continue;
-        const std::optional<OwnJoinOffer> offer = ownJoin(paths, target);
-        if (!offer) continue;
-        videos[l].ownJoin = true;
+        if (cutShort) {
+            videos[l].join = FfmpegJoin{FfmpegReason::CutShort};
+            continue;
+        }
+        std::optional<OwnJoinOffer> offer = clips.empty() ? std::nullopt : ownJoin(clips, target);
+        if (!offer) {
+            videos[l].join = FfmpegJoin{FfmpegReason::Form};
+            continue;
+        }
+        videos[l].join = std::move(offer->plan);
         if (offer->sharedSize && !rebuilt) videos[l].adds = std::min(*offer->sharedSize, videos[l].size);
     }
 }
@@ -96,8 +105,17 @@ bool PreparedRun::WritesVideos() const {
                        [](const PreparedVideo& video) { return video.use == VideoUse::Write; });
 }
 
+bool PreparedRun::NeedsFfmpeg() const {
+    return FfmpegJoinsSome(videos_);
+}
+
 bool PreparedRun::NeedsQuestion() const {
     return request_.leftOut == LeftOutChoice::Ask && checked_->decision.NeedsQuestion();
+}
+
+std::optional<RunRefusal> RefuseBeforeClips(const RunRequest& request, const RunReaders& readers) {
+    return FfmpegWantedFirst(readers) ? RefuseCommands(request.ffmpeg, request.target_dir)
+                                      : RefuseTarget(request.target_dir);
 }
 
 RunPreparation PrepareRun(const RunRequest& request, std::shared_ptr<const std::vector<CollectedClip>> clips,
@@ -105,9 +123,7 @@ RunPreparation PrepareRun(const RunRequest& request, std::shared_ptr<const std::
                           std::stop_token stop) {
     // Asked on this thread: a share that does not answer keeps these calls
     // waiting, and the window's thread must go on answering.
-    if (std::optional<RunRefusal> refusal = readers.ownJoin ? RefuseTarget(request.target_dir)
-                                                            : RefuseCommands(request.ffmpeg, request.target_dir))
-        return *refusal;
+    if (std::optional<RunRefusal> refusal = RefuseBeforeClips(request, readers)) return *refusal;
     OrStopped<std::vector<ClipCheckResult>> checks = CheckClips(*clips, readers.check, progress.check, stop);
     if (WasStopped(checks)) return Stopped{};
     std::vector<ClipCheckResult>& results = std::get<std::vector<ClipCheckResult>>(checks);
@@ -133,15 +149,11 @@ RunPreparation PrepareRun(const RunRequest& request, std::shared_ptr<const std::
         for (std::size_t l = 0; l < videos.size() && l < uses.size(); ++l)
             videos[l].use = uses[l];
     }
-    if (readers.ownJoin) {
-        OfferOwnJoins(*checked, videos, request.target_dir, readers.ownJoin);
-        const bool ffmpegJoins = std::any_of(videos.begin(), videos.end(), [](const PreparedVideo& video) {
-            return video.use == VideoUse::Write && !video.ownJoin;
-        });
-        if (ffmpegJoins) {
-            if (std::optional<RunRefusal> refusal = RefuseCommands(request.ffmpeg, request.target_dir))
-                return *refusal;
-        }
+    PlanJoins(*checked, videos, request.target_dir, readers.ownJoin);
+    // Wanted for some video written: checked once its videos are known,
+    // when the checks before the clips did not check it.
+    if (!FfmpegWantedFirst(readers) && FfmpegJoinsSome(videos)) {
+        if (std::optional<RunRefusal> refusal = RefuseCommands(request.ffmpeg, request.target_dir)) return *refusal;
     }
     // Refused before the question: no answer would make the video fit.
     if (std::optional<OversizedVideo> oversized =

@@ -45,14 +45,23 @@ struct RunRequest {
     DateTimeSeparators dateTimeSeparators;
 };
 
-// How the console program would join a video by itself, from its clips'
-// paths and the target folder: none when ffmpeg must join it; else what
-// the video adds to the target's drive where that drive shares the clips'
-// blocks, or none for its whole size.
+// A merged clip as the console program joins it: the card's clip, or,
+// rebuilt, the clip that its rebuild makes in the run folder from the cut
+// clip at `path`.
+struct OwnJoinClip {
+    std::u16string_view path;
+    const ClipRebuild* rebuild = nullptr;
+};
+
+// How the console program joins a video by itself: the clips' tables it
+// is written from, and what it adds to the target's drive where that
+// drive shares the clips' blocks, or none for its whole size.
 struct OwnJoinOffer {
     std::optional<std::uint64_t> sharedSize;
+    OwnJoinPlan plan;
 };
-using OwnJoinReader = std::function<std::optional<OwnJoinOffer>(const std::vector<std::u16string>& clips,
+// None when the program cannot join these clips, and ffmpeg joins them.
+using OwnJoinReader = std::function<std::optional<OwnJoinOffer>(std::span<const OwnJoinClip> clips,
                                                                 const std::u16string& target)>;
 
 // What the preparation reads from the disk besides the clips' folders; a
@@ -64,9 +73,22 @@ struct RunReaders {
     // None (the window, and the console's --join ffmpeg): ffmpeg joins
     // every video, and its absence refuses the Run before the clips are
     // checked. Else ffmpeg is wanted only for the videos written that this
-    // cannot join.
+    // cannot join (FfmpegWantedFirst, PreparedRun::NeedsFfmpeg).
     OwnJoinReader ownJoin;
 };
+
+// Whether ffmpeg is wanted before any clip is read: when the Run joins no
+// video by itself. Else only the prepared videos tell (PreparedRun::
+// NeedsFfmpeg).
+inline bool FfmpegWantedFirst(const RunReaders& readers) {
+    return !readers.ownJoin;
+}
+
+// The checks a Run makes before its clips are read, in their order
+// (RefuseCommands, or RefuseTarget when ffmpeg may not be wanted): the
+// preparation's first step, which a front end may make before its search
+// too.
+std::optional<RunRefusal> RefuseBeforeClips(const RunRequest& request, const RunReaders& readers);
 
 // Says for each planned video what the front end does with it; the window
 // writes them all. Called with the plan, the items it was made from and the
@@ -97,6 +119,8 @@ public:
     std::span<const LeftOutClip> LeftOut() const { return leftOut_; }
     // Some video is written now (VideoUse::Write).
     bool WritesVideos() const;
+    // Some video written now is joined by ffmpeg.
+    bool NeedsFfmpeg() const;
     // The user is asked before anything is written: clips are left out,
     // cut short or rebuilt, and the request says Ask.
     bool NeedsQuestion() const;

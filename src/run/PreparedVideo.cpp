@@ -3,7 +3,14 @@
 #include "PathSeparators.h"
 #include "VideoSizes.h"
 
+#include <algorithm>
+
 namespace orvalen {
+
+bool FfmpegJoinsSome(std::span<const PreparedVideo> videos) {
+    return std::any_of(videos.begin(), videos.end(),
+                       [](const PreparedVideo& video) { return video.use == VideoUse::Write && !video.OwnJoined(); });
+}
 
 std::vector<PreparedVideo> PrepareVideos(const MergePlan& plan, std::span<const PlanItem> items,
                                          std::span<const ClipCheckResult> results,

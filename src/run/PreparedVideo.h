@@ -9,11 +9,37 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace orvalen {
+
+struct ClipTables; // src/join: what the console program joins a clip by
+
+// Why ffmpeg joins a video.
+enum class FfmpegReason {
+    EveryVideo, // the Run has no join of its own (the window; the console's --join ffmpeg)
+    CutShort,   // a clip cut short, whose part-frame at its end ffmpeg drops
+    Form,       // a clip of a form the program does not join, or clips it cannot join together
+};
+
+struct FfmpegJoin {
+    FfmpegReason reason = FfmpegReason::EveryVideo;
+};
+
+// A video that the console program joins by itself, planned when the Run
+// was prepared and written as planned: a clip no longer as it was read
+// then fails the video, which no ffmpeg joins instead.
+struct OwnJoinPlan {
+    // Each merged clip's tables, in list order, as its video is written
+    // from them (the card's clip, or the rebuilt clip as it will be
+    // written), their entries per sample shed; none when the Run is not
+    // carried out (the console's dry run) and only the decision counts.
+    std::shared_ptr<const std::vector<ClipTables>> clips;
+};
 
 // What a front end does with a planned video in this Run; each use but
 // Write has one reason, which is its name.
@@ -34,12 +60,18 @@ struct PreparedVideo {
     // that, and a video whose sound is converted no more.
     std::uint64_t size = 0;
     VideoUse use = VideoUse::Write;
-    // The console program joins it itself and needs no ffmpeg for it.
-    bool ownJoin = false;
+    // How it is joined: decided once, when the Run is prepared, for a
+    // video written now; the console program joins it itself and needs no
+    // ffmpeg for it, or ffmpeg joins it, for the reason named.
+    std::variant<FfmpegJoin, OwnJoinPlan> join;
+    bool OwnJoined() const { return std::holds_alternative<OwnJoinPlan>(join); }
     // What writing it adds to the target's drive: its size, but less where
     // that drive shares the clips' blocks with the video.
     std::uint64_t adds = 0;
 };
+
+// Some video written now (VideoUse::Write) is joined by ffmpeg.
+bool FfmpegJoinsSome(std::span<const PreparedVideo> videos);
 
 // The videos of `plan`, all to be written, from the items it was made from,
 // their check results (in the same order) and the rebuilds planned.

@@ -9,6 +9,11 @@
 #include <string>
 
 namespace orvalen {
+
+std::u16string JoinedClipPath(const PlanItem& item, const std::u16string& runFolder) {
+    return item.listedAs.empty() ? std::u16string(item.path) : runFolder + u"\\" + std::u16string(item.listedAs);
+}
+
 namespace {
 
 constexpr std::u16string_view kPrefix = u"Orvalen_";

@@ -3,6 +3,7 @@
 // own inside TEMP. A script that is still running then keeps its files: a
 // later Run neither replaces the script under the running console nor has
 // its clean-up line delete lists that are still to be joined.
+#include "MergePlan.h"
 #include "RunFolderSystem.h"
 
 #include <optional>
@@ -10,6 +11,11 @@
 #include <string_view>
 
 namespace orvalen {
+
+// Where a merged clip is read once the run folder is made, to be joined or
+// counted: its copy in `runFolder` when its list names one (a rebuilt clip,
+// a fragmented clip cut short), else the clip itself.
+std::u16string JoinedClipPath(const PlanItem& item, const std::u16string& runFolder);
 
 // "Orvalen_20190718_173900" for 18 July 2019, 17:39:00.
 std::u16string RunFolderName(const LocalTime& time);

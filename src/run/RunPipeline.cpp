@@ -1,8 +1,11 @@
 #include "RunPipeline.h"
 
 #include "ClipFilter.h"
+#include "LinkBounds.h"
 #include "RunFolder.h"
 
+#include <algorithm>
+#include <optional>
 #include <utility>
 
 namespace orvalen {
@@ -15,8 +18,15 @@ MergePlan PlanMergeInto(const RunDecision& decision, const RunSettings& settings
 
 } // namespace
 
-OrStopped<FoundClips> SearchClips(const std::u16string& folder, const SearchProgress& progress, std::stop_token stop) {
-    SearchResult search = FindFiles(folder, u"*.mp4", progress, std::move(stop));
+OrStopped<FoundClips> SearchClips(const std::u16string& folder, const SearchProgress& progress, std::stop_token stop,
+                                  SearchLinks links) {
+    LinkJudge keepLink;
+    std::optional<LinkBounds> bounds;
+    if (links == SearchLinks::Inside) {
+        bounds.emplace(folder);
+        keepLink = [&bounds](const std::u16string& link) { return bounds->LeadsInside(link); };
+    }
+    SearchResult search = FindFiles(folder, u"*.mp4", progress, std::move(stop), EnumerateFolder, keepLink);
     if (!search.finished) return Stopped{};
     std::vector<std::u16string>& myFiles = search.paths;
     // Filtered as one list: the front end shows the clips once, already
@@ -24,9 +34,13 @@ OrStopped<FoundClips> SearchClips(const std::u16string& folder, const SearchProg
     ValidateFileStructures(myFiles);
     FoundClips found;
     found.unread = std::move(search.unread);
+    found.foldersOut = std::move(search.foldersLeftOut);
+    std::sort(search.filesLeftOut.begin(), search.filesLeftOut.end());
     found.clips.reserve(myFiles.size());
-    for (std::u16string& path : myFiles)
-        found.clips.push_back({std::move(path)});
+    for (std::u16string& path : myFiles) {
+        const bool out = std::binary_search(search.filesLeftOut.begin(), search.filesLeftOut.end(), path);
+        found.clips.push_back({std::move(path), out});
+    }
     return found;
 }
 
@@ -34,6 +48,7 @@ OrStopped<std::vector<ClipCheckResult>> CheckClips(const std::vector<CollectedCl
                                                    const InFlightProgress& progress, std::stop_token stop) {
     // Left out before it is read, whatever the reader would say of it.
     const auto checkOne = [&check](const CollectedClip& clip) {
+        if (clip.linkOut) return ClipCheckResult{ClipCondition::LinkOutOfFolder, {}};
         if (clip.path.find_first_of(u"\r\n") != std::u16string::npos)
             return ClipCheckResult{ClipCondition::LineBreakInName, {}};
         return check(clip.path);

@@ -36,10 +36,21 @@ namespace orvalen {
 struct FoundClips {
     std::vector<CollectedClip> clips;
     std::vector<UnreadFolder> unread;
+    // Folders that are links out of the folder searched, not searched
+    // (SearchLinks::Inside), in the order the search came to them.
+    std::vector<std::u16string> foldersOut;
 };
 
+// Which links the search follows: every one, as the window's does, or only
+// those that stay inside the folder searched, as a program that runs
+// unattended over a folder others can write needs. With Inside, a clip
+// that is a link out is found with `linkOut` set (and then left out by the
+// check, unread), and a folder that is one is not searched.
+enum class SearchLinks { All, Inside };
+
 // Searches `folder` for clips; Stopped when `stop` was requested.
-OrStopped<FoundClips> SearchClips(const std::u16string& folder, const SearchProgress& progress, std::stop_token stop);
+OrStopped<FoundClips> SearchClips(const std::u16string& folder, const SearchProgress& progress, std::stop_token stop,
+                                  SearchLinks links = SearchLinks::All);
 
 // The check of one clip. The Run uses CheckClip; a test can put a reader of
 // its own in its place, one that fails or never returns.
@@ -47,7 +58,8 @@ using ClipChecker = std::function<ClipCheckResult(const std::u16string& path)>;
 
 // Checks every clip, several at once, and gives the results in list order;
 // Stopped when `stop` was requested. A clip whose path holds a line break
-// is not read: it is left out (ClipCondition::LineBreakInName).
+// is not read: it is left out (ClipCondition::LineBreakInName); nor is a
+// clip that is a link out (ClipCondition::LinkOutOfFolder).
 OrStopped<std::vector<ClipCheckResult>> CheckClips(const std::vector<CollectedClip>& clips, const ClipChecker& check,
                                                    const InFlightProgress& progress, std::stop_token stop);
 

@@ -3,6 +3,7 @@
 #include "AppError.h"
 #include "ClipPath.h"
 #include "FileBytes.h"
+#include "MovieWriter.h"
 #include "NameText.h"
 #include "TextFile.h"
 
@@ -92,7 +93,8 @@ bool WriteRebuiltClips(std::span<const ClipRebuild> rebuilds, const std::u16stri
         // The frames are copied from where the plan found them: a clip that
         // is shorter now than what was planned is not the clip it was.
         if (!cutClip || cutClip->size() < rebuild.plan.recovery.dataEnd) throw AppError(ErrorKind::ClipChanged, path);
-        SaveFileBytes(folder + u"\\" + rebuild.fileName, RebuiltClipBytes(rebuild.plan, *cutClip));
+        SaveFileInPieces(folder + u"\\" + rebuild.fileName,
+                         [&](const FilePieces& sink) { WriteRebuiltClip(rebuild.plan, *cutClip, sink); });
     }
     return !stop.stop_requested();
 }

@@ -60,6 +60,8 @@ std::u16string_view ReasonWord(ClipCondition condition) {
         return u"damaged";
     case ClipCondition::LineBreakInName:
         return u"a line break in its name";
+    case ClipCondition::LinkOutOfFolder:
+        return u"a link out of the folder";
     }
     return u"";
 }

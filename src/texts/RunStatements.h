@@ -13,8 +13,9 @@
 namespace orvalen {
 
 // The word the message gives for a condition: "missing", "empty",
-// "unreadable", "damaged", "a line break in its name", "cut short"
-// ("intact" for an intact clip, which is never listed).
+// "unreadable", "damaged", "a line break in its name", "a link out of the
+// folder", "cut short" ("intact" for an intact clip, which is never
+// listed).
 std::u16string_view ReasonWord(ClipCondition condition);
 
 // How much of a clip cut short is kept, "cut short: {kept} of {whole} s

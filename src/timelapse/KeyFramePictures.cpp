@@ -1,5 +1,6 @@
 #include "KeyFramePictures.h"
 
+#include "MemoryBoxes.h"
 #include "NalBytes.h"
 
 #include <vector>
@@ -59,41 +60,31 @@ bool ReadAvcRecord(std::string_view record, KeyFrameCoding& coding) {
 } // namespace
 
 std::optional<KeyFrameCoding> ReadKeyFrameCoding(std::string_view descriptions) {
-    // "stsd": its header, version and flags, the count, then the first
-    // entry, whose visual fields take 78 bytes before its boxes.
-    constexpr std::size_t kEntry = 16, kEntryBoxes = kEntry + 8 + 78;
-    if (descriptions.size() < kEntryBoxes) return std::nullopt;
-    const std::uint64_t entrySize = BigEndian(descriptions, kEntry, 4);
-    if (entrySize < kEntryBoxes - kEntry || entrySize > descriptions.size() - kEntry) return std::nullopt;
-    const std::string_view type = descriptions.substr(kEntry + 4, 4);
+    // A visual sample entry's fields take 78 bytes before its boxes.
+    constexpr std::size_t kVisualEntryFields = 78;
+    const std::optional<MemoryBox> box = Child(descriptions, "stsd");
+    const std::optional<SampleDescriptions> entries = box ? ReadSampleDescriptions(*box) : std::nullopt;
+    if (!entries || entries->first.content.size() < kVisualEntryFields) return std::nullopt;
+    const std::string_view type = entries->first.type;
     KeyFrameCoding coding;
-    std::string_view recordType;
     if (type == "avc1" || type == "avc3") {
         coding.codec = KeyFrameCodec::H264;
-        recordType = "avcC";
     } else if (type == "hvc1" || type == "hev1") {
         coding.codec = KeyFrameCodec::H265;
-        recordType = "hvcC";
     } else {
         return std::nullopt;
     }
-    const std::string_view boxes = descriptions.substr(kEntryBoxes, static_cast<std::size_t>(entrySize) - (kEntryBoxes - kEntry));
-    for (std::size_t at = 0; boxes.size() - at >= 8;) {
-        const std::uint64_t size = BigEndian(boxes, at, 4);
-        if (size < 8 || size > boxes.size() - at) return std::nullopt;
-        if (boxes.substr(at + 4, 4) == recordType) {
-            const std::string_view record = boxes.substr(at + 8, static_cast<std::size_t>(size) - 8);
-            if (coding.codec == KeyFrameCodec::H264) {
-                if (!ReadAvcRecord(record, coding)) return std::nullopt;
-            } else {
-                if (record.size() < 23) return std::nullopt;
-                coding.lengthSize = (static_cast<unsigned char>(record[21]) & 3) + 1;
-            }
-            return coding;
-        }
-        at += static_cast<std::size_t>(size);
+    const std::optional<MemoryBox> record = Child(entries->first.content.substr(kVisualEntryFields),
+                                                  coding.codec == KeyFrameCodec::H264 ? "avcC" : "hvcC");
+    if (!record) return std::nullopt;
+    if (coding.codec == KeyFrameCodec::H264) {
+        if (!ReadAvcRecord(record->content, coding)) return std::nullopt;
+    } else {
+        // lengthSizeMinusOne in the low two bits of byte 21.
+        if (record->content.size() < 23) return std::nullopt;
+        coding.lengthSize = (static_cast<unsigned char>(record->content[21]) & 3) + 1;
     }
-    return std::nullopt;
+    return coding;
 }
 
 KeyFrameBytes KeyFramePictures::Next(std::string_view sample) {

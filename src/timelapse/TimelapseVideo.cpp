@@ -1,6 +1,7 @@
 #include "TimelapseVideo.h"
 
 #include "AppError.h"
+#include "BoxWriter.h"
 #include "ClipBytes.h"
 #include "ClipTables.h"
 #include "FileCopy.h"
@@ -106,19 +107,6 @@ std::optional<TrackKeyFrames> KeyFramesOf(const TrackTables& track) {
     return found;
 }
 
-void PutNumber(std::string& out, std::uint64_t value, int count) {
-    for (int i = count - 1; i >= 0; --i)
-        out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
-}
-
-std::string Boxed(std::string_view type, std::string_view content) {
-    std::string box;
-    PutNumber(box, content.size() + 8, 4);
-    box += type;
-    box += content;
-    return box;
-}
-
 // The video's "moov" box as the time-lapse reads it: its header and its
 // first picture track, without the track's edits (ffmpeg starts a joined
 // video with an empty one), its sound and other tracks left out, so that
@@ -128,25 +116,27 @@ std::string Boxed(std::string_view type, std::string_view content) {
 std::optional<std::string> PictureMovie(std::string_view movie) {
     const auto moov = Child(movie, "moov");
     if (!moov) return std::nullopt;
-    std::string content;
-    bool picture = false;
+    std::vector<std::string_view> kept;
+    std::optional<MemoryBox> picture;
     for (const MemoryBox& box : Boxes(moov->content)) {
-        if (box.type == "mvhd" || box.type == "mvex") {
-            content += box.whole;
-            continue;
-        }
+        if (box.type == "mvhd" || box.type == "mvex") kept.push_back(box.whole);
         if (box.type != "trak" || picture) continue;
         const auto handler = Descend(box.content, {"mdia", "hdlr"});
-        if (!handler || handler->content.size() < 12 || handler->content.substr(8, 4) != "vide") continue;
-        std::string track;
-        for (const MemoryBox& part : Boxes(box.content)) {
-            if (part.type == "tkhd" || part.type == "mdia") track += part.whole;
-        }
-        content += Boxed("trak", track);
-        picture = true;
+        const std::optional<FourCC> type = handler ? ReadHandlerType(*handler) : std::nullopt;
+        if (type == FourCC{'v', 'i', 'd', 'e'}) picture = box;
     }
     if (!picture) return std::nullopt;
-    return Boxed("moov", content);
+    return BoxBytes([&](BoxWriter& out) {
+        out.Box("moov", [&](BoxWriter& movieBox) {
+            for (const std::string_view box : kept)
+                movieBox.Bytes(box);
+            movieBox.Box("trak", [&](BoxWriter& track) {
+                for (const MemoryBox& part : Boxes(picture->content)) {
+                    if (part.type == "tkhd" || part.type == "mdia") track.Bytes(part.whole);
+                }
+            });
+        });
+    });
 }
 
 // The video's tables: its "ftyp" box, which opens every MP4 the program
@@ -170,11 +160,11 @@ std::optional<ClipTables> ReadPictureTables(const std::u16string& path) {
             return std::nullopt;
         return box;
     };
-    const std::optional<std::string> head = size >= 8 ? whole(0, 8) : std::nullopt;
-    if (!head || head->substr(4, 4) != "ftyp") return std::nullopt;
-    const std::uint64_t typeSize = ReadBigEndian(reinterpret_cast<const unsigned char*>(head->data()), 4);
-    if (typeSize < 8 || typeSize > 4096 || typeSize > size) return std::nullopt;
-    const std::optional<std::string> fileType = whole(0, typeSize);
+    const BoxHeaderRead first = ReadBoxHeader(bytes, 0, size, 16);
+    if (first.condition != ClipCondition::Intact || first.box.type != FourCC{'f', 't', 'y', 'p'} ||
+        first.box.size > 4096)
+        return std::nullopt;
+    const std::optional<std::string> fileType = whole(0, first.box.size);
     const std::optional<std::string> movie = whole(walk.movie.offset, walk.movie.size);
     if (!fileType || !movie) return std::nullopt;
     const std::optional<std::string> picture = PictureMovie(*movie);
@@ -222,13 +212,14 @@ std::uint64_t WriteMovie(const TimelapseSource& source, const std::vector<std::u
     timing.presentedDuration =
         (source.duration * source.movieTimeScale + source.timeScale / 2) / std::max<std::uint32_t>(source.timeScale, 1);
     clip.tracks.push_back(std::move(track));
-    JoinPlan plan;
-    plan.clips.push_back(ClipPlacement{0, 0, 0});
-    plan.tracks.push_back(std::move(timing));
-    plan.movieDuration = plan.tracks.back().presentedDuration;
-    plan.largeOffsets = !chunkOffsets.empty() && chunkOffsets.back() > 0xFFFFFFFFu;
+    JoinedMovie movie;
+    movie.clips.push_back(ClipPlacement{});
+    movie.tracks.push_back(std::move(timing));
+    movie.movieDuration = movie.tracks.back().presentedDuration;
+    movie.largeOffsets = !chunkOffsets.empty() && chunkOffsets.back() > 0xFFFFFFFFu;
     const std::span<const ClipTables> clips(&clip, 1);
-    return WriteJoinedMovie(clips, plan, [&out](std::string_view bytes) { out.Append(bytes); });
+    movie.movieBoxes = CountJoinedMovie(clips, movie);
+    return WriteJoinedMovie(clips, movie, [&out](std::string_view bytes) { out.Append(bytes); });
 }
 
 } // namespace
@@ -312,10 +303,7 @@ TimelapseWritten WriteTimelapse(const TimelapseSource& source, const std::u16str
     std::uint32_t inPiece = 0;
     const auto flush = [&] {
         if (inPiece == 0) return;
-        std::string header;
-        PutNumber(header, piece.size() + 8, 4);
-        header += "mdat";
-        out.Append(header);
+        out.Append(LargeBoxHeader("mdat", piece.size() + kLargeBoxHeaderSize));
         chunkOffsets.push_back(out.Size());
         chunkSamples.push_back(inPiece);
         out.Append(piece);

@@ -15,6 +15,9 @@ namespace orvalen {
 // directory symbolic link on Windows. False when the host refuses one.
 bool MakeFolderLink(const std::u16string& link, const std::u16string& target);
 
+// The same for a link to the file `target`.
+bool MakeFileLink(const std::u16string& link, const std::u16string& target);
+
 // Below `base`, `depth` folders named `segment`, each inside the one before
 // and each holding an empty file named `file`. Built step by step from the
 // folder before, so the chain can go past the host's path limit.

@@ -26,6 +26,8 @@ bool MakeFolderLink(const std::u16string& link, const std::u16string& target) {
     return ::symlink(ToHostPath(target).c_str(), ToHostPath(link).c_str()) == 0;
 }
 
+bool MakeFileLink(const std::u16string& link, const std::u16string& target) { return MakeFolderLink(link, target); }
+
 namespace {
 
 int Opened(int fd) {

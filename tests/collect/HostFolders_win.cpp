@@ -118,6 +118,15 @@ bool MakeFolderLink(const std::u16string& link, const std::u16string& target) {
                                  SYMBOLIC_LINK_FLAG_DIRECTORY | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) != 0;
 }
 
+bool MakeFileLink(const std::u16string& link, const std::u16string& target) {
+    if (UnderWine()) {
+        const int status = RunLinuxProgram("ln", {"-s", LinuxPathOf(target), LinuxPathOf(link)});
+        if (status != 0) throw std::runtime_error("ln -s failed with status " + std::to_string(status));
+        return true;
+    }
+    return ::CreateSymbolicLinkW(AsWide(link), AsWide(target), SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) != 0;
+}
+
 void MakeFolderChain(const std::u16string& base, const std::u16string& segment, int depth, const std::u16string& file) {
     if (UnderWine()) {
         // Wine itself takes Windows paths of any length; the limit it hits

@@ -11,12 +11,18 @@
 // first, so that a run lasts long enough for another to start meanwhile.
 // With ORVALEN_KEEP_LISTS set to a folder, the concat list it was given
 // (the argument after "-i") is copied there first, under its own name.
+// With ORVALEN_FILL_DRIVE set to a folder, another program takes the space
+// of that folder's drive first, all but ORVALEN_FILL_LEAVE bytes, in the
+// file "filler" there, as after the free space was counted; once: when
+// that file is there, the drive has been filled.
 #include <windows.h>
 
 #include <shellapi.h>
 
+#include <algorithm>
 #include <cwchar>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -51,6 +57,22 @@ void KeepList(const std::wstring& folder) {
     ::LocalFree(arguments);
 }
 
+// Written, not only sized: a file that is only given its length takes no
+// space on a drive that keeps holes (Wine's SetEndOfFile on a tmpfs).
+void FillDrive(const std::wstring& folder, ULONGLONG leave) {
+    HANDLE file = ::CreateFileW((folder + L"\\filler").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return;
+    const std::vector<char> zeros(1 << 20);
+    for (;;) {
+        ULARGE_INTEGER available;
+        if (!::GetDiskFreeSpaceExW(folder.c_str(), &available, nullptr, nullptr) || available.QuadPart <= leave) break;
+        const DWORD chunk = static_cast<DWORD>(std::min<ULONGLONG>(zeros.size(), available.QuadPart - leave));
+        DWORD written = 0;
+        if (!::WriteFile(file, zeros.data(), chunk, &written, nullptr) || written == 0) break;
+    }
+    ::CloseHandle(file);
+}
+
 int wmain() {
     const std::wstring wait = Variable(L"ORVALEN_SLOW_START");
     if (!wait.empty()) ::Sleep(static_cast<DWORD>(std::wcstoul(wait.c_str(), nullptr, 10) * 1000));
@@ -58,6 +80,8 @@ int wmain() {
     if (!victim.empty()) ::DeleteFileW(victim.c_str());
     const std::wstring replaced = Variable(L"ORVALEN_REPLACE_FIRST");
     if (!replaced.empty()) ::CopyFileW(Variable(L"ORVALEN_REPLACE_WITH").c_str(), replaced.c_str(), FALSE);
+    const std::wstring fill = Variable(L"ORVALEN_FILL_DRIVE");
+    if (!fill.empty()) FillDrive(fill, std::wcstoull(Variable(L"ORVALEN_FILL_LEAVE").c_str(), nullptr, 10));
     const std::wstring keep = Variable(L"ORVALEN_KEEP_LISTS");
     if (!keep.empty()) KeepList(keep);
     std::wstring line = L"\"" + Variable(L"ORVALEN_REAL_FFMPEG") + L"\"";

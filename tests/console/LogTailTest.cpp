@@ -1,6 +1,12 @@
 #include "LogTail.h"
 
+#include "Utf.h"
+
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
 
 namespace orvalen {
 namespace {
@@ -22,6 +28,33 @@ TEST(LogTail, TheLastLineIsTheOneAfterTheLastLineEnd) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(LastLineIn(c.tail), c.line) << c.tail;
+}
+
+// ffmpeg's log where a write of the video failed for a full drive: the
+// system's words, wherever in the end of the log they stand, and not the
+// lines after them; any other failure keeps its last line.
+TEST(LogTail, AFullDriveIsSaidInTheSystemsWords) {
+    const std::string full = std::strerror(ENOSPC);
+    const std::u16string fullText = FromUtf8(full);
+    const struct {
+        std::string tail;
+        std::u16string failure;
+    } cases[] = {
+        // At the header: ffmpeg's last line is another message's repeat.
+        {"Could not write header for output file #0 (incorrect codec parameters ?): " + full +
+             "\nError initializing output stream 0:1 -- \nStream mapping:\n  Stream #0:0 -> #0:0 (copy)\n"
+             "    Last message repeated 1 times\n",
+         fullText},
+        // Part-way: the progress line, the failed write in it, and more.
+        {"frame=    0 fps=0.0 q=-1.0 size=       0kB    av_interleaved_write_frame(): " + full +
+             "\nError writing trailer of out.mp4: " + full + "\nframe=   27 Lsize=    2816kB\rError closing file: " +
+             full + "\nConversion failed!\n",
+         fullText},
+        {"x.mp4: Invalid data found when processing input\nConversion failed!\n", u"Conversion failed!"},
+        {"", u""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FailureIn(c.tail), c.failure) << c.tail;
 }
 
 } // namespace

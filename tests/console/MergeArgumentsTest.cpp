@@ -31,6 +31,7 @@ TEST(MergeArguments, TwoFoldersAloneTakeTheWindowsDefaults) {
     EXPECT_EQ(options.settle, std::chrono::minutes(5));
     EXPECT_FALSE(options.dryRun);
     EXPECT_FALSE(options.help);
+    EXPECT_FALSE(options.version);
 }
 
 TEST(MergeArguments, EveryOptionWithItsValueSeparateOrAfterAnEqualsSign) {
@@ -112,6 +113,30 @@ TEST(MergeArguments, HelpNeedsNoFolders) {
     }
 }
 
+// --version, like --help, asks for no folders and is read wherever it
+// stands; the folders and options beside it are still read and checked.
+TEST(MergeArguments, VersionNeedsNoFolders) {
+    const struct {
+        std::initializer_list<const char16_t*> arguments;
+        bool help;
+        bool version;
+    } cases[] = {
+        {{u"--version"}, false, true},
+        {{u"src", u"--version"}, false, true},
+        {{u"--version", u"src", u"dst", u"--dry-run"}, false, true},
+        {{u"--version", u"--help"}, true, true},
+        {{u"src", u"dst"}, false, false},
+    };
+    for (const auto& c : cases) {
+        const ParsedArguments parsed = Parse(c.arguments);
+        ASSERT_TRUE(parsed.options) << ToUtf8(parsed.error);
+        EXPECT_EQ(parsed.options->help, c.help) << c.arguments.size();
+        EXPECT_EQ(parsed.options->version, c.version) << c.arguments.size();
+    }
+    // A wrong value is refused even beside --version.
+    EXPECT_FALSE(Parse({u"--version", u"--longest", u"2h"}).options);
+}
+
 // Each wrong command line is refused with the one line that names its
 // fault.
 TEST(MergeArguments, AWrongArgumentIsNamed) {
@@ -162,7 +187,7 @@ TEST(MergeArguments, TheHelpNamesTheVersionEveryOptionAndTheExitStatuses) {
     const std::string help = ToUtf8(MergeHelpText(u"OrvalenMerge", u"1.2.3"));
     EXPECT_EQ(help.rfind("OrvalenMerge 1.2.3 ", 0), 0u) << help;
     for (const char* part : {"SOURCE TARGET", "--gmt", "+9", "--longest", "15m", "1h", "1d", "--ffmpeg", "--left-out",
-                             "--settle", "5m", "--timelapse", "60x", "--dry-run", "--help", "Exit status: 0", "1 a video failed",
+                             "--settle", "5m", "--timelapse", "60x", "--dry-run", "--help", "--version", "Exit status: 0", "1 a video failed",
                              "2 a wrong argument", "3 another merge into TARGET is running", "130"})
         EXPECT_NE(help.find(part), std::string::npos) << part;
 }

@@ -1,8 +1,12 @@
 #include "MergeTexts.h"
 
+#include "ErrorTexts.h"
+#include "SystemCodeText.h"
 #include "Utf.h"
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
 
 namespace orvalen {
 namespace {
@@ -51,6 +55,29 @@ TEST(MergeTexts, TheWaysAVideoFails) {
     EXPECT_EQ(ToUtf8(ShortText(seconds(1800), seconds(2040))), "failed: 30 min of 34 min joined");
     // Minutes that read alike give way to seconds.
     EXPECT_EQ(ToUtf8(ShortText(seconds(1795), seconds(1800))), "failed: 1795 s of 1800 s joined");
+}
+
+// The own join's failures: a write that the drive refused in the system's
+// words; the rest as the window words them.
+TEST(MergeTexts, TheOwnJoinSaysWhyAWriteFailed) {
+#ifdef _WIN32
+    constexpr std::uint32_t kFull = 112; // ERROR_DISK_FULL
+    const std::u16string fullText = SystemCodeText(kFull);
+    EXPECT_NE(fullText, u"Stream write error");
+#else
+    constexpr std::uint32_t kFull = ENOSPC;
+    const std::u16string fullText = u"No space left on device";
+#endif
+    const struct {
+        AppError error;
+        std::u16string text;
+    } cases[] = {
+        {AppError(ErrorKind::WriteFailed, u"D:\\Videos\\x.joining.mp4", u"write", kFull), fullText},
+        {AppError(ErrorKind::WriteFailed, u"D:\\Videos\\x.joining.mp4"), u"Stream write error"},
+        {AppError(ErrorKind::ClipChanged, u"D:\\Cams\\a.mp4"), ErrorText(AppError(ErrorKind::ClipChanged, u"D:\\Cams\\a.mp4"))},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ToUtf8(OwnJoinErrorText(c.error)), ToUtf8(c.text));
 }
 
 TEST(MergeTexts, ClipsLeftOutAndTheSummary) {

@@ -63,6 +63,20 @@ TEST(VideoVerify, AVideoVerifiesOnlyWhenItHoldsItsClipsPicturesAndSound) {
         {"sound longer by two frames", Counts(180, 183), ThreeClips(), VerifyFault::Sound},
         {"no sound where the clips have it", silent, {Counts(60, 60), Counts(60, 60)}, VerifyFault::Sound},
         {"clips without sound", silent, {Counts(60, 0), Counts(60, 0)}, VerifyFault::None},
+        // Sound kept in step with the pictures: each clip's 6 s of pictures
+        // carry 7.55 s of sound, of which the join keeps 6 s (47 frames)
+        // but of the last clip; silence fills where a clip's ends early.
+        {"sound in step with the pictures", Counts(180, 1 + 47 + 47 + 47), ThreeClips(), VerifyFault::None},
+        {"sound in step, short by two frames", Counts(180, 1 + 47 + 47 + 45), ThreeClips(), VerifyFault::Sound},
+        {"sound in step, longer by two frames", Counts(180, 1 + 47 + 47 + 49), ThreeClips(), VerifyFault::Sound},
+        {"sound in step, the last clip's ending early",
+         Counts(180, 1 + 47 + 47 + 30),
+         {Counts(60, 60), Counts(60, 60), Counts(60, 31)},
+         VerifyFault::None},
+        {"sound in step, the last clip's sound lost",
+         Counts(180, 1 + 47 + 47),
+         {Counts(60, 60), Counts(60, 60), Counts(60, 31)},
+         VerifyFault::Sound},
         {"a cut clip counts what it gives", Counts(85, 85), {Counts(60, 60), cut}, VerifyFault::None},
         {"a cut clip counted whole", Counts(120, 120), {Counts(60, 60), cut}, VerifyFault::Pictures},
         {"a video cut short",

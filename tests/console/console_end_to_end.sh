@@ -227,6 +227,34 @@ expect_line "[1/3] $first_video: 3 clips, 9 s ... failed: 3 s of 9 s joined"
 check_video "$work/out-seam/$second_video" 2
 expect_temp_empty
 
+case="clip changed after the Run was prepared"
+# The first video goes to ffmpeg, since one of its clips is cut short (its
+# index at the front, its data cut); while ffmpeg joins it, a clip of the
+# second video, which the program joins itself, is cut the same way. The
+# second video was planned from the clip as it was: it fails, naming the
+# clip, and no ffmpeg is started for it instead.
+make_night "$work/changed"
+mkdir -p "$work/out-changed" "$work/changed-lists"
+ffmpeg -v error -i "$clip" -c copy -movflags +faststart "$work/front-index.mp4"
+head -c $(($(stat -c %s "$work/front-index.mp4") * 3 / 4)) "$work/front-index.mp4" >"$work/cut-short.mp4"
+cp "$work/cut-short.mp4" "$work/changed/Porch/2019Y07M18D08H/59M00S.mp4"
+find "$work/changed" -name '*.mp4' -exec touch -d '2 hours ago' {} +
+changed_clip=$work/changed/Porch/2019Y07M18D09H/10M00S.mp4
+ORVALEN_REPLACE_FIRST=$(hostpath "$changed_clip") ORVALEN_REPLACE_WITH=$(hostpath "$work/cut-short.mp4") \
+ORVALEN_KEEP_LISTS=$(hostpath "$work/changed-lists") ORVALEN_REAL_FFMPEG=$(hostpath "$ffmpeg_exe") \
+  merge "$(hostpath "$work/changed")" "$(hostpath "$work/out-changed")" --ffmpeg "$(hostpath "$seams")"
+expect_code 1
+expect_line "[1/3] $first_video: 3 clips, "
+expect_line "[2/3] $second_video: 2 clips, 6 s ... failed: The clip \"$(hostpath "$changed_clip")\" changed"
+expect_line "[3/3] $gate_video: 2 clips, 6 s ... made in"
+expect_line "2 made, 0 skipped, 0 left for next time, 1 failed; 0 clips left out."
+lists=$(ls -A "$work/changed-lists" | wc -l)
+((lists == 1)) || fail "ffmpeg was given $lists lists, expected only the first video's"
+[[ ! -e $work/out-changed/$second_video ]] || fail "a video of the changed clip under its own name"
+[[ ! -e $work/out-changed/${second_video%.mp4}.joining.mp4 ]] || fail "the partial video was left"
+check_video "$work/out-changed/$gate_video" 2
+expect_temp_empty
+
 case="clips left out"
 make_night "$work/leftout"
 : >"$work/leftout/Zgate/2019Y07M18D08H/59M00S.mp4"
@@ -919,5 +947,9 @@ expect_code 2
 merge --help
 expect_code 0
 expect_line "$program_name 1."
+# --version says the name and version alone, on one line.
+merge --version
+expect_code 0
+[[ $out =~ ^$program_name\ [0-9]+\.[0-9]+\.[0-9]+$ ]] || fail "--version said: $out"
 
 exit $status

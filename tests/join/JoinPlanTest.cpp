@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -44,6 +45,9 @@ std::string JoinedBytes(const std::vector<std::string>& clips, const std::vector
     video += Number(1, 4) + "mdat" + Number(plan.fileSize - plan.dataOffset, 8);
     for (std::size_t c = 0; c < clips.size(); ++c) {
         const ClipPlacement& place = plan.clips[c];
+        EXPECT_EQ(place.silenceOffset, video.size());
+        for (std::uint64_t f = 0; f < place.silentFrames; ++f)
+            video += plan.silentFrame;
         EXPECT_GE(place.targetOffset, video.size());
         video.resize(place.targetOffset, '\0');
         video += clips[c].substr(place.sourceOffset, place.length);
@@ -92,16 +96,38 @@ std::vector<Sample> SamplesOf(const TrackTables& track, std::string_view file) {
     return samples;
 }
 
+// The first clip's sound as a join by ffmpeg leaves it (its priming frame
+// a tick long, the edit starting after it), so that the first frame, which
+// then lies before where the video's frames start, is dropped from the
+// clip's first chunk.
+void PrimingOfATick(std::vector<ClipTables>& tables) {
+    for (TrackTables& track : tables.front().tracks) {
+        if (std::string_view(track.handler.data(), 4) != "soun") continue;
+        std::vector<TimeRun>& times = track.samples.times;
+        ASSERT_GT(times.front().count, 1u);
+        times.front().count -= 1;
+        times.insert(times.begin(), TimeRun{1, 1});
+        track.mediaDuration = 0;
+        for (const TimeRun& run : times)
+            track.mediaDuration += std::uint64_t{run.count} * run.delta;
+        track.edited = true;
+        track.editStart = 1;
+    }
+}
+
 struct JoinCase {
     const char* name;
     std::vector<const char*> clips;
     std::uint64_t shareBlock;
+    void (*adjust)(std::vector<ClipTables>&) = nullptr;
 };
 
 // The video read back holds each clip's samples, bytes, key frames and
 // presentation offsets as the clip holds them, in clip order; its pictures
-// one after the other; and each clip's sound shown from where its
-// pictures start, the frames its edit hides kept (shortened) in place.
+// one after the other; and its sound in whole frames, each as long as it
+// decodes, each clip's frames that the plan keeps (the ones its edit hides
+// among them) in order, after the silent frames put in before it, and the
+// first sound its edit shows within half a frame of its first picture.
 TEST(JoinPlan, TheVideoHoldsEveryClipsSamplesWhereItsTablesSay) {
     const JoinCase cases[] = {
         {"H.264 with AAC, priming hidden", {"h264-aac.mp4", "h264-aac-ref.mp4", "h264-aac.mp4"}, 0},
@@ -110,6 +136,7 @@ TEST(JoinPlan, TheVideoHoldsEveryClipsSamplesWhereItsTablesSay) {
         {"H.265 with AAC", {"h265-aac.mp4", "h265-aac-ref.mp4", "h265-aac.mp4"}, 4096},
         {"H.265 without sound", {"h265-none.mp4", "h265-none-ref.mp4"}, 0},
         {"B-frames with ctts", {"h264-bframes.mp4", "h264-bframes.mp4", "h264-bframes.mp4"}, 0},
+        {"VisualOn AAC, the first frame dropped", {"h264-vo.mp4", "h264-vo-ref.mp4"}, 0, PrimingOfATick},
     };
     for (const JoinCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -119,8 +146,13 @@ TEST(JoinPlan, TheVideoHoldsEveryClipsSamplesWhereItsTablesSay) {
             clips.push_back(RecoveryClip(name));
             tables.push_back(TablesOf(clips.back()));
         }
+        if (c.adjust != nullptr) c.adjust(tables);
         const std::optional<JoinPlan> plan = PlanJoin(tables, c.shareBlock);
         ASSERT_TRUE(plan);
+        if (c.adjust == PrimingOfATick) {
+            ASSERT_FALSE(plan->tracks.back().kept.empty());
+            EXPECT_EQ(plan->tracks.back().kept.front().first, 1u);
+        }
         EXPECT_FALSE(plan->largeOffsets);
         for (std::size_t k = 0; k < clips.size(); ++k) {
             const ClipPlacement& place = plan->clips[k];
@@ -155,35 +187,49 @@ TEST(JoinPlan, TheVideoHoldsEveryClipsSamplesWhereItsTablesSay) {
             const bool pictures = std::string_view(track.handler.data(), 4) == "vide";
             SCOPED_TRACE(pictures ? "pictures" : "sound");
             const std::vector<Sample> got = SamplesOf(track, video);
+            const std::vector<FittedClip>& kept = plan->tracks[t].kept;
+            ASSERT_EQ(kept.size(), pictures ? 0 : clips.size());
             std::size_t at = 0;
             std::uint64_t pictureStart = 0;
             for (std::size_t k = 0; k < clips.size(); ++k) {
                 const TrackTables& own = tables[k].tracks[t];
                 const std::vector<Sample> want = SamplesOf(own, clips[k]);
-                ASSERT_LE(at + want.size(), got.size());
+                const FittedClip fit = pictures ? FittedClip{0, 0, want.size()} : kept[k];
+                ASSERT_LE(fit.last, want.size());
+                ASSERT_LE(at + fit.silentBefore + (fit.last - fit.first), got.size());
+                for (std::uint64_t i = 0; i < fit.silentBefore; ++i, ++at)
+                    ASSERT_EQ(got[at].bytes, plan->silentFrame) << "clip " << k << " silent frame " << i;
                 const std::uint64_t first = got[at].decode;
-                for (std::size_t i = 0; i < want.size(); ++i) {
-                    ASSERT_EQ(got[at + i].bytes, want[i].bytes) << "clip " << k << " sample " << i;
-                    EXPECT_EQ(got[at + i].key, want[i].key);
-                    EXPECT_EQ(got[at + i].composition, want[i].composition);
+                for (std::size_t i = fit.first; i < fit.last; ++i) {
+                    const Sample& sample = got[at + i - fit.first];
+                    ASSERT_EQ(sample.bytes, want[i].bytes) << "clip " << k << " sample " << i;
+                    EXPECT_EQ(sample.key, want[i].key);
+                    EXPECT_EQ(sample.composition, want[i].composition);
                 }
                 if (pictures) {
                     EXPECT_EQ(first, pictureStart);
                 } else {
                     // The first sound its edit shows plays with its first
-                    // picture.
+                    // picture, to within half a frame.
                     std::size_t shown = 0;
-                    while (shown < want.size() && want[shown].decode < own.editStart)
+                    while (shown < want.size() && want[shown].decode <= own.editStart)
                         ++shown;
-                    const std::uint64_t expected =
-                        joined.tracks[t].editStart +
-                        (pictureStart * own.timeScale + tables[k].tracks.front().timeScale / 2) /
-                            tables[k].tracks.front().timeScale;
-                    EXPECT_EQ(got[at + shown].decode, expected + (want[shown].decode - own.editStart)) << "clip " << k;
+                    --shown;
+                    ASSERT_GE(shown, fit.first);
+                    ASSERT_LT(shown, fit.last);
+                    const double expected =
+                        static_cast<double>(joined.tracks[t].editStart) +
+                        static_cast<double>(pictureStart) * own.timeScale / tables[k].tracks.front().timeScale;
+                    const double played = static_cast<double>(got[at + shown - fit.first].decode) +
+                                          static_cast<double>(own.editStart - want[shown].decode);
+                    EXPECT_LE(std::abs(played - expected), 512.0) << "clip " << k;
                 }
-                at += want.size();
+                at += fit.last - fit.first;
                 pictureStart += tables[k].tracks.front().mediaDuration;
             }
+            if (!pictures)
+                for (const TimeRun& run : track.samples.times)
+                    EXPECT_EQ(run.delta, 1024u) << "every AAC frame lasts the 1024 samples it decodes to";
             EXPECT_EQ(at, got.size());
         }
     }
@@ -213,6 +259,25 @@ TEST(JoinPlan, ChunkOffsetsPast4GiBAreLarge) {
     for (std::size_t t = 0; t < big.tracks.size(); ++t) {
         const std::vector<std::uint64_t>& own = big.tracks[t].samples.chunkOffsets;
         const std::vector<std::uint64_t>& offsets = joined->tracks[t].samples.chunkOffsets;
+        if (std::string_view(big.tracks[t].handler.data(), 4) != "vide") {
+            // The sound keeps its chunks, each moved by its clip's step, in
+            // order, but for those whose frames all go, and a chunk of
+            // silent frames where some are put in.
+            std::vector<std::uint64_t> possible;
+            for (std::size_t k = 0; k < 3; ++k) {
+                if (plan->clips[k].silentFrames != 0) possible.push_back(plan->clips[k].silenceOffset);
+                for (const std::uint64_t offset : own)
+                    possible.push_back(offset + plan->clips[k].targetOffset - plan->clips[k].sourceOffset);
+            }
+            std::size_t next = 0;
+            for (const std::uint64_t offset : offsets) {
+                while (next < possible.size() && possible[next] != offset)
+                    ++next;
+                ASSERT_LT(next, possible.size()) << "offset " << offset;
+                ++next;
+            }
+            continue;
+        }
         ASSERT_EQ(offsets.size(), 3 * own.size());
         for (std::size_t k = 0; k < 3; ++k) {
             const std::uint64_t shift = plan->clips[k].targetOffset - plan->clips[k].sourceOffset;
@@ -234,6 +299,30 @@ TEST(JoinPlan, OtherFormsAreNoJoinOfItsOwn) {
     EXPECT_FALSE(PlanJoin(mixed, 0));
     const std::vector<ClipTables> codecs{TablesOf(RecoveryClip("h264-none.mp4")), TablesOf(RecoveryClip("h265-none.mp4"))};
     EXPECT_FALSE(PlanJoin(codecs, 0));
+    // AAC whose frames decode to another length than AAC-LC's (here its
+    // AudioSpecificConfig says HE-AAC): its frames cannot be laid as long
+    // as they decode.
+    ClipTables sbr = TablesOf(RecoveryClip("h264-aac.mp4"));
+    bool changed = false;
+    for (TrackTables& track : sbr.tracks) {
+        if (std::string_view(track.handler.data(), 4) != "soun") continue;
+        // The DecoderSpecificInfo (tag 5) of "esds": 2 bytes or more, the
+        // object type in the top 5 bits.
+        std::string& bytes = track.descriptions;
+        for (std::size_t at = bytes.find("esds"); at != std::string::npos && at + 1 < bytes.size(); ++at) {
+            if (bytes[at] != 0x05) continue;
+            std::size_t length = at + 1;
+            while (length < bytes.size() && static_cast<unsigned char>(bytes[length]) == 0x80)
+                ++length;
+            if (length + 1 >= bytes.size() || bytes[length] < 2) continue;
+            bytes[length + 1] = static_cast<char>((5 << 3) | (bytes[length + 1] & 0x07));
+            changed = true;
+            break;
+        }
+    }
+    ASSERT_TRUE(changed);
+    const std::vector<ClipTables> heAac{sbr, sbr};
+    EXPECT_FALSE(PlanJoin(heAac, 0));
 }
 
 } // namespace
@@ -262,6 +351,62 @@ TEST(JoinPlan, ShedEntriesGivenAgainMakeTheSameBox) {
             shed, *shedPlan, [&whole](std::size_t clip) -> const ClipTables& { return whole[clip]; },
             [&got](std::string_view bytes) { got += bytes; });
         EXPECT_EQ(got, expected);
+    }
+}
+
+} // namespace
+} // namespace orvalen
+
+namespace orvalen {
+namespace {
+
+// A day of pictures at a fine time scale outgrows the 32 bits of a
+// version 0 "mdhd": the plan takes it, and the written header is wide
+// with the whole duration. Only the edit's entry, written with 32 bits,
+// still refuses a presentation that long.
+TEST(JoinPlan, DurationsPast32BitsInHeadersOfVersion0) {
+    struct Case {
+        const char* name;
+        std::uint32_t delta; // of every picture, in the track's time scale
+        bool joined;         // whether the plan takes it
+    };
+    const Case cases[] = {
+        {"as the clip is", 0, true},
+        // 20 pictures of 2^28 ticks: 5.4e9 a clip, 1.6e10 the video; the
+        // movie's time scale shows it in 1.6e9 ticks, within the edit's 32 bits.
+        {"media past 32 bits", 1u << 28, true},
+        // In the movie's time scale too: the edit cannot say so.
+        {"presentation past 32 bits", 0xFFFFFFFFu, false},
+    };
+    const std::string clip = RecoveryClip("h264-none.mp4");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClipTables tables = TablesOf(clip);
+        ASSERT_EQ(tables.tracks.size(), 1u);
+        TrackTables& video = tables.tracks.front();
+        ASSERT_EQ(video.mediaHeader[8], 0) << "the fixture's mdhd is of version 0";
+        ASSERT_TRUE(video.edited);
+        if (c.delta != 0) {
+            video.samples.times = {TimeRun{video.samples.sampleCount, c.delta}};
+            video.mediaDuration = std::uint64_t{video.samples.sampleCount} * c.delta;
+        }
+        const std::vector<ClipTables> clips(3, tables);
+        const std::optional<JoinPlan> plan = PlanJoin(clips, 0);
+        ASSERT_EQ(plan.has_value(), c.joined);
+        if (!plan) continue;
+        const std::uint64_t media = 3 * video.mediaDuration;
+        if (c.delta != 0) ASSERT_GT(media, 0xFFFFFFFFu);
+        EXPECT_EQ(plan->tracks.front().mediaDuration, media);
+        std::string movie;
+        EXPECT_EQ(WriteJoinedMovie(clips, *plan, [&movie](std::string_view bytes) { movie += bytes; }),
+                  plan->movieSize);
+        const auto mdhd = Descend(movie, {"moov", "trak", "mdia", "mdhd"});
+        ASSERT_TRUE(mdhd);
+        const std::optional<MediaHeader> header = ReadMediaHeader(*mdhd);
+        ASSERT_TRUE(header);
+        EXPECT_EQ(header->duration, media);
+        EXPECT_EQ(header->timeScale, video.timeScale);
+        EXPECT_EQ(mdhd->content[0], media > 0xFFFFFFFFu ? 1 : 0);
     }
 }
 

@@ -6,6 +6,7 @@
 #include "ClipFixtures.h"
 #include "ClipRebuild.h"
 #include "HeaderDuration.h"
+#include "MovieWriter.h"
 #include "MemoryBoxes.h"
 #include "Mp4Boxes.h"
 #include "RebuildCases.h"
@@ -106,6 +107,35 @@ TEST(ClipRebuildTest, RebuiltTablesListExactlyTheWholeFramesAtEveryCut) {
                 EXPECT_TRUE(TrackChunks(rebuilt, "soun").empty());
             }
         }
+    }
+}
+
+// The rebuilt clip is written as it streams: its frames and sound reach
+// the sink as the cut clip's own bytes, never copied into a clip built in
+// memory first; only the boxes around them and the silent frames are made.
+TEST(ClipRebuildTest, TheKeptDataReachesTheSinkAsTheCutClipsOwnBytes) {
+    for (const auto& pair : CodingPairs()) {
+        const std::string name = pair.name;
+        SCOPED_TRACE(name);
+        const auto clip = RecoveryClip(name + ".mp4");
+        const auto cutClip = CutAt(clip, FirstDataBox(clip).end);
+        const auto plan = PlanRebuild(RecoveryClip(name + "-ref.mp4"), cutClip);
+        ASSERT_TRUE(plan);
+        std::string written;
+        std::uint64_t lent = 0;
+        WriteRebuiltClip(*plan, cutClip, [&](std::string_view piece) {
+            written += piece;
+            if (piece.data() >= cutClip.data() && piece.data() + piece.size() <= cutClip.data() + cutClip.size())
+                lent += piece.size();
+        });
+        EXPECT_TRUE(written == RebuiltClipBytes(*plan, cutClip));
+        std::uint64_t kept = 0;
+        for (const auto& frame : plan->recovery.frames)
+            kept += frame.size;
+        for (const auto& sound : plan->recovery.sound)
+            kept += sound.size;
+        ASSERT_GE(kept, kShortestLent) << "a fixture whose data would be copied as short";
+        EXPECT_EQ(lent, kept);
     }
 }
 

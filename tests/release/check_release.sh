@@ -17,11 +17,14 @@ fail() {
 
 rm -rf "$work" && mkdir -p "$work/zip" "$work/source"
 (cd "$work/zip" && cmake -E tar xf "$zip")
-for file in Orvalen.exe OrvalenMerge.exe ffmpeg.exe README.md LICENSE COPYING.LGPLv2.1 ffmpeg-NOTICE.txt; do
+for file in Orvalen.exe OrvalenMerge.exe ffmpeg.exe README.md merging-every-night.md LICENSE COPYING.LGPLv2.1 ffmpeg-NOTICE.txt; do
   [[ -s $work/zip/$file ]] || fail "the zip lacks $file"
 done
-extra=$(cd "$work/zip" && ls | grep -vxE 'Orvalen.exe|OrvalenMerge.exe|ffmpeg.exe|README.md|LICENSE|COPYING.LGPLv2.1|ffmpeg-NOTICE.txt' || true)
+extra=$(cd "$work/zip" && ls | grep -vxE 'Orvalen.exe|OrvalenMerge.exe|ffmpeg.exe|README.md|merging-every-night.md|LICENSE|COPYING.LGPLv2.1|ffmpeg-NOTICE.txt' || true)
 [[ -z $extra ]] || fail "the zip holds more: $extra"
+for page in README.md docs/merging-every-night.md; do
+  cmp -s "$work/zip/$(basename "$page")" "$root/$page" || fail "the zip's $(basename "$page") is not $page"
+done
 cmp -s "$work/zip/ffmpeg.exe" "$ffmpeg_build/ffmpeg.exe" || fail "the zip's ffmpeg.exe is not the one built"
 # Small enough to mail or to fetch over a slow line: at most 4 MB.
 zip_size=$(stat -c %s "$zip")

@@ -14,10 +14,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace orvalen {
@@ -307,12 +309,17 @@ TEST_F(PreparedRunTest, FfmpegIsWantedOnlyForTheVideosTheConsoleCannotJoinItself
         std::vector<std::vector<std::u16string>> asked;
         readers_.ownJoin = nullptr;
         if (c.ownReader) {
-            readers_.ownJoin = [&](const std::vector<std::u16string>& paths,
+            readers_.ownJoin = [&](std::span<const OwnJoinClip> clips,
                                    const std::u16string& target) -> std::optional<OwnJoinOffer> {
                 EXPECT_EQ(target, scratch_.Path() + u"\\Videos");
+                std::vector<std::u16string> paths;
+                for (const OwnJoinClip& clip : clips) {
+                    EXPECT_EQ(clip.rebuild, nullptr);
+                    paths.emplace_back(clip.path);
+                }
                 asked.push_back(paths);
                 if (paths.front() == clips_[2].path && !c.joinsSecond) return std::nullopt;
-                return OwnJoinOffer{paths.front() == clips_[0].path ? c.sharedFirst : std::nullopt};
+                return OwnJoinOffer{paths.front() == clips_[0].path ? c.sharedFirst : std::nullopt, {}};
             };
         }
         readers_.freeSpaceOf = [&c](const std::u16string&) { return c.free; };
@@ -323,8 +330,15 @@ TEST_F(PreparedRunTest, FfmpegIsWantedOnlyForTheVideosTheConsoleCannotJoinItself
             const PreparedRun* run = RunOf(prepared);
             ASSERT_TRUE(run);
             ASSERT_EQ(run->Videos().size(), 2u);
-            EXPECT_EQ(run->Videos()[0].ownJoin, c.ownReader);
-            EXPECT_EQ(run->Videos()[1].ownJoin, c.ownReader && c.joinsSecond && !c.choose);
+            EXPECT_EQ(run->Videos()[0].OwnJoined(), c.ownReader);
+            EXPECT_EQ(run->Videos()[1].OwnJoined(), c.ownReader && c.joinsSecond && !c.choose);
+            // The reason ffmpeg joins a video written, decided here once.
+            for (const PreparedVideo& video : run->Videos()) {
+                const FfmpegJoin* ffmpeg = std::get_if<FfmpegJoin>(&video.join);
+                if (ffmpeg == nullptr || video.use != VideoUse::Write) continue;
+                EXPECT_EQ(ffmpeg->reason, c.ownReader ? FfmpegReason::Form : FfmpegReason::EveryVideo);
+            }
+            EXPECT_EQ(run->NeedsFfmpeg(), !c.ownReader || (!c.joinsSecond && !c.choose));
             // Asked only of the videos written now, with their clips.
             std::vector<std::vector<std::u16string>> expected;
             if (c.ownReader) expected.push_back({clips_[0].path, clips_[1].path});
@@ -404,6 +418,43 @@ TEST_F(PreparedRunTest, AClipWithALineBreakInItsNameIsLeftOutUnread) {
     EXPECT_EQ(list.find("yard"), std::string::npos) << list;
 }
 
+// A clip that the search found to be a link out of its folder is left out
+// unread, though its file is an intact clip, and named with its reason;
+// a Run that may leave no clip out is refused for it.
+TEST_F(PreparedRunTest, AClipThatIsALinkOutIsLeftOutUnread) {
+    AddClip(u"2019Y07M18D08H\\39M00S.mp4");
+    const std::u16string linked = AddClip(u"2019Y07M18D08H\\40M00S.mp4");
+    clips_.back().linkOut = true;
+    AddClip(u"2019Y07M18D08H\\41M00S.mp4");
+    std::vector<std::u16string> read;
+    std::mutex reading;
+    readers_.check = [&](const std::u16string& path) {
+        const std::lock_guard lock(reading);
+        read.push_back(path);
+        return CheckClip(path);
+    };
+    RunRequest request = Request();
+
+    const RunPreparation prepared = Prepare(request);
+    const PreparedRun* run = RunOf(prepared);
+    ASSERT_TRUE(run);
+    EXPECT_EQ(read.size(), 2u);
+    EXPECT_EQ(std::count(read.begin(), read.end(), linked), 0);
+    ASSERT_EQ(run->LeftOut().size(), 1u);
+    EXPECT_EQ(LeftOutLine(run->LeftOut()[0].path, run->LeftOut()[0].condition),
+              u"left out: " + linked + u" (a link out of the folder)");
+    EXPECT_EQ(run->Videos()[0].clips, 2u);
+
+    request.leftOut = LeftOutChoice::Stop;
+    const RunPreparation stopped = Prepare(request);
+    const RunRefusal* refusal = RefusalOf(stopped);
+    ASSERT_TRUE(refusal);
+    const auto* leftOut = std::get_if<refused::LeftOut>(refusal);
+    ASSERT_TRUE(leftOut);
+    ASSERT_EQ(leftOut->leftOut.size(), 1u);
+    EXPECT_EQ(leftOut->leftOut[0].condition, ClipCondition::LinkOutOfFolder);
+}
+
 // A stop asked before the check, or while the damaged clips are read for
 // their rebuilds, ends the preparation as Stopped: no refusal and no Run,
 // and nothing in TEMP.
@@ -435,6 +486,47 @@ TEST_F(PreparedRunTest, AStopDuringThePreparationGivesStoppedAndNoRun) {
         EXPECT_EQ(checked, c.beforeTheCheck ? 0u : clips_.size());
         EXPECT_TRUE(fs::is_empty(scratch_.HostPath(u"Temp")));
     }
+}
+
+// How each video is joined is decided once, when the Run is prepared: the
+// console's reader is offered each clip as the join will read it (a
+// rebuilt clip with its rebuild, not as its reference), and a video with a
+// clip cut short goes to ffmpeg, for that reason, unoffered.
+TEST_F(PreparedRunTest, EachVideoIsOfferedWithItsClipsAsTheJoinReadsThem) {
+    const std::string clip = FfmpegClip();
+    std::string cut = clip.substr(0, 1280); // the first frame only, and no index
+    cut.replace(40, 4, std::string(4, '\0'));
+    const std::string faststart = FixtureClip("h264-aac-faststart.mp4");
+    const std::u16string whole = AddClip(u"2019Y07M18D08H\\39M00S.mp4", clip);
+    const std::u16string damaged = AddClip(u"2019Y07M18D08H\\40M00S.mp4", cut);
+    AddClip(u"2019Y07M18D09H\\10M00S.mp4", faststart);
+    AddClip(u"2019Y07M18D09H\\11M00S.mp4", faststart.substr(0, faststart.size() * 3 / 4));
+    readers_.freeSpaceOf = [](const std::u16string&) { return std::nullopt; };
+    std::vector<std::vector<std::pair<std::u16string, bool>>> offered; // each clip's path, and whether rebuilt
+    const ClipRebuild* offeredRebuild = nullptr;
+    readers_.ownJoin = [&](std::span<const OwnJoinClip> clips, const std::u16string&) -> std::optional<OwnJoinOffer> {
+        auto& video = offered.emplace_back();
+        for (const OwnJoinClip& c : clips) {
+            video.emplace_back(c.path, c.rebuild != nullptr);
+            if (c.rebuild != nullptr) offeredRebuild = c.rebuild;
+        }
+        return OwnJoinOffer{};
+    };
+
+    const RunPreparation prepared = Prepare(Request());
+    const PreparedRun* run = RunOf(prepared);
+    ASSERT_TRUE(run);
+    ASSERT_EQ(run->Decision().rebuilds.size(), 1u);
+    ASSERT_EQ(run->Videos().size(), 2u);
+    using Offered = std::vector<std::pair<std::u16string, bool>>;
+    const std::vector<Offered> expected{Offered{{whole, false}, {damaged, true}}};
+    EXPECT_EQ(offered, expected);
+    EXPECT_EQ(offeredRebuild, &run->Decision().rebuilds[0]);
+    EXPECT_TRUE(run->Videos()[0].OwnJoined());
+    const FfmpegJoin* second = std::get_if<FfmpegJoin>(&run->Videos()[1].join);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->reason, FfmpegReason::CutShort);
+    EXPECT_TRUE(run->NeedsFfmpeg());
 }
 
 // Each video's expected length: an intact clip whole, a clip rebuilt after
