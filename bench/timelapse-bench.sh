@@ -67,7 +67,7 @@ for codec in $codecs; do
   done
 done
 
-echo "== a day of $count one-minute 1280x720 clips, a key frame every 2 s, page cache dropped before each step"
+echo "== $count one-minute 1280x720 clips, a key frame every 2 s, page cache dropped before each step"
 printf '%-5s %-40s %9s %9s\n' codec step wall_s ratio
 for codec in $codecs; do
   cleanup
