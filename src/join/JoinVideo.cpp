@@ -19,51 +19,40 @@ namespace {
 // A clip's "moov" box of more than this is no camera's minute.
 constexpr std::uint64_t kLargestMovie = 256 << 20;
 
+std::optional<std::string> ReadWhole(const ReadAt& readAt, std::uint64_t offset, std::uint64_t size) {
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    if (!readAt(offset, std::span(reinterpret_cast<unsigned char*>(bytes.data()), bytes.size())))
+        return std::nullopt;
+    return bytes;
+}
+
 // The tables of a file of `size` bytes read through `readAt`.
-std::optional<ClipTables> TablesAt(std::uint64_t size, const ReadAt& readAt) {
-    std::optional<std::string> fileType;
-    std::optional<std::string> movie;
-    for (std::uint64_t offset = 0; offset < size;) {
-        std::array<unsigned char, 16> header{};
-        const std::uint64_t available = std::min<std::uint64_t>(16, size - offset);
-        if (available < 8 || !readAt(offset, std::span(header.data(), available))) return std::nullopt;
-        std::uint64_t boxSize = ReadBigEndian(header.data(), 4);
-        std::uint64_t headerSize = 8;
-        if (boxSize == 1) {
-            if (available < 16) return std::nullopt;
-            boxSize = ReadBigEndian(header.data() + 8, 8);
-            headerSize = 16;
-        } else if (boxSize == 0) {
-            boxSize = size - offset;
-        }
-        if (boxSize < headerSize || boxSize > size - offset) return std::nullopt;
-        const std::string_view type(reinterpret_cast<const char*>(header.data()) + 4, 4);
-        if ((type == "ftyp" && !fileType) || (type == "moov" && !movie)) {
-            if (boxSize > kLargestMovie) return std::nullopt;
-            std::string bytes(static_cast<std::size_t>(boxSize), '\0');
-            if (!readAt(offset, std::span(reinterpret_cast<unsigned char*>(bytes.data()), bytes.size())))
-                return std::nullopt;
-            (type == "ftyp" ? fileType : movie) = std::move(bytes);
-        }
-        // Fragments: samples that no table of the "moov" box lists.
-        if (type == "moof") return std::nullopt;
-        offset += boxSize;
-    }
-    if (!fileType || !movie) return std::nullopt;
-    return ClipTablesOf(*fileType, *movie, size);
+ClipTablesRead TablesAt(std::uint64_t size, const ReadAt& readAt) {
+    ClipBytes bytes(size, readAt);
+    const TopLevelWalk walk = WalkTopLevelBoxes(bytes);
+    if (walk.condition != ClipCondition::Intact) return {walk.condition, std::nullopt, std::nullopt};
+    if (!walk.foundFileType) return {ClipCondition::Damaged, std::nullopt, std::nullopt};
+    // Fragments: samples that no table of the "moov" box lists.
+    if (!walk.fragments.empty()) return {ClipCondition::Intact, std::nullopt, std::nullopt};
+    if (walk.movie.size > kLargestMovie) return {ClipCondition::Intact, std::nullopt, std::nullopt};
+    std::optional<std::string> fileType = ReadWhole(readAt, walk.fileType.offset, walk.fileType.size);
+    std::optional<std::string> movie = ReadWhole(readAt, walk.movie.offset, walk.movie.size);
+    if (!fileType || !movie) return {ClipCondition::Unreadable, std::nullopt, std::nullopt};
+    return {ClipCondition::Intact, ClipTablesOf(*fileType, *movie, size), std::nullopt};
 }
 
 } // namespace
 
-std::optional<ClipTables> ReadClipTables(const std::u16string& path) {
+ClipTablesRead ReadClipTables(const std::u16string& path) {
+    std::optional<SourceFile> file;
     try {
-        const SourceFile file(path);
-        return TablesAt(file.Size(), [&file](std::uint64_t offset, std::span<unsigned char> buffer) {
-            return file.ReadAt(offset, buffer);
-        });
-    } catch (const AppError&) {
-        return std::nullopt;
+        file.emplace(path);
+    } catch (const AppError& error) {
+        return {ClipCondition::Unreadable, std::nullopt, error};
     }
+    return TablesAt(file->Size(), [&file](std::uint64_t offset, std::span<unsigned char> buffer) {
+        return file->ReadAt(offset, buffer);
+    });
 }
 
 std::optional<ClipTables> ClipTablesOfFile(std::string_view file) {
@@ -71,13 +60,13 @@ std::optional<ClipTables> ClipTablesOfFile(std::string_view file) {
         if (offset > file.size() || buffer.size() > file.size() - offset) return false;
         std::copy_n(file.data() + offset, buffer.size(), reinterpret_cast<char*>(buffer.data()));
         return true;
-    });
+    }).tables;
 }
 
 std::optional<OwnJoin> PrepareOwnJoin(std::vector<std::u16string> paths) {
     OwnJoin join;
     for (const std::u16string& path : paths) {
-        std::optional<ClipTables> clip = ReadClipTables(path);
+        std::optional<ClipTables> clip = ReadClipTables(path).tables;
         if (!clip) return std::nullopt;
         ShedSampleEntries(*clip);
         join.clips.push_back(std::move(*clip));
@@ -132,7 +121,9 @@ bool WriteOwnJoin(std::span<const std::u16string> paths, std::span<const ClipTab
     std::size_t heldClip = 0;
     const WholeTables whole = [&](std::size_t c) -> const ClipTables& {
         if (held && heldClip == c) return *held;
-        held = ReadClipTables(paths[c]);
+        ClipTablesRead read = ReadClipTables(paths[c]);
+        if (read.error) throw *read.error;
+        held = std::move(read.tables);
         heldClip = c;
         const ClipTables& planned = clips[c];
         bool same = held && held->fileSize == planned.fileSize && held->tracks.size() == planned.tracks.size();
