@@ -97,8 +97,82 @@ bool CheckSamples(TrackTables& tables, std::uint64_t fileSize, std::uint64_t& st
     return true;
 }
 
+// The handler type of a "trak" box.
+std::optional<FourCC> TrackHandler(const MemoryBox& track) {
+    const auto media = Child(track.content, "mdia");
+    if (!media) return std::nullopt;
+    const auto handler = Child(media->content, "hdlr");
+    if (!handler) return std::nullopt;
+    return ReadHandlerType(*handler);
+}
+
+// The chunks' sample counts one by one, from the runs of "stsc" (which
+// CheckChunkRuns has found to agree with the chunks and samples).
+std::vector<std::uint32_t> PerChunk(const SampleTableEntries& samples) {
+    std::vector<std::uint32_t> counts;
+    ChunkSampleCounts perChunk(samples.chunkRuns);
+    for (std::size_t chunk = 0; chunk < samples.chunkOffsets.size(); ++chunk)
+        counts.push_back(static_cast<std::uint32_t>(perChunk.Next()));
+    return counts;
+}
+
+template <typename Run> void KeepRuns(std::vector<Run>& runs, std::uint64_t samples) {
+    std::vector<Run> kept;
+    for (const Run& run : runs) {
+        if (samples == 0) break;
+        Run part = run;
+        part.count = static_cast<std::uint32_t>(std::min<std::uint64_t>(run.count, samples));
+        samples -= part.count;
+        kept.push_back(part);
+    }
+    runs = std::move(kept);
+}
+
+// A clip cut short lists samples whose data the file no longer holds: its
+// tables keep the samples before the first of the track that does not lie
+// wholly in the file, as a reader that stops at the file's end plays them.
+void KeepWholeSamples(TrackTables& tables, std::uint64_t fileSize) {
+    SampleTableEntries& samples = tables.samples;
+    if (CheckChunkRuns(samples.chunkRuns, samples.chunkOffsets.size(), samples.sampleCount) != ClipCondition::Intact)
+        return; // refused by CheckSamples
+    if (samples.sampleSize == 0 && samples.sampleSizes.size() < samples.sampleCount) return;
+    std::vector<std::uint32_t> counts = PerChunk(samples);
+    std::uint64_t sample = 0;
+    std::size_t chunk = 0;
+    std::uint32_t inLastChunk = 0;
+    bool cut = false;
+    for (; chunk < counts.size() && !cut; ++chunk) {
+        std::uint64_t offset = samples.chunkOffsets[chunk];
+        for (std::uint32_t i = 0; i < counts[chunk]; ++i) {
+            const std::uint64_t size = samples.sampleSize != 0 ? samples.sampleSize : samples.sampleSizes[sample];
+            if (offset > fileSize || size > fileSize - offset) {
+                cut = true;
+                inLastChunk = i;
+                break;
+            }
+            offset += size;
+            ++sample;
+        }
+    }
+    if (!cut) return;
+    // `chunk` is one past the chunk that holds the first sample cut off.
+    counts.resize(inLastChunk != 0 ? chunk : chunk - 1);
+    if (inLastChunk != 0) counts.back() = inLastChunk;
+    samples.chunkOffsets.resize(counts.size());
+    samples.chunkRuns.clear();
+    for (std::size_t c = 0; c < counts.size(); ++c)
+        if (samples.chunkRuns.empty() || samples.chunkRuns.back().samplesPerChunk != counts[c])
+            samples.chunkRuns.push_back({static_cast<std::uint32_t>(c + 1), counts[c]});
+    samples.sampleCount = static_cast<std::uint32_t>(sample);
+    if (samples.sampleSize == 0) samples.sampleSizes.resize(sample);
+    KeepRuns(samples.times, sample);
+    KeepRuns(tables.compositions, sample);
+    tables.compositionCount = tables.compositions.size();
+    std::erase_if(tables.syncSamples, [sample](std::uint32_t s) { return s > sample; });
+}
+
 std::optional<TrackTables> ReadTrack(std::string_view movie, const MemoryBox& track, std::uint64_t fileSize,
-                                     std::uint64_t& start, std::uint64_t& end) {
+                                     SamplesBeyondEnd beyondEnd, std::uint64_t& start, std::uint64_t& end) {
     TrackTables tables;
     const auto header = Child(track.content, "tkhd");
     const auto media = Child(track.content, "mdia");
@@ -151,10 +225,11 @@ std::optional<TrackTables> ReadTrack(std::string_view movie, const MemoryBox& tr
     SampleTablesRead read = ReadSampleTables(movie, boxes);
     if (read.condition != ClipCondition::Intact) return std::nullopt;
     tables.samples = std::move(read.entries);
-    tables.chunkCount = tables.samples.chunkOffsets.size();
-    if (!CheckSamples(tables, fileSize, start, end)) return std::nullopt;
     if (!ReadSync(sampleTable->content, tables) || !ReadCompositions(sampleTable->content, tables))
         return std::nullopt;
+    if (beyondEnd == SamplesBeyondEnd::LeftOut) KeepWholeSamples(tables, fileSize);
+    tables.chunkCount = tables.samples.chunkOffsets.size();
+    if (!CheckSamples(tables, fileSize, start, end)) return std::nullopt;
     return tables;
 }
 
@@ -168,7 +243,8 @@ void ShedSampleEntries(ClipTables& clip) {
     }
 }
 
-std::optional<ClipTables> ClipTablesOf(std::string_view fileType, std::string_view movie, std::uint64_t fileSize) {
+std::optional<ClipTables> ClipTablesOf(std::string_view fileType, std::string_view movie, std::uint64_t fileSize,
+                                       SamplesBeyondEnd beyondEnd) {
     const auto moov = Child(movie, "moov");
     const auto ftyp = Child(fileType, "ftyp");
     if (!moov || !ftyp) return std::nullopt;
@@ -191,13 +267,23 @@ std::optional<ClipTables> ClipTablesOf(std::string_view fileType, std::string_vi
     for (const MemoryBox& box : *boxes) {
         // Fragments hold samples that these tables do not list.
         if (box.type == "mvex") return std::nullopt;
+    }
+    for (const MemoryBox& box : *boxes) {
         if (box.type != "trak") continue;
-        auto track = ReadTrack(movie, box, fileSize, clip.dataStart, clip.dataEnd);
+        // The join keeps the first picture track and the first sound track,
+        // as ffmpeg's command maps them; a timecode or text track, or a
+        // further sound track, is left out, its data unreferenced.
+        const std::optional<FourCC> handler = TrackHandler(box);
+        if (!handler) return std::nullopt;
+        const std::string_view handlerType(handler->data(), handler->size());
+        std::size_t& kept = handlerType == kVideo ? videos : sounds;
+        if ((handlerType != kVideo && handlerType != kSound) || kept != 0) continue;
+        auto track = ReadTrack(movie, box, fileSize, beyondEnd, clip.dataStart, clip.dataEnd);
         if (!track) return std::nullopt;
-        (std::string_view(track->handler.data(), 4) == kVideo ? videos : sounds) += 1;
+        kept += 1;
         clip.tracks.push_back(std::move(*track));
     }
-    if (videos != 1 || sounds > 1 || clip.dataEnd <= clip.dataStart) return std::nullopt;
+    if (videos != 1 || clip.dataEnd <= clip.dataStart) return std::nullopt;
     return clip;
 }
 
