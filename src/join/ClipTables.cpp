@@ -1,6 +1,8 @@
 #include "ClipTables.h"
 
+#include "Fragments.h"
 #include "MemoryBoxes.h"
+#include "StreamFormatReader.h"
 
 #include <algorithm>
 #include <limits>
@@ -16,7 +18,7 @@ constexpr std::size_t kSampleEntryFields = 28;
 
 bool KnownCodec(std::string_view handler, std::string_view codec) {
     if (handler == kVideo) return codec == "avc1" || codec == "avc3" || codec == "hvc1" || codec == "hev1";
-    return handler == kSound && codec == "mp4a";
+    return handler == kSound && (codec == "mp4a" || codec == "Opus");
 }
 
 // The time scale, which both versions of "mvhd" and "mdhd" keep after
@@ -104,6 +106,60 @@ std::optional<FourCC> TrackHandler(const MemoryBox& track) {
     const auto handler = Child(media->content, "hdlr");
     if (!handler) return std::nullopt;
     return ReadHandlerType(*handler);
+}
+
+// A track the join leaves out still has the boxes and tables that the
+// counts of the clip's media read (its media header, handler and sample
+// tables, which agree), and with `beyondEnd` refused its first and last
+// chunk in the file: a clip whose other tracks are damaged is no clip the
+// console can verify a video of.
+bool LeftOutTrackReadable(std::string_view movie, const MemoryBox& track, std::uint64_t fileSize,
+                          SamplesBeyondEnd beyondEnd) {
+    // "tkhd" up to its track id, after the times of its version.
+    const auto header = Child(track.content, "tkhd");
+    if (!header || header->content.empty()) return false;
+    if (header->content.size() < (header->content.front() == 1 ? 24u : 16u)) return false;
+    const auto media = Child(track.content, "mdia");
+    if (!media) return false;
+    const auto mediaHeader = Child(media->content, "mdhd");
+    const auto info = Child(media->content, "minf");
+    if (!mediaHeader || !info || !TimeScaleOf(*mediaHeader)) return false;
+    const auto sampleTable = Child(info->content, "stbl");
+    if (!sampleTable) return false;
+    SampleTableBoxes boxes;
+    const auto times = Child(sampleTable->content, "stts");
+    const auto sizes = Child(sampleTable->content, "stsz");
+    const auto chunks = Child(sampleTable->content, "stsc");
+    auto offsets = Child(sampleTable->content, "stco");
+    if (!offsets) {
+        offsets = Child(sampleTable->content, "co64");
+        boxes.largeOffsets = true;
+    }
+    if (!times || !sizes || !chunks || !offsets) return false;
+    boxes.times = PlacedBox(movie, *times);
+    boxes.sizes = PlacedBox(movie, *sizes);
+    boxes.chunks = PlacedBox(movie, *chunks);
+    boxes.offsets = PlacedBox(movie, *offsets);
+    const SampleTablesRead read = ReadSampleTables(movie, boxes);
+    if (read.condition != ClipCondition::Intact) return false;
+    const SampleTableEntries& samples = read.entries;
+    std::uint64_t timed = 0;
+    for (const TimeRun& run : samples.times)
+        timed += run.count;
+    if (timed != samples.sampleCount) return false;
+    if (CheckChunkRuns(samples.chunkRuns, samples.chunkOffsets.size(), samples.sampleCount) != ClipCondition::Intact)
+        return false;
+    if (beyondEnd == SamplesBeyondEnd::Refused && !samples.chunkOffsets.empty() &&
+        (samples.chunkOffsets.front() >= fileSize || samples.chunkOffsets.back() >= fileSize))
+        return false;
+    // Samples of one size cannot state more bytes than a file holds; so
+    // bounded, the track is read sample by sample as the one index of the
+    // clip reads it.
+    if (samples.sampleSize != 0 && samples.sampleCount > fileSize / samples.sampleSize) return false;
+    ClipBytes bytes(movie);
+    const Box moov = PlacedBox(movie, *Child(movie, "moov"));
+    TrackSamples indexed;
+    return ReadMovieTrack(bytes, PlacedBox(movie, track), moov.End(), indexed) == ClipCondition::Intact;
 }
 
 // The chunks' sample counts one by one, from the runs of "stsc" (which
@@ -194,6 +250,7 @@ std::optional<TrackTables> ReadTrack(std::string_view movie, const MemoryBox& tr
     if (!descriptions) return std::nullopt;
     const std::optional<SampleDescriptions> entries = ReadSampleDescriptions(*descriptions);
     if (!entries || entries->count != 1 || !KnownCodec(handlerType, entries->first.type)) return std::nullopt;
+    std::copy_n(entries->first.type.data(), tables.codec.size(), tables.codec.begin());
     // An entry too short for the fields that the check reads of it (the
     // picture's size, the sound's channels and rate) is damaged to the check.
     if (entries->first.content.size() < kSampleEntryFields) return std::nullopt;
@@ -260,6 +317,7 @@ std::optional<ClipTables> ClipTablesOf(std::string_view fileType, std::string_vi
     clip.movieTimeScale = *scale;
     std::size_t videos = 0;
     std::size_t sounds = 0;
+    bool leftOut = false;
     // The check reads a clip whose "moov" box its boxes do not tile as
     // damaged, and so does the one index of its samples.
     const auto boxes = TilingBoxes(moov->content);
@@ -277,13 +335,24 @@ std::optional<ClipTables> ClipTablesOf(std::string_view fileType, std::string_vi
         if (!handler) return std::nullopt;
         const std::string_view handlerType(handler->data(), handler->size());
         std::size_t& kept = handlerType == kVideo ? videos : sounds;
-        if ((handlerType != kVideo && handlerType != kSound) || kept != 0) continue;
+        if ((handlerType != kVideo && handlerType != kSound) || kept != 0) {
+            if (!LeftOutTrackReadable(movie, box, fileSize, beyondEnd)) return std::nullopt;
+            leftOut = true;
+            continue;
+        }
         auto track = ReadTrack(movie, box, fileSize, beyondEnd, clip.dataStart, clip.dataEnd);
         if (!track) return std::nullopt;
         kept += 1;
         clip.tracks.push_back(std::move(*track));
     }
     if (videos != 1 || clip.dataEnd <= clip.dataStart) return std::nullopt;
+    // The check reads every track's sample description; the tracks read
+    // here follow its rule for their entries, a track left out is read by
+    // the check's own reader.
+    if (leftOut) {
+        ClipBytes bytes(movie);
+        if (ReadStreamFormat(bytes, PlacedBox(movie, *moov)).condition != ClipCondition::Intact) return std::nullopt;
+    }
     return clip;
 }
 

@@ -3,7 +3,7 @@
 // and every track's sample tables as they stand, with where its samples'
 // data lie in the file. Only the forms a join by itself knows are read:
 // its first H.264 or H.265 picture track and its first sound track, if
-// AAC, each with one sample description and at most one edit; any other
+// AAC or Opus, each with one sample description and at most one edit; any other
 // clip is none.
 #include "SampleTableReader.h"
 #include "StreamFormat.h"
@@ -18,6 +18,7 @@ namespace orvalen {
 
 struct TrackTables {
     FourCC handler{}; // "vide" or "soun"
+    FourCC codec{};   // the type of its one sample entry: "avc1", "mp4a", "Opus", ...
     // Whole boxes, as the clip holds them.
     std::string trackHeader;     // "tkhd"
     std::string mediaHeader;     // "mdhd"

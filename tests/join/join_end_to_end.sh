@@ -139,6 +139,15 @@ else
   skip "GStreamer's voaacenc is not installed"
 fi
 
+form="H.264, Opus 48 kHz"
+# Opus in MP4 states its priming (pre-skip) by its edit list, as AAC does,
+# and each packet's length in its tables: 20 ms here, libopus's default.
+make_clip() {
+  ffmpeg -v error $(pictures "$3") $(sine "$2" 48000) -c:v libx264 -bf 0 -pix_fmt yuv420p -c:a libopus -b:a 32k \
+    -shortest "$1"
+}
+join_form
+
 form="H.264 and AAC with a timecode track, a text track and a second sound track"
 # The join keeps the first picture and sound tracks, as ffmpeg's command
 # maps them, and leaves the others out.
