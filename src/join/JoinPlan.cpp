@@ -1,6 +1,5 @@
 #include "JoinPlan.h"
 
-#include "JoinedMovie.h"
 #include "SampleDescription.h"
 #include "SilentAac.h"
 
@@ -29,7 +28,12 @@ bool SameTracks(const ClipTables& first, const ClipTables& clip) {
     for (std::size_t t = 0; t < first.tracks.size(); ++t) {
         const TrackTables& a = first.tracks[t];
         const TrackTables& b = clip.tracks[t];
-        if (a.handler != b.handler || a.timeScale != b.timeScale || DecoderDescription(a.descriptions, a.handler) != DecoderDescription(b.descriptions, b.handler)) return false;
+        if (a.handler != b.handler || a.timeScale != b.timeScale) return false;
+        // Descriptions the same byte for byte are the same to a decoder,
+        // as a camera's clips most often are.
+        if (a.descriptions != b.descriptions &&
+            DecoderDescription(a.descriptions, a.handler) != DecoderDescription(b.descriptions, b.handler))
+            return false;
         // No edit shows the media from its start, as an edit from 0 does.
         if (IsVideo(a) && (a.edited ? a.editStart : 0) != (b.edited ? b.editStart : 0)) return false;
     }

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <span>
 #include <stdexcept>
 #include <utility>
@@ -19,16 +20,12 @@ namespace {
 // A clip's "moov" box of more than this is no camera's minute.
 constexpr std::uint64_t kLargestMovie = 256 << 20;
 
-std::optional<std::string> ReadWhole(const ReadAt& readAt, std::uint64_t offset, std::uint64_t size) {
-    std::string bytes(static_cast<std::size_t>(size), '\0');
-    if (!readAt(offset, std::span(reinterpret_cast<unsigned char*>(bytes.data()), bytes.size())))
-        return std::nullopt;
-    return bytes;
-}
+// The whole box of `size` bytes at `offset`, or none when it cannot be read.
+using BoxReader = std::function<std::optional<std::string>(std::uint64_t offset, std::uint64_t size)>;
 
-// The tables of a file of `size` bytes read through `readAt`.
-ClipTablesRead TablesAt(std::uint64_t size, const ReadAt& readAt) {
-    ClipBytes bytes(size, readAt);
+// The tables of the clip that `bytes` walks, its "ftyp" and "moov" boxes
+// read whole through `readBox`.
+ClipTablesRead TablesIn(ClipBytes& bytes, const BoxReader& readBox) {
     const TopLevelWalk walk = WalkTopLevelBoxes(bytes);
     // A clip cut short is read up to its last whole sample.
     const bool cutShort = walk.condition == ClipCondition::CutShort;
@@ -37,11 +34,12 @@ ClipTablesRead TablesAt(std::uint64_t size, const ReadAt& readAt) {
     // Fragments: samples that no table of the "moov" box lists.
     if (!walk.fragments.empty()) return {walk.condition, std::nullopt, std::nullopt};
     if (walk.movie.size > kLargestMovie) return {walk.condition, std::nullopt, std::nullopt};
-    std::optional<std::string> fileType = ReadWhole(readAt, walk.fileType.offset, walk.fileType.size);
-    std::optional<std::string> movie = ReadWhole(readAt, walk.movie.offset, walk.movie.size);
+    std::optional<std::string> fileType = readBox(walk.fileType.offset, walk.fileType.size);
+    std::optional<std::string> movie = readBox(walk.movie.offset, walk.movie.size);
     if (!fileType || !movie) return {ClipCondition::Unreadable, std::nullopt, std::nullopt};
     return {walk.condition,
-            ClipTablesOf(*fileType, *movie, size, cutShort ? SamplesBeyondEnd::LeftOut : SamplesBeyondEnd::Refused),
+            ClipTablesOf(*fileType, *movie, bytes.FileSize(),
+                         cutShort ? SamplesBeyondEnd::LeftOut : SamplesBeyondEnd::Refused),
             std::nullopt};
 }
 
@@ -54,16 +52,23 @@ ClipTablesRead ReadClipTables(const std::u16string& path) {
     } catch (const AppError& error) {
         return {ClipCondition::Unreadable, std::nullopt, error};
     }
-    return TablesAt(file->Size(), [&file](std::uint64_t offset, std::span<unsigned char> buffer) {
+    const ReadAt readAt = [&file](std::uint64_t offset, std::span<unsigned char> buffer) {
         return file->ReadAt(offset, buffer);
+    };
+    ClipBytes bytes(file->Size(), readAt);
+    return TablesIn(bytes, [&file](std::uint64_t offset, std::uint64_t size) -> std::optional<std::string> {
+        std::string box(static_cast<std::size_t>(size), '\0');
+        if (!file->ReadAt(offset, std::span(reinterpret_cast<unsigned char*>(box.data()), box.size())))
+            return std::nullopt;
+        return box;
     });
 }
 
 std::optional<ClipTables> ClipTablesOfFile(std::string_view file) {
-    return TablesAt(file.size(), [file](std::uint64_t offset, std::span<unsigned char> buffer) {
-        if (offset > file.size() || buffer.size() > file.size() - offset) return false;
-        std::copy_n(file.data() + offset, buffer.size(), reinterpret_cast<char*>(buffer.data()));
-        return true;
+    ClipBytes bytes(file);
+    // The walk found each box inside the file.
+    return TablesIn(bytes, [file](std::uint64_t offset, std::uint64_t size) -> std::optional<std::string> {
+        return std::string(file.substr(static_cast<std::size_t>(offset), static_cast<std::size_t>(size)));
     }).tables;
 }
 

@@ -1,6 +1,8 @@
 #include "SampleDescription.h"
 
+#include "ClipBytes.h"
 #include "MemoryBoxes.h"
+#include "Mp4Boxes.h"
 
 namespace orvalen {
 namespace {
@@ -62,12 +64,23 @@ void ClearDecoderRates(std::string& description, std::string_view esds) {
     Zero(description, esds, p + 2, p + 13);
 }
 
+// Each box that tiles `bytes`, in order, without a list of them: a join
+// compares the descriptions of every clip of a day.
+template <class Visit> void EachBox(std::string_view bytes, Visit visit) {
+    ClipBytes source(bytes);
+    ChildBoxes boxes(source, 0, bytes.size(), bytes.size(), 0);
+    for (Box box; boxes.Next(box);) {
+        const auto whole = bytes.substr(static_cast<std::size_t>(box.offset), static_cast<std::size_t>(box.size));
+        visit(MemoryBox{whole.substr(4, 4), whole, whole.substr(static_cast<std::size_t>(box.headerSize))});
+    }
+}
+
 void ClearRates(std::string& description, std::string_view boxes) {
-    for (const MemoryBox& box : Boxes(boxes)) {
+    EachBox(boxes, [&description](const MemoryBox& box) {
         if (box.type == "btrt") Zero(description, box.content, 0, 12);
         if (box.type == "esds") ClearDecoderRates(description, box.content);
         if (box.type == "wave") ClearRates(description, box.content);
-    }
+    });
 }
 
 // The boxes after a sound sample entry's fields, by its version; none
@@ -115,24 +128,20 @@ std::optional<std::string_view> ReadAudioSpecificConfig(std::string_view descrip
 
 std::string DecoderDescription(std::string_view descriptions, const FourCC& handler) {
     std::string description(descriptions);
-    const std::vector<MemoryBox> stsd = Boxes(description);
-    if (stsd.empty() || stsd.front().content.size() < 8) return description;
     const bool video = handler == FourCC{'v', 'i', 'd', 'e'};
     const bool sound = handler == FourCC{'s', 'o', 'u', 'n'};
-    for (const MemoryBox& entry : Boxes(stsd.front().content.substr(8))) {
-        std::size_t fields = 0;
-        if (video) {
-            fields = kVisualFields;
-        } else if (sound) {
-            const std::optional<std::string_view> boxes = SoundEntryBoxes(entry);
-            if (!boxes) continue;
-            fields = entry.content.size() - boxes->size();
-        } else {
-            continue;
-        }
-        if (entry.content.size() < fields) continue;
-        ClearRates(description, entry.content.substr(fields));
-    }
+    if (!video && !sound) return description;
+    std::optional<MemoryBox> stsd;
+    EachBox(description, [&stsd](const MemoryBox& box) {
+        if (!stsd) stsd = box;
+    });
+    if (!stsd || stsd->content.size() < 8) return description;
+    EachBox(stsd->content.substr(8), [&](const MemoryBox& entry) {
+        std::optional<std::string_view> boxes;
+        if (video && entry.content.size() >= kVisualFields) boxes = entry.content.substr(kVisualFields);
+        if (sound) boxes = SoundEntryBoxes(entry);
+        if (boxes) ClearRates(description, *boxes);
+    });
     return description;
 }
 
