@@ -31,8 +31,8 @@ struct MergeOptions {
     // --move-merged: where the clips of each video made and verified go;
     // empty when they stay.
     std::u16string moveMerged;
-    // Own: a video of H.264 or H.265 clips with AAC or no sound is joined
-    // by the program itself, any other by ffmpeg; Ffmpeg (--join ffmpeg):
+    // Own: a video of H.264 or H.265 clips with AAC, Opus or no sound (also
+    // cut short) is joined by the program itself, any other by ffmpeg; Ffmpeg (--join ffmpeg):
     // every video by ffmpeg.
     JoinWay join = JoinWay::Own;
     // --timelapse SPEED: each video made, and each found made already, gets

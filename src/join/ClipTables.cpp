@@ -1,6 +1,8 @@
 #include "ClipTables.h"
 
+#include "Fragments.h"
 #include "MemoryBoxes.h"
+#include "StreamFormatReader.h"
 
 #include <algorithm>
 #include <limits>
@@ -16,7 +18,7 @@ constexpr std::size_t kSampleEntryFields = 28;
 
 bool KnownCodec(std::string_view handler, std::string_view codec) {
     if (handler == kVideo) return codec == "avc1" || codec == "avc3" || codec == "hvc1" || codec == "hev1";
-    return handler == kSound && codec == "mp4a";
+    return handler == kSound && (codec == "mp4a" || codec == "Opus");
 }
 
 // The time scale, which both versions of "mvhd" and "mdhd" keep after
@@ -97,8 +99,136 @@ bool CheckSamples(TrackTables& tables, std::uint64_t fileSize, std::uint64_t& st
     return true;
 }
 
+// The handler type of a "trak" box.
+std::optional<FourCC> TrackHandler(const MemoryBox& track) {
+    const auto media = Child(track.content, "mdia");
+    if (!media) return std::nullopt;
+    const auto handler = Child(media->content, "hdlr");
+    if (!handler) return std::nullopt;
+    return ReadHandlerType(*handler);
+}
+
+// A track the join leaves out still has the boxes and tables that the
+// counts of the clip's media read (its media header, handler and sample
+// tables, which agree), and with `beyondEnd` refused its first and last
+// chunk in the file: a clip whose other tracks are damaged is no clip the
+// console can verify a video of.
+bool LeftOutTrackReadable(std::string_view movie, const MemoryBox& track, std::uint64_t fileSize,
+                          SamplesBeyondEnd beyondEnd) {
+    // "tkhd" up to its track id, after the times of its version.
+    const auto header = Child(track.content, "tkhd");
+    if (!header || header->content.empty()) return false;
+    if (header->content.size() < (header->content.front() == 1 ? 24u : 16u)) return false;
+    const auto media = Child(track.content, "mdia");
+    if (!media) return false;
+    const auto mediaHeader = Child(media->content, "mdhd");
+    const auto info = Child(media->content, "minf");
+    if (!mediaHeader || !info || !TimeScaleOf(*mediaHeader)) return false;
+    const auto sampleTable = Child(info->content, "stbl");
+    if (!sampleTable) return false;
+    SampleTableBoxes boxes;
+    const auto times = Child(sampleTable->content, "stts");
+    const auto sizes = Child(sampleTable->content, "stsz");
+    const auto chunks = Child(sampleTable->content, "stsc");
+    auto offsets = Child(sampleTable->content, "stco");
+    if (!offsets) {
+        offsets = Child(sampleTable->content, "co64");
+        boxes.largeOffsets = true;
+    }
+    if (!times || !sizes || !chunks || !offsets) return false;
+    boxes.times = PlacedBox(movie, *times);
+    boxes.sizes = PlacedBox(movie, *sizes);
+    boxes.chunks = PlacedBox(movie, *chunks);
+    boxes.offsets = PlacedBox(movie, *offsets);
+    const SampleTablesRead read = ReadSampleTables(movie, boxes);
+    if (read.condition != ClipCondition::Intact) return false;
+    const SampleTableEntries& samples = read.entries;
+    std::uint64_t timed = 0;
+    for (const TimeRun& run : samples.times)
+        timed += run.count;
+    if (timed != samples.sampleCount) return false;
+    if (CheckChunkRuns(samples.chunkRuns, samples.chunkOffsets.size(), samples.sampleCount) != ClipCondition::Intact)
+        return false;
+    if (beyondEnd == SamplesBeyondEnd::Refused && !samples.chunkOffsets.empty() &&
+        (samples.chunkOffsets.front() >= fileSize || samples.chunkOffsets.back() >= fileSize))
+        return false;
+    // Samples of one size cannot state more bytes than a file holds; so
+    // bounded, the track is read sample by sample as the one index of the
+    // clip reads it.
+    if (samples.sampleSize != 0 && samples.sampleCount > fileSize / samples.sampleSize) return false;
+    ClipBytes bytes(movie);
+    const Box moov = PlacedBox(movie, *Child(movie, "moov"));
+    TrackSamples indexed;
+    return ReadMovieTrack(bytes, PlacedBox(movie, track), moov.End(), indexed) == ClipCondition::Intact;
+}
+
+// The chunks' sample counts one by one, from the runs of "stsc" (which
+// CheckChunkRuns has found to agree with the chunks and samples).
+std::vector<std::uint32_t> PerChunk(const SampleTableEntries& samples) {
+    std::vector<std::uint32_t> counts;
+    ChunkSampleCounts perChunk(samples.chunkRuns);
+    for (std::size_t chunk = 0; chunk < samples.chunkOffsets.size(); ++chunk)
+        counts.push_back(static_cast<std::uint32_t>(perChunk.Next()));
+    return counts;
+}
+
+template <typename Run> void KeepRuns(std::vector<Run>& runs, std::uint64_t samples) {
+    std::vector<Run> kept;
+    for (const Run& run : runs) {
+        if (samples == 0) break;
+        Run part = run;
+        part.count = static_cast<std::uint32_t>(std::min<std::uint64_t>(run.count, samples));
+        samples -= part.count;
+        kept.push_back(part);
+    }
+    runs = std::move(kept);
+}
+
+// A clip cut short lists samples whose data the file no longer holds: its
+// tables keep the samples before the first of the track that does not lie
+// wholly in the file, as a reader that stops at the file's end plays them.
+void KeepWholeSamples(TrackTables& tables, std::uint64_t fileSize) {
+    SampleTableEntries& samples = tables.samples;
+    if (CheckChunkRuns(samples.chunkRuns, samples.chunkOffsets.size(), samples.sampleCount) != ClipCondition::Intact)
+        return; // refused by CheckSamples
+    if (samples.sampleSize == 0 && samples.sampleSizes.size() < samples.sampleCount) return;
+    std::vector<std::uint32_t> counts = PerChunk(samples);
+    std::uint64_t sample = 0;
+    std::size_t chunk = 0;
+    std::uint32_t inLastChunk = 0;
+    bool cut = false;
+    for (; chunk < counts.size() && !cut; ++chunk) {
+        std::uint64_t offset = samples.chunkOffsets[chunk];
+        for (std::uint32_t i = 0; i < counts[chunk]; ++i) {
+            const std::uint64_t size = samples.sampleSize != 0 ? samples.sampleSize : samples.sampleSizes[sample];
+            if (offset > fileSize || size > fileSize - offset) {
+                cut = true;
+                inLastChunk = i;
+                break;
+            }
+            offset += size;
+            ++sample;
+        }
+    }
+    if (!cut) return;
+    // `chunk` is one past the chunk that holds the first sample cut off.
+    counts.resize(inLastChunk != 0 ? chunk : chunk - 1);
+    if (inLastChunk != 0) counts.back() = inLastChunk;
+    samples.chunkOffsets.resize(counts.size());
+    samples.chunkRuns.clear();
+    for (std::size_t c = 0; c < counts.size(); ++c)
+        if (samples.chunkRuns.empty() || samples.chunkRuns.back().samplesPerChunk != counts[c])
+            samples.chunkRuns.push_back({static_cast<std::uint32_t>(c + 1), counts[c]});
+    samples.sampleCount = static_cast<std::uint32_t>(sample);
+    if (samples.sampleSize == 0) samples.sampleSizes.resize(sample);
+    KeepRuns(samples.times, sample);
+    KeepRuns(tables.compositions, sample);
+    tables.compositionCount = tables.compositions.size();
+    std::erase_if(tables.syncSamples, [sample](std::uint32_t s) { return s > sample; });
+}
+
 std::optional<TrackTables> ReadTrack(std::string_view movie, const MemoryBox& track, std::uint64_t fileSize,
-                                     std::uint64_t& start, std::uint64_t& end) {
+                                     SamplesBeyondEnd beyondEnd, std::uint64_t& start, std::uint64_t& end) {
     TrackTables tables;
     const auto header = Child(track.content, "tkhd");
     const auto media = Child(track.content, "mdia");
@@ -120,6 +250,7 @@ std::optional<TrackTables> ReadTrack(std::string_view movie, const MemoryBox& tr
     if (!descriptions) return std::nullopt;
     const std::optional<SampleDescriptions> entries = ReadSampleDescriptions(*descriptions);
     if (!entries || entries->count != 1 || !KnownCodec(handlerType, entries->first.type)) return std::nullopt;
+    std::copy_n(entries->first.type.data(), tables.codec.size(), tables.codec.begin());
     // An entry too short for the fields that the check reads of it (the
     // picture's size, the sound's channels and rate) is damaged to the check.
     if (entries->first.content.size() < kSampleEntryFields) return std::nullopt;
@@ -151,10 +282,11 @@ std::optional<TrackTables> ReadTrack(std::string_view movie, const MemoryBox& tr
     SampleTablesRead read = ReadSampleTables(movie, boxes);
     if (read.condition != ClipCondition::Intact) return std::nullopt;
     tables.samples = std::move(read.entries);
-    tables.chunkCount = tables.samples.chunkOffsets.size();
-    if (!CheckSamples(tables, fileSize, start, end)) return std::nullopt;
     if (!ReadSync(sampleTable->content, tables) || !ReadCompositions(sampleTable->content, tables))
         return std::nullopt;
+    if (beyondEnd == SamplesBeyondEnd::LeftOut) KeepWholeSamples(tables, fileSize);
+    tables.chunkCount = tables.samples.chunkOffsets.size();
+    if (!CheckSamples(tables, fileSize, start, end)) return std::nullopt;
     return tables;
 }
 
@@ -168,7 +300,8 @@ void ShedSampleEntries(ClipTables& clip) {
     }
 }
 
-std::optional<ClipTables> ClipTablesOf(std::string_view fileType, std::string_view movie, std::uint64_t fileSize) {
+std::optional<ClipTables> ClipTablesOf(std::string_view fileType, std::string_view movie, std::uint64_t fileSize,
+                                       SamplesBeyondEnd beyondEnd) {
     const auto moov = Child(movie, "moov");
     const auto ftyp = Child(fileType, "ftyp");
     if (!moov || !ftyp) return std::nullopt;
@@ -184,6 +317,7 @@ std::optional<ClipTables> ClipTablesOf(std::string_view fileType, std::string_vi
     clip.movieTimeScale = *scale;
     std::size_t videos = 0;
     std::size_t sounds = 0;
+    bool leftOut = false;
     // The check reads a clip whose "moov" box its boxes do not tile as
     // damaged, and so does the one index of its samples.
     const auto boxes = TilingBoxes(moov->content);
@@ -191,13 +325,34 @@ std::optional<ClipTables> ClipTablesOf(std::string_view fileType, std::string_vi
     for (const MemoryBox& box : *boxes) {
         // Fragments hold samples that these tables do not list.
         if (box.type == "mvex") return std::nullopt;
+    }
+    for (const MemoryBox& box : *boxes) {
         if (box.type != "trak") continue;
-        auto track = ReadTrack(movie, box, fileSize, clip.dataStart, clip.dataEnd);
+        // The join keeps the first picture track and the first sound track,
+        // as ffmpeg's command maps them; a timecode or text track, or a
+        // further sound track, is left out, its data unreferenced.
+        const std::optional<FourCC> handler = TrackHandler(box);
+        if (!handler) return std::nullopt;
+        const std::string_view handlerType(handler->data(), handler->size());
+        std::size_t& kept = handlerType == kVideo ? videos : sounds;
+        if ((handlerType != kVideo && handlerType != kSound) || kept != 0) {
+            if (!LeftOutTrackReadable(movie, box, fileSize, beyondEnd)) return std::nullopt;
+            leftOut = true;
+            continue;
+        }
+        auto track = ReadTrack(movie, box, fileSize, beyondEnd, clip.dataStart, clip.dataEnd);
         if (!track) return std::nullopt;
-        (std::string_view(track->handler.data(), 4) == kVideo ? videos : sounds) += 1;
+        kept += 1;
         clip.tracks.push_back(std::move(*track));
     }
-    if (videos != 1 || sounds > 1 || clip.dataEnd <= clip.dataStart) return std::nullopt;
+    if (videos != 1 || clip.dataEnd <= clip.dataStart) return std::nullopt;
+    // The check reads every track's sample description; the tracks read
+    // here follow its rule for their entries, a track left out is read by
+    // the check's own reader.
+    if (leftOut) {
+        ClipBytes bytes(movie);
+        if (ReadStreamFormat(bytes, PlacedBox(movie, *moov)).condition != ClipCondition::Intact) return std::nullopt;
+    }
     return clip;
 }
 

@@ -2,8 +2,9 @@
 // What a join needs of one clip: its boxes that the joined video reuses,
 // and every track's sample tables as they stand, with where its samples'
 // data lie in the file. Only the forms a join by itself knows are read:
-// one H.264 or H.265 picture track, at most one AAC sound track, each with
-// one sample description and at most one edit; any other clip is none.
+// its first H.264 or H.265 picture track and its first sound track, if
+// AAC or Opus, each with one sample description and at most one edit; any other
+// clip is none.
 #include "SampleTableReader.h"
 #include "StreamFormat.h"
 
@@ -17,6 +18,7 @@ namespace orvalen {
 
 struct TrackTables {
     FourCC handler{}; // "vide" or "soun"
+    FourCC codec{};   // the type of its one sample entry: "avc1", "mp4a", "Opus", ...
     // Whole boxes, as the clip holds them.
     std::string trackHeader;     // "tkhd"
     std::string mediaHeader;     // "mdhd"
@@ -59,10 +61,17 @@ struct ClipTables {
 // clip at a time.
 void ShedSampleEntries(ClipTables& clip);
 
+// What the tables make of samples whose data lie past the file's end:
+// they refuse the clip, or, for a clip cut short, keep each track's samples
+// up to the first that is not whole.
+enum class SamplesBeyondEnd { Refused, LeftOut };
+
 // The tables of a clip from its "ftyp" and "moov" boxes, or none when the
 // clip is of a form that a join by itself does not know (fragments, other
-// codecs or tracks, several edits), or its tables disagree with one another
-// or with its size.
-std::optional<ClipTables> ClipTablesOf(std::string_view fileType, std::string_view movie, std::uint64_t fileSize);
+// codecs, several edits), or its tables disagree with one another or with
+// its size. Only the first picture track and the first sound track are
+// read; other tracks (timecode, text, a second sound track) are left out.
+std::optional<ClipTables> ClipTablesOf(std::string_view fileType, std::string_view movie, std::uint64_t fileSize,
+                                       SamplesBeyondEnd beyondEnd = SamplesBeyondEnd::Refused);
 
 } // namespace orvalen

@@ -54,6 +54,27 @@ std::optional<std::uint32_t> DecodedFrameTicks(const AacConfig& config, std::uin
     return static_cast<std::uint32_t>(ticks / rate);
 }
 
+// The ticks one Opus packet of the clips' track `t` lasts as it decodes,
+// which its tables state packet by packet: none unless every packet of
+// every clip lasts the same, but for a clip's last, which may be shorter
+// (where its encoder ended the sound); packets of varying length cannot be
+// laid in whole frames of one duration.
+std::optional<std::uint32_t> OpusFrameTicks(std::span<const ClipTables> clips, std::size_t t) {
+    std::uint32_t frame = 0;
+    for (const ClipTables& clip : clips) {
+        const std::vector<TimeRun>& times = clip.tracks[t].samples.times;
+        for (std::size_t r = 0; r < times.size(); ++r) {
+            const TimeRun& run = times[r];
+            if (run.count == 0) continue;
+            const bool last = r + 1 == times.size() && run.count == 1;
+            if (frame == 0 && !last) frame = run.delta;
+            if (last ? run.delta > frame && frame != 0 : run.delta != frame) return std::nullopt;
+        }
+    }
+    if (frame == 0) return std::nullopt;
+    return frame;
+}
+
 // The frame of the clip's own timing that holds the first sample its edit
 // shows, and how far into that frame the edit starts.
 void ShownFrameOf(const TrackTables& track, ClipSound& sound) {
@@ -76,15 +97,17 @@ void ShownFrameOf(const TrackTables& track, ClipSound& sound) {
 
 // Lays the clips' sound track `t` in whole frames (FitSoundToPictures),
 // each clip's pictures starting at `starts` in the pictures' scale; false
-// when its frames are no AAC whose decoded length is known, or silence is
-// needed that the program cannot make for it.
+// when its frames are no AAC whose decoded length is known, nor Opus
+// packets of one length, or silence is needed that the program cannot
+// make for it (it makes silent AAC frames only).
 bool FitSound(std::span<const ClipTables> clips, std::size_t t, std::size_t video,
               const std::vector<std::uint64_t>& starts, std::uint64_t videoTicks, JoinedTrack& joined,
               std::string& silentFrame) {
     const TrackTables& first = clips.front().tracks[t];
-    const std::optional<AacConfig> config = ReadAacConfig(first.descriptions);
-    if (!config) return false;
-    const std::optional<std::uint32_t> frame = DecodedFrameTicks(*config, first.timeScale);
+    const bool opus = first.codec == FourCC{'O', 'p', 'u', 's'};
+    const std::optional<AacConfig> config = opus ? std::nullopt : ReadAacConfig(first.descriptions);
+    if (!opus && !config) return false;
+    const std::optional<std::uint32_t> frame = opus ? OpusFrameTicks(clips, t) : DecodedFrameTicks(*config, first.timeScale);
     if (!frame) return false;
     const std::uint32_t videoScale = clips.front().tracks[video].timeScale;
     const std::uint64_t shownFrom = first.edited ? first.editStart : 0;
@@ -112,6 +135,7 @@ bool FitSound(std::span<const ClipTables> clips, std::size_t t, std::size_t vide
         silence = silence || kept.silentBefore != 0;
     }
     if (silence) {
+        if (!config) return false;
         const std::optional<std::string> silent = SilentAacFrame(*config);
         if (!silent) return false;
         silentFrame = *silent;

@@ -26,8 +26,9 @@ struct JoinPlan : JoinedMovie {
 // The plan, or none when the clips cannot be joined so: their tracks or
 // sample descriptions differ, their pictures start at different points of
 // their media, or a clip's sound cannot be fitted to its pictures (sound
-// other than AAC-LC, whose frames' decoded length is known, or silence
-// needed that the program cannot make for it).
+// other than AAC-LC, whose frames' decoded length is known, or Opus whose
+// packets all last one length, as its tables state them; or silence
+// needed that the program cannot make for it: it makes silent AAC frames).
 // `shareBlock` is the block size at which the video can share the clips'
 // blocks (0: it cannot): each clip's data then starts at a multiple of it
 // in the video, as it does in the clip, from the block that holds its first

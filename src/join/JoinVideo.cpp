@@ -27,15 +27,20 @@ using BoxReader = std::function<std::optional<std::string>(std::uint64_t offset,
 // read whole through `readBox`.
 ClipTablesRead TablesIn(ClipBytes& bytes, const BoxReader& readBox) {
     const TopLevelWalk walk = WalkTopLevelBoxes(bytes);
-    if (walk.condition != ClipCondition::Intact) return {walk.condition, std::nullopt, std::nullopt};
+    // A clip cut short is read up to its last whole sample.
+    const bool cutShort = walk.condition == ClipCondition::CutShort;
+    if (walk.condition != ClipCondition::Intact && !cutShort) return {walk.condition, std::nullopt, std::nullopt};
     if (!walk.foundFileType) return {ClipCondition::Damaged, std::nullopt, std::nullopt};
     // Fragments: samples that no table of the "moov" box lists.
-    if (!walk.fragments.empty()) return {ClipCondition::Intact, std::nullopt, std::nullopt};
-    if (walk.movie.size > kLargestMovie) return {ClipCondition::Intact, std::nullopt, std::nullopt};
+    if (!walk.fragments.empty()) return {walk.condition, std::nullopt, std::nullopt};
+    if (walk.movie.size > kLargestMovie) return {walk.condition, std::nullopt, std::nullopt};
     std::optional<std::string> fileType = readBox(walk.fileType.offset, walk.fileType.size);
     std::optional<std::string> movie = readBox(walk.movie.offset, walk.movie.size);
     if (!fileType || !movie) return {ClipCondition::Unreadable, std::nullopt, std::nullopt};
-    return {ClipCondition::Intact, ClipTablesOf(*fileType, *movie, bytes.FileSize()), std::nullopt};
+    return {walk.condition,
+            ClipTablesOf(*fileType, *movie, bytes.FileSize(),
+                         cutShort ? SamplesBeyondEnd::LeftOut : SamplesBeyondEnd::Refused),
+            std::nullopt};
 }
 
 } // namespace

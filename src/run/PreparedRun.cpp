@@ -55,8 +55,9 @@ std::vector<LeftOutClip> LeftOutNow(const CheckedRun& run, std::span<const Prepa
 
 // How each video written now is joined: by the console program itself
 // when its reader plans it, and what it adds to the target's drive; else
-// by ffmpeg, for its reason. A clip cut short goes to ffmpeg, which drops
-// its part-frame. A rebuilt clip is planned as its rebuild will write it,
+// by ffmpeg, for its reason. A clip cut short is joined by the program up
+// to its last whole sample where its reader takes it, and otherwise goes
+// to ffmpeg, which drops its part-frame. A rebuilt clip is planned as its rebuild will write it,
 // and its video takes its whole size, since the rebuilt clip lies in the
 // run folder and not beside the clips.
 void PlanJoins(const CheckedRun& run, std::vector<PreparedVideo>& videos, const std::u16string& target,
@@ -70,22 +71,18 @@ void PlanJoins(const CheckedRun& run, std::vector<PreparedVideo>& videos, const 
         std::vector<OwnJoinClip> clips;
         bool cutShort = false;
         bool rebuilt = false;
-        for (std::size_t i = lists[l].first; i < lists[l].end && !cutShort; ++i) {
+        for (std::size_t i = lists[l].first; i < lists[l].end; ++i) {
             if (items[i].leftOut) continue;
-            cutShort = items[i].cutShort;
+            cutShort = cutShort || items[i].cutShort;
             const auto rebuild = std::find_if(run.rebuilds.begin(), run.rebuilds.end(),
                                               [i](const ClipRebuild& r) { return r.clip == i; });
             const bool isRebuilt = rebuild != run.rebuilds.end();
             rebuilt = rebuilt || isRebuilt;
             clips.push_back({items[i].path, isRebuilt ? &*rebuild : nullptr});
         }
-        if (cutShort) {
-            videos[l].join = FfmpegJoin{FfmpegReason::CutShort};
-            continue;
-        }
         std::optional<OwnJoinOffer> offer = clips.empty() ? std::nullopt : ownJoin(clips, target);
         if (!offer) {
-            videos[l].join = FfmpegJoin{FfmpegReason::Form};
+            videos[l].join = FfmpegJoin{cutShort ? FfmpegReason::CutShort : FfmpegReason::Form};
             continue;
         }
         videos[l].join = std::move(offer->plan);

@@ -3,7 +3,9 @@
 // when it is read again (ReadMediaCounts): on the recovery's real clips of
 // every form the program joins, and on rebuilt clips as their rebuild
 // makes them.
+#include "ClipFixtures.h"
 #include "ClipRebuild.h"
+#include "MemoryBoxes.h"
 #include "JoinVideo.h"
 #include "MediaCounts.h"
 #include "RecoveryFixtures.h"
@@ -64,6 +66,49 @@ TEST(TableCounts, TheCountsFromAJoinsTablesAreThoseTheClipsIndexGives) {
         const std::optional<MediaCounts> counts = CountsFromTables(clip);
         ASSERT_TRUE(counts) << "the program does not join it";
         ExpectSameCounts(*counts, CountsRead(clip));
+    }
+}
+
+// A clip cut short (its index at the front, its data cut) is joined with
+// the samples it holds whole: the counts from its tables are what its own
+// index keeps, track by track, wherever the cut falls. A cut before a
+// track's first whole sample leaves the program nothing of it to join,
+// and the clip goes to ffmpeg.
+TEST(TableCounts, TheCountsOfAClipCutShortAreWhatItKeeps) {
+    struct Case {
+        const char* name;
+        double share; // of the file that is left
+        bool joins;
+    };
+    const Case cases[] = {
+        {"h264-aac-faststart.mp4", 0.95, true}, {"h264-aac-faststart.mp4", 0.8, true},
+        {"h264-aac-faststart.mp4", 0.65, true}, {"h265-aac-faststart.mp4", 0.9, true},
+        {"h265-aac-faststart.mp4", 0.95, true},
+        // Before the sound's first chunk (h264) or any picture's (both).
+        {"h264-aac-faststart.mp4", 0.5, false}, {"h264-aac-faststart.mp4", 0.25, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " cut at " + std::to_string(c.share));
+        const std::string whole = FixtureClip(c.name);
+        const auto ftyp = Child(whole, "ftyp");
+        const auto moov = Child(whole, "moov");
+        ASSERT_TRUE(ftyp && moov);
+        const std::string cut = whole.substr(0, static_cast<std::size_t>(static_cast<double>(whole.size()) * c.share));
+        std::optional<ClipTables> tables = ClipTablesOf(ftyp->whole, moov->whole, cut.size(), SamplesBeyondEnd::LeftOut);
+        EXPECT_FALSE(ClipTablesOf(ftyp->whole, moov->whole, cut.size())) << "refused unless asked";
+        ASSERT_EQ(tables.has_value(), c.joins);
+        if (!tables) continue;
+        ShedSampleEntries(*tables);
+        const MediaCounts fromTables = MediaCountsOf(*tables);
+        const MediaCounts read = CountsRead(cut);
+        ASSERT_EQ(read.condition, ClipCondition::CutShort);
+        ASSERT_EQ(fromTables.tracks.size(), read.tracks.size());
+        for (std::size_t t = 0; t < read.tracks.size(); ++t) {
+            SCOPED_TRACE(t);
+            EXPECT_EQ(fromTables.tracks[t].handler, read.tracks[t].handler);
+            EXPECT_EQ(fromTables.tracks[t].keptSamples, read.tracks[t].keptSamples);
+            EXPECT_EQ(fromTables.tracks[t].keptTicks, read.tracks[t].keptTicks);
+        }
     }
 }
 

@@ -228,16 +228,20 @@ check_video "$work/out-seam/$second_video" 2
 expect_temp_empty
 
 case="clip changed after the Run was prepared"
-# The first video goes to ffmpeg, since one of its clips is cut short (its
-# index at the front, its data cut); while ffmpeg joins it, a clip of the
-# second video, which the program joins itself, is cut the same way. The
-# second video was planned from the clip as it was: it fails, naming the
-# clip, and no ffmpeg is started for it instead.
+# The first video goes to ffmpeg, since its clips' pictures are MPEG-4
+# Part 2, which the program does not join itself; while ffmpeg joins it, a
+# clip of the second video, which the program joins itself, is cut short
+# (its index at the front, its data cut). The second video was planned
+# from the clip as it was: it fails, naming the clip, and no ffmpeg is
+# started for it instead.
 make_night "$work/changed"
 mkdir -p "$work/out-changed" "$work/changed-lists"
 ffmpeg -v error -i "$clip" -c copy -movflags +faststart "$work/front-index.mp4"
 head -c $(($(stat -c %s "$work/front-index.mp4") * 3 / 4)) "$work/front-index.mp4" >"$work/cut-short.mp4"
-cp "$work/cut-short.mp4" "$work/changed/Porch/2019Y07M18D08H/59M00S.mp4"
+ffmpeg -v error -i "$clip" -c:v mpeg4 -c:a copy "$work/part2.mp4"
+for name in 2019Y07M18D08H/58M00S 2019Y07M18D08H/59M00S 2019Y07M18D09H/00M00S; do
+  cp "$work/part2.mp4" "$work/changed/Porch/$name.mp4"
+done
 find "$work/changed" -name '*.mp4' -exec touch -d '2 hours ago' {} +
 changed_clip=$work/changed/Porch/2019Y07M18D09H/10M00S.mp4
 ORVALEN_REPLACE_FIRST=$(hostpath "$changed_clip") ORVALEN_REPLACE_WITH=$(hostpath "$work/cut-short.mp4") \

@@ -40,16 +40,19 @@ target=$(on_drive /out)
 
 # Pictures of noise, coded without loss: clips of about 2 MB, videos of
 # about 7 MB, both of which fit the drive when the Run counts its space.
-# Aaa's middle clip is cut short (its index first, then the end of its
-# data lost), which sends its video to ffmpeg even where the program joins
-# the rest itself; Porch's video is the program's own join.
+# Aaa's pictures are MPEG-4 Part 2, which sends its video to ffmpeg even
+# where the program joins the rest itself, and its middle clip is cut
+# short (its index first, then the end of its data lost); Porch's video is
+# the program's own join.
 clip=$work/clip.mp4
 ffmpeg -v error -f lavfi -i "nullsrc=s=160x120:r=25:d=3,geq=random(1)*255:128:128" -f lavfi -i sine=duration=3 \
   -c:v libx264 -preset ultrafast -qp 0 -pix_fmt yuv420p -c:a aac -shortest -movflags +faststart "$clip"
+part2=$work/part2.mp4
+ffmpeg -v error -i "$clip" -c:v mpeg4 -q:v 1 -c:a copy -movflags +faststart "$part2"
 night=$work/night
 mkdir -p "$night/Aaa/2019Y07M18D08H" "$night/Porch/2019Y07M18D09H" "$work/moved"
-for minute in 56 57 58; do cp "$clip" "$night/Aaa/2019Y07M18D08H/${minute}M00S.mp4"; done
-truncate -s $(($(stat -c %s "$clip") * 2 / 3)) "$night/Aaa/2019Y07M18D08H/57M00S.mp4"
+for minute in 56 57 58; do cp "$part2" "$night/Aaa/2019Y07M18D08H/${minute}M00S.mp4"; done
+truncate -s $(($(stat -c %s "$part2") * 2 / 3)) "$night/Aaa/2019Y07M18D08H/57M00S.mp4"
 for minute in 10 11 12; do cp "$clip" "$night/Porch/2019Y07M18D09H/${minute}M00S.mp4"; done
 find "$night" -name '*.mp4' -exec touch -d '2 hours ago' {} +
 clips_before=$(cd "$night" && find . -name '*.mp4' | sort)

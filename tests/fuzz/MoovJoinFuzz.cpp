@@ -14,7 +14,11 @@
 // it, read a clip here only once the join's tables put all its samples
 // inside the file. So does the check of a fragmented clip, for the
 // samples that its "moov" box's own tables state.
-// The input: an options byte (how many clips, whether blocks are shared),
+// The join's tables keep the first picture and the first sound track, and
+// of a clip cut short (the file read as if it ended half-way through its
+// "mdat" box) each track's samples up to the first that is not whole.
+// The input: an options byte (how many clips, whether the clip is read cut
+// short, whether blocks are shared),
 // the size of the "mdat" box's contents (16 bits), the "ftyp" box's size
 // (16 bits) and bytes (its header set to what they are), then the "moov"
 // box whole.
@@ -28,6 +32,7 @@
 #include "JoinPlan.h"
 #include "JoinedMovie.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -94,6 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint8_t options = in.Byte();
     const std::size_t clipCount = 1 + options % 3;
     const std::uint64_t shareBlock = (options & 0x80) != 0 ? 4096 : 0;
+    const bool cutShort = (options & 0x40) != 0;
     const std::size_t dataSize = std::size_t{in.Byte()} << 8 | in.Byte();
     const std::size_t fileTypeSize = std::size_t{in.Byte()} << 8 | in.Byte();
     // An "ftyp" box of the bytes given, its header always sound: the clip
@@ -117,8 +123,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool fragmented = moov && Child(moov->content, "mvex");
     const ClipCondition checked = fragmented ? ClipCondition::Damaged : CheckClipBoxes(clip.size(), readAt).condition;
 
-    const std::optional<ClipTables> tables = ClipTablesOf(fileType, movie, clip.size());
+    // A clip cut short holds its bytes up to half-way through its data.
+    const std::uint64_t held = cutShort ? fileType.size() + 16 + dataSize / 2 : clip.size();
+    const std::optional<ClipTables> tables = ClipTablesOf(
+        fileType, movie, held, cutShort ? SamplesBeyondEnd::LeftOut : SamplesBeyondEnd::Refused);
     if (!tables) return 0;
+    // Read cut short, a clip is one whose tables the join takes whole, so
+    // that the index and the counts read it as above.
+    if (cutShort && !ClipTablesOf(fileType, movie, clip.size())) return 0;
     const ClipSamplesRead index = ReadClipSamples(clip);
     // The join's tables see the "moov" box alone; the counts, as the
     // check, the whole file.
@@ -128,18 +140,35 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
               "the media counts read a clip that the check and the join's tables take");
     }
     Check(index.condition == ClipCondition::Intact && !index.fragmented, "the index reads the join's clip");
-    Check(index.tracks.size() == tables->tracks.size(), "the index and the join's tables have the same tracks");
-    Check(tables->dataStart < tables->dataEnd && tables->dataEnd <= clip.size(), "the clip's data lie in the file");
+    Check(tables->dataStart < tables->dataEnd && tables->dataEnd <= held, "the clip's data lie in the file");
+    // Each track of the tables is the index's first of its handler; the
+    // samples it keeps of it, from the first.
+    std::vector<std::vector<ClipSample>> keptSamples;
     for (std::size_t t = 0; t < tables->tracks.size(); ++t) {
+        const auto track = std::find_if(index.tracks.begin(), index.tracks.end(), [&](const TrackSamples& indexed) {
+            return indexed.handler == tables->tracks[t].handler;
+        });
+        Check(track != index.tracks.end(), "each track of the join's tables is one of the index's");
+        Check(std::count_if(tables->tracks.begin(), tables->tracks.end(),
+                            [&](const TrackTables& other) { return other.handler == track->handler; }) == 1,
+              "the join's tables keep one track of each handler");
         const std::vector<ClipSample> listed = TableSamplesOf(tables->tracks[t]);
         for (const ClipSample& sample : listed)
             Check(sample.offset >= tables->dataStart && sample.size <= tables->dataEnd - sample.offset,
                   "every sample of the join's tables lies in the clip's data", [&] { return Describe(listed); });
-        std::vector<ClipSample> indexed = index.tracks[t].samples;
+        std::vector<ClipSample> indexed = track->samples;
         for (ClipSample& sample : indexed)
             sample.duration = 0;
+        if (cutShort && listed.size() < indexed.size()) {
+            const ClipSample& next = indexed[listed.size()];
+            Check(next.offset > held || next.size > held - next.offset,
+                  "a clip cut short keeps its samples up to the first that is not whole");
+            indexed.resize(listed.size());
+        }
         Check(indexed == listed, "the join's tables list the samples of the one index",
               [&] { return "index " + Describe(indexed) + "\ntables " + Describe(listed); });
+        keptSamples.push_back(track->samples);
+        keptSamples.back().resize(listed.size());
     }
 
     const std::vector<ClipTables> clips(clipCount, *tables);
@@ -170,7 +199,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(joined.condition == ClipCondition::Intact, "the index reads the joined video");
     Check(joined.tracks.size() == tables->tracks.size(), "the video has the clips' tracks");
     for (std::size_t t = 0; t < joined.tracks.size(); ++t) {
-        const std::vector<ClipSample>& own = index.tracks[t].samples;
+        const std::vector<ClipSample>& own = keptSamples[t];
         const std::vector<ClipSample>& got = joined.tracks[t].samples;
         // What the video should hold of each clip: its samples, or for a
         // sound laid in whole frames, the silent frames put in before it

@@ -325,6 +325,43 @@ TEST(JoinPlan, OtherFormsAreNoJoinOfItsOwn) {
     EXPECT_FALSE(PlanJoin(heAac, 0));
 }
 
+// Opus packets are laid in whole frames as AAC frames are, each lasting
+// what the tables state: only when every packet lasts the same, but for a
+// clip's last, which its encoder may end early. Here the AAC clip's sound
+// stands for Opus, its packets timed as each case says.
+TEST(JoinPlan, OpusPacketsOfOneLengthJoin) {
+    const ClipTables aac = TablesOf(RecoveryClip("h264-aac.mp4"));
+    std::size_t sound = aac.tracks.size();
+    for (std::size_t t = 0; t < aac.tracks.size(); ++t)
+        if (std::string_view(aac.tracks[t].handler.data(), 4) == "soun") sound = t;
+    ASSERT_LT(sound, aac.tracks.size());
+    const std::vector<TimeRun>& own = aac.tracks[sound].samples.times;
+    ASSERT_FALSE(own.empty());
+    const std::uint32_t frame = own.front().delta;
+    const std::uint32_t packets = aac.tracks[sound].samples.sampleCount;
+    ASSERT_GT(packets, 4u);
+    struct Case {
+        const char* name;
+        std::vector<TimeRun> times;
+        bool joins;
+    };
+    const std::vector<Case> cases{
+        {"every packet one frame", {{packets, frame}}, true},
+        {"the last packet shorter", {{packets - 1, frame}, {1, frame / 2}}, true},
+        {"a packet in the middle shorter", {{2, frame}, {1, frame / 2}, {packets - 3, frame}}, false},
+        {"the last packet longer", {{packets - 1, frame}, {1, frame * 2}}, false},
+        {"two lengths", {{packets / 2, frame}, {packets - packets / 2, frame / 2}}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClipTables opus = aac;
+        opus.tracks[sound].codec = FourCC{'O', 'p', 'u', 's'};
+        opus.tracks[sound].samples.times = c.times;
+        const std::vector<ClipTables> clips{opus, opus};
+        EXPECT_EQ(PlanJoin(clips, 0).has_value(), c.joins);
+    }
+}
+
 } // namespace
 } // namespace orvalen
 

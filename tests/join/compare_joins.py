@@ -7,7 +7,11 @@ ends early (all the same bytes); every packet the two share at a time
 against the first picture within one sound frame of ffmpeg's (but for the
 frames ffmpeg squeezes to a tick at each clip's start); and the own video's
 sound ending within one frame of its pictures.
-    compare_joins.py OWN.mp4 FFMPEG.mp4 [--end-as-ffmpeg]
+    compare_joins.py OWN.mp4 FFMPEG.mp4 [--end-as-ffmpeg] [--after-a-gap]
+With --after-a-gap the packets' times are not compared: ffmpeg's join
+starts the clip after one cut short where the cut clip's header says it
+ends, a gap in its pictures and sound, which the own join, whose clips
+follow one another, does not have.
 With --end-as-ffmpeg the own video's sound ends, against its first
 picture, within a frame of where ffmpeg's join ends it: a clip that
 carries sound past its pictures (a rebuilt clip, whose sound keeps its
@@ -49,7 +53,7 @@ def sound_frame(video):
     return 1024 / float(out) if out else None
 
 
-def main(own, ffmpeg, end_as_ffmpeg=False):
+def main(own, ffmpeg, end_as_ffmpeg=False, after_a_gap=False):
     failures = []
     if hashes(own, "v:0", False) != hashes(ffmpeg, "v:0", False):
         failures.append("the decoded pictures differ")
@@ -81,7 +85,7 @@ def main(own, ffmpeg, end_as_ffmpeg=False):
         own_start, ff_start = min(own_pictures), min(ff_pictures)
         worst = max((abs((own_sound[i] - own_start) - (ff_sound[k] - ff_start)) for i, k in shared
                      if ff_lengths[k] > frame / 2), default=0)
-        if worst > frame + 1e-6:
+        if worst > frame + 1e-6 and not after_a_gap:
             failures.append(f"sound packets {len(own_sound)} against {len(ff_sound)}, "
                             f"times up to {worst * 1000:.1f} ms apart (a frame: {frame * 1000:.1f} ms)")
         sound_end = max(t + d for t, d in zip(own_sound, own_lengths))
@@ -105,4 +109,4 @@ def main(own, ffmpeg, end_as_ffmpeg=False):
 
 
 if __name__ == "__main__":
-    sys.exit(main(sys.argv[1], sys.argv[2], "--end-as-ffmpeg" in sys.argv[3:]))
+    sys.exit(main(sys.argv[1], sys.argv[2], "--end-as-ffmpeg" in sys.argv[3:], "--after-a-gap" in sys.argv[3:]))

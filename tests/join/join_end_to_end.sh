@@ -139,6 +139,62 @@ else
   skip "GStreamer's voaacenc is not installed"
 fi
 
+form="H.264, Opus 48 kHz"
+# Opus in MP4 states its priming (pre-skip) by its edit list, as AAC does,
+# and each packet's length in its tables: 20 ms here, libopus's default.
+make_clip() {
+  ffmpeg -v error $(pictures "$3") $(sine "$2" 48000) -c:v libx264 -bf 0 -pix_fmt yuv420p -c:a libopus -b:a 32k \
+    -shortest "$1"
+}
+join_form
+
+form="H.264 and AAC with a timecode track, a text track and a second sound track"
+# The join keeps the first picture and sound tracks, as ffmpeg's command
+# maps them, and leaves the others out.
+make_clip() {
+  printf '1\n00:00:00,000 --> 00:00:03,000\nPorch\n' >"$1.srt"
+  ffmpeg -v error $(pictures "$3") $(sine "$2") $(sine $(($2 * 2)) 16000) -i "$1.srt" \
+    -map 0:v -map 1:a -map 2:a -map 3 -c:v libx264 -pix_fmt yuv420p -c:a aac -c:s mov_text \
+    -timecode 01:00:00:00 -write_tmcd 1 "$1"
+  rm "$1.srt"
+}
+join_form
+own_tracks=$(ffprobe -v error -show_entries stream=codec_type -of csv=p=0 "$work/$form/own/$video" | tr '\n' ' ')
+[[ $own_tracks == "video audio " ]] || fail "the own join holds the tracks: $own_tracks"
+
+# Five clips, each with its index at the front, one of them cut short (its
+# data lost from two thirds on): the program joins the samples that lie
+# whole in it, as ffmpeg's join keeps them. The last clip cut short ends
+# its sound where its whole samples end, as in ffmpeg's join; one in the
+# middle is followed by the next clip at once, where ffmpeg's join leaves
+# the gap of what was lost.
+for cut in 2 4; do
+  compare_options=--after-a-gap
+  if ((cut == 4)); then compare_options=--end-as-ffmpeg; fi
+  form="H.264 and AAC, clip $cut of 5 cut short"
+  make_clip() {
+    ffmpeg -v error $(pictures "$3") $(sine "$2") -c:v libx264 -bf 0 -pix_fmt yuv420p -c:a aac -shortest \
+      -movflags +faststart "$1"
+  }
+  tree=$work/cut-short-$cut/tree
+  make_tree "$tree"
+  cut_clip=$tree/Cam/2019Y07M18D08H/0${cut}M00S.mp4
+  truncate -s $(($(stat -c %s "$cut_clip") * 2 / 3)) "$cut_clip"
+  touch -d '2 hours ago' "$cut_clip"
+  merge "$tree" "$work/cut-short-$cut/own" "$work/cut-short-$cut/own-lists"
+  [[ $code == 0 ]] || fail "the own join exited with $code"
+  grep -qF "cut short" <<<"$out" || fail "no line names the clip cut short"
+  [[ -z $(ls -A "$work/cut-short-$cut/own-lists") ]] || fail "the own join handed ffmpeg a list"
+  merge "$tree" "$work/cut-short-$cut/ffmpeg" "$work/cut-short-$cut/ffmpeg-lists" --join ffmpeg
+  [[ $code == 0 ]] || fail "--join ffmpeg exited with $code"
+  if [[ -f $work/cut-short-$cut/own/$video && -f $work/cut-short-$cut/ffmpeg/$video ]]; then
+    "$here/compare_joins.py" "$work/cut-short-$cut/own/$video" "$work/cut-short-$cut/ffmpeg/$video" $compare_options ||
+      fail "the joins differ"
+  else
+    fail "a video is missing"
+  fi
+done
+
 form="H.264 and AAC, the last clip rebuilt after a power cut"
 # Its copy in the run folder joins with the others: the data cut after
 # about half of it, the size of its "mdat" box 0, no "moov" box.

@@ -490,8 +490,9 @@ TEST_F(PreparedRunTest, AStopDuringThePreparationGivesStoppedAndNoRun) {
 
 // How each video is joined is decided once, when the Run is prepared: the
 // console's reader is offered each clip as the join will read it (a
-// rebuilt clip with its rebuild, not as its reference), and a video with a
-// clip cut short goes to ffmpeg, for that reason, unoffered.
+// rebuilt clip with its rebuild, not as its reference), a video with a
+// clip cut short too; one the reader refuses goes to ffmpeg, for a clip
+// cut short for that reason.
 TEST_F(PreparedRunTest, EachVideoIsOfferedWithItsClipsAsTheJoinReadsThem) {
     const std::string clip = FfmpegClip();
     std::string cut = clip.substr(0, 1280); // the first frame only, and no index
@@ -499,34 +500,46 @@ TEST_F(PreparedRunTest, EachVideoIsOfferedWithItsClipsAsTheJoinReadsThem) {
     const std::string faststart = FixtureClip("h264-aac-faststart.mp4");
     const std::u16string whole = AddClip(u"2019Y07M18D08H\\39M00S.mp4", clip);
     const std::u16string damaged = AddClip(u"2019Y07M18D08H\\40M00S.mp4", cut);
-    AddClip(u"2019Y07M18D09H\\10M00S.mp4", faststart);
-    AddClip(u"2019Y07M18D09H\\11M00S.mp4", faststart.substr(0, faststart.size() * 3 / 4));
+    const std::u16string other = AddClip(u"2019Y07M18D09H\\10M00S.mp4", faststart);
+    const std::u16string shortened =
+        AddClip(u"2019Y07M18D09H\\11M00S.mp4", faststart.substr(0, faststart.size() * 3 / 4));
     readers_.freeSpaceOf = [](const std::u16string&) { return std::nullopt; };
     std::vector<std::vector<std::pair<std::u16string, bool>>> offered; // each clip's path, and whether rebuilt
     const ClipRebuild* offeredRebuild = nullptr;
+    bool joinsCutShort = true;
     readers_.ownJoin = [&](std::span<const OwnJoinClip> clips, const std::u16string&) -> std::optional<OwnJoinOffer> {
         auto& video = offered.emplace_back();
         for (const OwnJoinClip& c : clips) {
             video.emplace_back(c.path, c.rebuild != nullptr);
             if (c.rebuild != nullptr) offeredRebuild = c.rebuild;
         }
+        if (!joinsCutShort && clips.back().path == shortened) return std::nullopt;
         return OwnJoinOffer{};
     };
 
-    const RunPreparation prepared = Prepare(Request());
-    const PreparedRun* run = RunOf(prepared);
-    ASSERT_TRUE(run);
-    ASSERT_EQ(run->Decision().rebuilds.size(), 1u);
-    ASSERT_EQ(run->Videos().size(), 2u);
-    using Offered = std::vector<std::pair<std::u16string, bool>>;
-    const std::vector<Offered> expected{Offered{{whole, false}, {damaged, true}}};
-    EXPECT_EQ(offered, expected);
-    EXPECT_EQ(offeredRebuild, &run->Decision().rebuilds[0]);
-    EXPECT_TRUE(run->Videos()[0].OwnJoined());
-    const FfmpegJoin* second = std::get_if<FfmpegJoin>(&run->Videos()[1].join);
-    ASSERT_TRUE(second);
-    EXPECT_EQ(second->reason, FfmpegReason::CutShort);
-    EXPECT_TRUE(run->NeedsFfmpeg());
+    for (const bool joins : {true, false}) {
+        SCOPED_TRACE(joins ? "the reader joins the clip cut short" : "the reader refuses it");
+        joinsCutShort = joins;
+        offered.clear();
+        const RunPreparation prepared = Prepare(Request());
+        const PreparedRun* run = RunOf(prepared);
+        ASSERT_TRUE(run);
+        ASSERT_EQ(run->Decision().rebuilds.size(), 1u);
+        ASSERT_EQ(run->Videos().size(), 2u);
+        using Offered = std::vector<std::pair<std::u16string, bool>>;
+        const std::vector<Offered> expected{Offered{{whole, false}, {damaged, true}},
+                                            Offered{{other, false}, {shortened, false}}};
+        EXPECT_EQ(offered, expected);
+        EXPECT_EQ(offeredRebuild, &run->Decision().rebuilds[0]);
+        EXPECT_TRUE(run->Videos()[0].OwnJoined());
+        EXPECT_EQ(run->Videos()[1].OwnJoined(), joins);
+        const FfmpegJoin* second = std::get_if<FfmpegJoin>(&run->Videos()[1].join);
+        if (!joins) {
+            ASSERT_TRUE(second);
+            EXPECT_EQ(second->reason, FfmpegReason::CutShort);
+        }
+        EXPECT_EQ(run->NeedsFfmpeg(), !joins);
+    }
 }
 
 // Each video's expected length: an intact clip whole, a clip rebuilt after
