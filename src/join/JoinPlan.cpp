@@ -58,7 +58,9 @@ std::string DecoderDescription(std::string description) {
 // The same tracks, of the same kinds, time scales and sample
 // descriptions, and pictures that start at the same point of their media.
 bool SameTracks(const ClipTables& first, const ClipTables& clip) {
-    if (clip.tracks.size() != first.tracks.size() || clip.movieTimeScale != first.movieTimeScale) return false;
+    if (clip.tracks.size() != first.tracks.size() || clip.movieTimeScale != first.movieTimeScale ||
+        clip.soundToEncode != first.soundToEncode)
+        return false;
     for (std::size_t t = 0; t < first.tracks.size(); ++t) {
         const TrackTables& a = first.tracks[t];
         const TrackTables& b = clip.tracks[t];
@@ -171,6 +173,14 @@ std::uint64_t Place(std::span<const ClipTables> clips, std::uint64_t shareBlock,
         place.length = clip.dataEnd - place.sourceOffset;
         place.targetOffset = at;
         at += place.length;
+        // Encoded sound: a file of the run folder, copied whole, never
+        // shared.
+        if (clip.soundFile) {
+            place.soundSourceOffset = clip.soundFile->dataStart;
+            place.soundLength = clip.soundFile->dataEnd - clip.soundFile->dataStart;
+            place.soundTargetOffset = at;
+            at += place.soundLength;
+        }
         plan.clips.push_back(place);
     }
     return at;

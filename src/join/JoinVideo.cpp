@@ -19,8 +19,10 @@ namespace {
 // A clip's "moov" box of more than this is no camera's minute.
 constexpr std::uint64_t kLargestMovie = 256 << 20;
 
-// The tables of a file of `size` bytes read through `readAt`.
-std::optional<ClipTables> TablesAt(std::uint64_t size, const ReadAt& readAt) {
+using TablesReader = std::optional<ClipTables> (*)(std::string_view, std::string_view, std::uint64_t);
+
+// The tables of a file of `size` bytes read through `readAt`, by `tablesOf`.
+std::optional<ClipTables> TablesAt(std::uint64_t size, const ReadAt& readAt, TablesReader tablesOf = ClipTablesOf) {
     std::optional<std::string> fileType;
     std::optional<std::string> movie;
     for (std::uint64_t offset = 0; offset < size;) {
@@ -50,20 +52,33 @@ std::optional<ClipTables> TablesAt(std::uint64_t size, const ReadAt& readAt) {
         offset += boxSize;
     }
     if (!fileType || !movie) return std::nullopt;
-    return ClipTablesOf(*fileType, *movie, size);
+    return tablesOf(*fileType, *movie, size);
+}
+
+std::optional<ClipTables> ReadTablesOf(const std::u16string& path, TablesReader tablesOf) {
+    try {
+        const SourceFile file(path);
+        return TablesAt(
+            file.Size(),
+            [&file](std::uint64_t offset, std::span<unsigned char> buffer) { return file.ReadAt(offset, buffer); },
+            tablesOf);
+    } catch (const AppError&) {
+        return std::nullopt;
+    }
 }
 
 } // namespace
 
-std::optional<ClipTables> ReadClipTables(const std::u16string& path) {
-    try {
-        const SourceFile file(path);
-        return TablesAt(file.Size(), [&file](std::uint64_t offset, std::span<unsigned char> buffer) {
-            return file.ReadAt(offset, buffer);
-        });
-    } catch (const AppError&) {
-        return std::nullopt;
-    }
+std::optional<ClipTables> ReadClipTables(const std::u16string& path) { return ReadTablesOf(path, ClipTablesOf); }
+
+std::optional<ClipTables> ReadSoundTables(const std::u16string& path) { return ReadTablesOf(path, SoundTablesOf); }
+
+std::optional<ClipTables> ReadJoinTables(const std::u16string& path, const std::u16string& soundPath) {
+    std::optional<ClipTables> clip = ReadClipTables(path);
+    if (!clip || soundPath.empty()) return clip;
+    const std::optional<ClipTables> sound = ReadSoundTables(soundPath);
+    if (!sound) return std::nullopt;
+    return WithEncodedSound(std::move(*clip), *sound);
 }
 
 std::optional<ClipTables> ClipTablesOfFile(std::string_view file) {
@@ -112,8 +127,16 @@ bool WriteOwnJoin(const OwnJoin& join, const std::u16string& target, std::stop_t
 }
 
 bool WriteOwnJoin(std::span<const std::u16string> paths, std::span<const ClipTables> clips,
-                  const std::u16string& target, std::stop_token stop) {
+                  const std::u16string& target, std::stop_token stop, std::span<const std::u16string> soundPaths) {
     if (paths.empty() || paths.size() != clips.size()) throw std::logic_error("WriteOwnJoin: a path for each clip");
+    for (std::size_t c = 0; c < clips.size(); ++c) {
+        if (clips[c].soundToEncode) throw std::logic_error("WriteOwnJoin: a clip's sound not yet encoded");
+        if (clips[c].soundFile && (soundPaths.size() != clips.size() || soundPaths[c].empty()))
+            throw std::logic_error("WriteOwnJoin: a path for each encoded sound");
+    }
+    const auto soundPathOf = [&](std::size_t c) {
+        return clips[c].soundFile ? soundPaths[c] : std::u16string();
+    };
     TargetFile out(target);
     std::uint64_t shareBlock = 0;
     {
@@ -132,7 +155,7 @@ bool WriteOwnJoin(std::span<const std::u16string> paths, std::span<const ClipTab
     std::size_t heldClip = 0;
     const WholeTables whole = [&](std::size_t c) -> const ClipTables& {
         if (held && heldClip == c) return *held;
-        held = ReadClipTables(paths[c]);
+        held = ReadJoinTables(paths[c], soundPathOf(c));
         heldClip = c;
         const ClipTables& planned = clips[c];
         bool same = held && held->fileSize == planned.fileSize && held->tracks.size() == planned.tracks.size();
@@ -158,6 +181,11 @@ bool WriteOwnJoin(std::span<const std::u16string> paths, std::span<const ClipTab
             out.Append(plan->silentFrame);
         if (place.targetOffset > out.Size()) out.Append(std::string(place.targetOffset - out.Size(), '\0'));
         out.AppendRange(clip, place.sourceOffset, place.length);
+        if (clips[c].soundFile) {
+            const SourceFile sound(soundPaths[c]);
+            if (sound.Size() != clips[c].soundFile->fileSize) throw AppError(ErrorKind::ClipChanged, soundPaths[c]);
+            out.AppendRange(sound, place.soundSourceOffset, place.soundLength);
+        }
     }
     out.Finish();
     return true;
