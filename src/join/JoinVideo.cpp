@@ -93,7 +93,8 @@ std::optional<OwnJoin> PrepareOwnJoin(std::vector<std::u16string> paths) {
     OwnJoin join;
     for (const std::u16string& path : paths) {
         std::optional<ClipTables> clip = ReadClipTables(path);
-        if (!clip) return std::nullopt;
+        // Sound to be encoded first: the console's join encodes it.
+        if (!clip || clip->soundToEncode) return std::nullopt;
         ShedSampleEntries(*clip);
         join.clips.push_back(std::move(*clip));
     }

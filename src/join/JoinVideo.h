@@ -37,7 +37,7 @@ struct OwnJoin {
 
 // The clips' tables, when the program can join them itself: every clip
 // read and planned (PlanJoin) without a file written. None sends the
-// video to ffmpeg.
+// video to ffmpeg, as do clips whose sound must be encoded first.
 std::optional<OwnJoin> PrepareOwnJoin(std::vector<std::u16string> paths);
 
 // What the video adds to the drive of `folder` when it is written there
