@@ -31,7 +31,8 @@ struct MergeOptions {
     // empty when they stay.
     std::u16string moveMerged;
     // Own: a video of H.264 or H.265 clips with AAC or no sound is joined
-    // by the program itself, any other by ffmpeg; Ffmpeg (--join ffmpeg):
+    // by the program itself, and with G.711 or PCM sound too once ffmpeg
+    // has encoded it to AAC; any other by ffmpeg; Ffmpeg (--join ffmpeg):
     // every video by ffmpeg.
     JoinWay join = JoinWay::Own;
     bool dryRun = false;
