@@ -10,11 +10,12 @@ namespace orvalen {
 std::vector<std::u16string> SoundEncodingArguments(const std::u16string& clip, std::uint32_t kbps,
                                                    const std::u16string& sound) {
     const std::string rate = std::to_string(kbps) + "k";
-    // The fast coder, as the script's conversion uses it. The MP4 muxer
-    // states the encoder's priming by its edit list, which the join reads
-    // as it reads an AAC camera's.
-    return {u"-i",   clip,   u"-map",       u"0:a:0", u"-vn", u"-c:a", u"aac", u"-aac_coder",
-            u"fast", u"-b:a", std::u16string(rate.begin(), rate.end()), u"-f", u"mp4", sound};
+    // The pictures not even read ("-vn" before the input), the fast coder
+    // as the script's conversion uses it. The MP4 muxer states the
+    // encoder's priming by its edit list, which the join reads as it reads
+    // an AAC camera's.
+    return {u"-vn",   u"-i", clip,    u"-map",       u"0:a:0", u"-c:a", u"aac",
+            u"-aac_coder", u"fast", u"-b:a", std::u16string(rate.begin(), rate.end()), u"-f", u"mp4", sound};
 }
 
 std::optional<std::uint32_t> ConvertedKbpsOf(std::span<const std::u16string> arguments) {

@@ -40,11 +40,14 @@ picture_hashes() {
 # The stand-in: the real ffmpeg, but for a concat list, which it refuses.
 real_ffmpeg=$(command -v ffmpeg)
 stand_in=$work/bin/ffmpeg
+# With ORVALEN_SLOW_ENCODE set, it reads its input at a twentieth of the
+# clips' speed, so that an encoding lasts far longer than the test's steps.
 cat >"$stand_in" <<EOF
 #!/bin/sh
 for argument in "\$@"; do
   if [ "\$argument" = concat ]; then echo "a concat list reached ffmpeg" >&2; exit 1; fi
 done
+if [ -n "\${ORVALEN_SLOW_ENCODE:-}" ]; then exec "$real_ffmpeg" -readrate 0.05 "\$@"; fi
 exec "$real_ffmpeg" "\$@"
 EOF
 chmod +x "$stand_in"
@@ -145,4 +148,53 @@ set -e
 ((code == 2)) || fail "exit $code, expected 2: $out"
 [[ $out == "ffmpeg was not found at \"$work/bin/missing\"." ]] || fail "the refusal says: $out"
 [[ -z $(find "$dir/none" -name '*.mp4') ]] || fail "a file was written: $(ls -A "$dir/none")"
+
+# Stopped and killed while ffmpeg encodes: no ffmpeg stays, nothing is left
+# in the target; a stopped run removes its run folder, a killed one's goes
+# with the next run, which joins the night.
+encoders_left() { pgrep -f -- "$TMPDIR/.*sound-" || true; }
+expect_no_encoder() {
+  local i
+  for ((i = 0; i < 100; i++)); do
+    [[ -z $(encoders_left) ]] && return
+    sleep 0.1
+  done
+  fail "ffmpeg left running: $(encoders_left | tr '\n' ' ')"
+  kill -KILL $(encoders_left) 2>/dev/null || true
+}
+start_slow_encoding() {
+  local i
+  ORVALEN_SLOW_ENCODE=1 ${ORVALEN_EMULATOR:-} "$merge_exe" "$1" "$2" --ffmpeg "$stand_in" >"$work/slow.out" 2>&1 &
+  slow_pid=$!
+  for ((i = 0; i < 600; i++)); do
+    [[ -n $(encoders_left) ]] && return
+    sleep 0.1
+  done
+  fail "no encoding began"
+}
+for signal in TERM KILL; do
+  form="SIG$signal while ffmpeg encodes"
+  dir=$work/signalled-$signal
+  mkdir -p "$dir/tree/Cam/2019Y07M18D08H" "$dir/out"
+  cp "$work"/pcm_alaw-8000-2.5/moved/tree/Cam/2019Y07M18D08H/*.mp4 "$dir/tree/Cam/2019Y07M18D08H/"
+  find "$dir/tree" -name '*.mp4' -exec touch -d '2 hours ago' {} +
+  start_slow_encoding "$dir/tree" "$dir/out"
+  kill -$signal "$slow_pid"
+  set +e
+  wait "$slow_pid"
+  code=$?
+  set -e
+  expected=$((128 + $(kill -l $signal)))
+  ((code == expected)) || fail "exit $code, expected $expected: $(cat "$work/slow.out")"
+  expect_no_encoder
+  [[ -z $(find "$dir/out" -name '*.mp4') ]] || fail "left in the target: $(ls -A "$dir/out")"
+  if [[ $signal == TERM ]]; then
+    [[ -z $(ls -A "$TMPDIR") ]] || fail "the run folder stayed: $(ls -A "$TMPDIR")"
+  else
+    out=$(${ORVALEN_EMULATOR:-} "$merge_exe" "$dir/tree" "$dir/out" --ffmpeg "$stand_in" 2>&1) ||
+      fail "the next run exited with $?: $out"
+    [[ -n $(find "$dir/out" -name '*.mp4') ]] || fail "the next run made no video: $out"
+    [[ -z $(ls -A "$TMPDIR") ]] || fail "the killed run's folder stayed: $(ls -A "$TMPDIR")"
+  fi
+done
 exit $status
