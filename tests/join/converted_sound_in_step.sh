@@ -72,12 +72,13 @@ encoded_clip() {
   ffmpeg -v error -i "$1" -map 0:v:0 -map 0:a:0 -c:v copy -c:a aac -aac_coder fast -b:a ${kbps}k -f mp4 "$3"
 }
 
+# `check_camera <codec> <rate> <frames> <dir> [clips (3)]`
 check_camera() {
-  local codec=$1 rate=$2 frames=$3 dir=$work/$4 i
+  local codec=$1 rate=$2 frames=$3 dir=$work/$4 count=${5:-3} i
   local hour=$dir/tree/Cam/2019Y07M18D08H
   mkdir -p "$hour" "$dir/out" "$dir/moved" "$dir/encoded"
-  for ((i = 0; i < 3; i++)); do
-    make_clip "$hour/0${i}M00S.mp4" "$rate" "$frames" "$codec" $((300 + 110 * i))
+  for ((i = 0; i < count; i++)); do
+    make_clip "$hour/$(printf '%02d' $i)M00S.mp4" "$rate" "$frames" "$codec" $((300 + 110 * (i % 5)))
   done
   find "$dir/tree" -name '*.mp4' -exec touch -d '2 hours ago' {} +
   local clips=("$hour"/*.mp4) encoded=() clip_hashes=""
@@ -89,7 +90,7 @@ check_camera() {
   local out
   out=$(${ORVALEN_EMULATOR:-} "$merge_exe" "$dir/tree" "$dir/out" --ffmpeg "$stand_in" --move-merged "$dir/moved" 2>&1) ||
     fail "the join exited with $?: $out"
-  grep -q '3 clips moved' <<<"$out" || fail "the clips did not move after the video verified: $out"
+  grep -q "$count clips moved" <<<"$out" || fail "the clips did not move after the video verified: $out"
   [[ -z $(ls -A "$TMPDIR") ]] || fail "the run folder stayed: $(ls -A "$TMPDIR")"
   local video
   video=$(find "$dir/out" -name '*.mp4' | head -1)
@@ -106,7 +107,7 @@ check_camera() {
     fail "its frames decode to $decoded samples after the edit, for a track of $track"
   local offsets
   offsets=$(awk '$1 == "clip" { print $3, $4 }' <<<"$own")
-  [[ $(wc -l <<<"$offsets") == 3 ]] || fail "not every clip's sound found: $offsets"
+  [[ $(wc -l <<<"$offsets") == "$count" ]] || fail "not every clip's sound found: $offsets"
   awk -v frame="$frame_ms" '$1 != "offset-ms" || $2 > frame || -$2 > frame { bad = 1 } END { exit bad }' <<<"$offsets" ||
     fail "a clip's first shown sound is more than a frame ($frame_ms ms) from its first picture: $(tr '\n' ' ' <<<"$offsets")"
 
@@ -133,6 +134,10 @@ for codec in pcm_alaw pcm_mulaw pcm_s16le; do
     done
   done
 done
+
+# More clips than the machine has cores: each ffmpeg encodes several.
+form="pcm_alaw 8000 Hz, 24 clips, sound 2.5 frames against the pictures"
+check_camera pcm_alaw 8000 2.5 many 24
 
 # No ffmpeg for a night that needs one to encode its sound: refused before
 # anything is written, in the words of any night that needs ffmpeg.
