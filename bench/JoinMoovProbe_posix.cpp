@@ -25,7 +25,7 @@ int main(int argc, char** argv) {
     }
     const std::size_t count = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 1440;
     const auto start = std::chrono::steady_clock::now();
-    const std::optional<ClipTables> clip = ReadClipTables(FromUtf8(argv[1]));
+    const std::optional<ClipTables> clip = ReadClipTables(FromUtf8(argv[1])).tables;
     if (!clip) {
         std::fprintf(stderr, "not a clip the program joins itself\n");
         return 1;
@@ -38,7 +38,7 @@ int main(int argc, char** argv) {
     std::uint64_t written = 0;
     std::optional<ClipTables> held;
     const WholeTables whole = [&](std::size_t) -> const ClipTables& {
-        held = ReadClipTables(FromUtf8(argv[1]));
+        held = ReadClipTables(FromUtf8(argv[1])).tables;
         return *held;
     };
     WriteJoinedMovie(clips, *plan, whole, [&written](std::string_view bytes) { written += bytes.size(); });

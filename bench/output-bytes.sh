@@ -9,7 +9,9 @@
 #   from its *-ref.mp4, and each finished clip cut at a third, two thirds
 #   and the end of its data, by rebuild_bench.
 #   bench/output-bytes.sh <build dir> <out dir>   (its orvalen-merge and rebuild_bench)
-# The sums go to <out dir>/sums.txt; compare two with diff.
+# The sums go to <out dir>/sums.txt; compare two with diff. The lists and
+# the console's lines name the paths of the trees: give both builds the
+# same <out dir>, moving the first one's away before the second runs.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "$1" && pwd)
@@ -44,7 +46,7 @@ for reference in "$root"/tests/recovery/clips/*-ref.mp4; do
   done
 done
 # The program and the run folders hold nothing written for the user; the
-# logs name the time.
+# logs and the console's lines (*.out) name how long each video took.
 (cd "$out" && find join console rebuilt -type f ! -path '*/program/*' ! -path '*/temp/*' ! -name '*.log' \
-  -print0 | sort -z | xargs -0 sha256sum) >"$out/sums.txt"
+  ! -name '*.out' -print0 | sort -z | xargs -0 sha256sum) >"$out/sums.txt"
 wc -l <"$out/sums.txt"

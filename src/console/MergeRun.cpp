@@ -378,7 +378,7 @@ private:
 std::optional<ClipTables> JoinTablesOf(const OwnJoinClip& clip) {
     std::optional<ClipTables> tables;
     if (clip.rebuild == nullptr) {
-        tables = ReadClipTables(std::u16string(clip.path));
+        tables = ReadClipTables(std::u16string(clip.path)).tables;
     } else if (const std::optional<std::string> cut = ReadFileBytes(clip.rebuild->cutPath)) {
         // Shorter than its plan found it, it is not the clip it was; its
         // rebuild fails when the Run is carried out.

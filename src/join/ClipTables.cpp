@@ -1,7 +1,6 @@
 #include "ClipTables.h"
 
 #include "MemoryBoxes.h"
-#include "StreamFormatReader.h"
 
 #include <algorithm>
 #include <limits>
@@ -11,6 +10,9 @@ namespace {
 
 constexpr std::string_view kVideo = "vide";
 constexpr std::string_view kSound = "soun";
+// A sample entry's fields up to a sound entry's sample rate, as the
+// reader of the stream format reads them.
+constexpr std::size_t kSampleEntryFields = 28;
 
 bool KnownCodec(std::string_view handler, std::string_view codec) {
     if (handler == kVideo) return codec == "avc1" || codec == "avc3" || codec == "hvc1" || codec == "hev1";
@@ -129,6 +131,9 @@ std::optional<TrackTables> ReadTrack(std::string_view movie, const MemoryBox& tr
     if (!descriptions) return std::nullopt;
     const std::optional<SampleDescriptions> entries = ReadSampleDescriptions(*descriptions);
     if (!entries || entries->count != 1) return std::nullopt;
+    // An entry too short for the fields that the check reads of it (the
+    // picture's size, the sound's channels and rate) is damaged to the check.
+    if (entries->first.content.size() < kSampleEntryFields) return std::nullopt;
     if (!KnownCodec(handlerType, entries->first.type)) {
         encodable = EncodableSound(handlerType, entries->first.type);
         return std::nullopt;
@@ -188,13 +193,6 @@ std::optional<ClipTables> TablesOf(std::string_view fileType, std::string_view m
     const auto moov = Child(movie, "moov");
     const auto ftyp = Child(fileType, "ftyp");
     if (!moov || !ftyp) return std::nullopt;
-    // The format as the check reads it: a clip whose sample descriptions it
-    // does not take is no clip the join takes either.
-    if (!soundOnly) {
-        ClipBytes bytes(movie);
-        const ClipCheckResult format = ReadStreamFormat(bytes, PlacedBox(movie, *moov));
-        if (format.condition != ClipCondition::Intact || format.fragmented) return std::nullopt;
-    }
     ClipTables clip;
     clip.fileType = ftyp->whole;
     clip.fileSize = fileSize;

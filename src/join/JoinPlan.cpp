@@ -1,5 +1,6 @@
 #include "JoinPlan.h"
 
+#include "SampleDescription.h"
 #include "SilentAac.h"
 
 #include <algorithm>
@@ -20,41 +21,6 @@ std::uint64_t Rescaled(std::uint64_t ticks, std::uint32_t from, std::uint32_t to
     return ticks / from * to + (rest * to + from / 2) / from;
 }
 
-// Skips a descriptor's length (1 to 4 bytes, 7 bits each) at `at`.
-bool SkipLength(const std::string& bytes, std::size_t& at) {
-    for (int i = 0; i < 4 && at < bytes.size(); ++i)
-        if ((static_cast<unsigned char>(bytes[at++]) & 0x80) == 0) return true;
-    return false;
-}
-
-// A sample description without what its encoder measured of the clip's
-// own bit rates (the buffer size and bit rates of "esds" and of "btrt"),
-// which differ from clip to clip of one camera and tell a decoder nothing.
-std::string DecoderDescription(std::string description) {
-    for (std::size_t at = description.find("btrt"); at != std::string::npos; at = description.find("btrt", at + 4))
-        for (std::size_t i = at + 4; i < at + 16 && i < description.size(); ++i)
-            description[i] = 0;
-    for (std::size_t at = description.find("esds"); at != std::string::npos; at = description.find("esds", at + 4)) {
-        std::size_t p = at + 8; // after the version and flags
-        if (p >= description.size() || description[p] != 0x03) continue;
-        ++p;
-        if (!SkipLength(description, p) || p + 3 > description.size()) continue;
-        const auto flags = static_cast<unsigned char>(description[p + 2]);
-        p += 3;
-        if (flags & 0x80) p += 2;
-        if ((flags & 0x40) && p < description.size()) p += 1 + static_cast<unsigned char>(description[p]);
-        if (flags & 0x20) p += 2;
-        if (p >= description.size() || description[p] != 0x04) continue;
-        ++p;
-        if (!SkipLength(description, p)) continue;
-        // objectTypeIndication and streamType stay; bufferSizeDB,
-        // maxBitrate and avgBitrate go.
-        for (std::size_t i = p + 2; i < p + 13 && i < description.size(); ++i)
-            description[i] = 0;
-    }
-    return description;
-}
-
 // The same tracks, of the same kinds, time scales and sample
 // descriptions, and pictures that start at the same point of their media.
 bool SameTracks(const ClipTables& first, const ClipTables& clip) {
@@ -64,7 +30,12 @@ bool SameTracks(const ClipTables& first, const ClipTables& clip) {
     for (std::size_t t = 0; t < first.tracks.size(); ++t) {
         const TrackTables& a = first.tracks[t];
         const TrackTables& b = clip.tracks[t];
-        if (a.handler != b.handler || a.timeScale != b.timeScale || DecoderDescription(a.descriptions) != DecoderDescription(b.descriptions)) return false;
+        if (a.handler != b.handler || a.timeScale != b.timeScale) return false;
+        // Descriptions the same byte for byte are the same to a decoder,
+        // as a camera's clips most often are.
+        if (a.descriptions != b.descriptions &&
+            DecoderDescription(a.descriptions, a.handler) != DecoderDescription(b.descriptions, b.handler))
+            return false;
         // No edit shows the media from its start, as an edit from 0 does.
         if (IsVideo(a) && (a.edited ? a.editStart : 0) != (b.edited ? b.editStart : 0)) return false;
     }

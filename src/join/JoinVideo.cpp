@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <span>
 #include <stdexcept>
 #include <utility>
@@ -19,80 +20,74 @@ namespace {
 // A clip's "moov" box of more than this is no camera's minute.
 constexpr std::uint64_t kLargestMovie = 256 << 20;
 
+// The whole box of `size` bytes at `offset`, or none when it cannot be read.
+using BoxReader = std::function<std::optional<std::string>(std::uint64_t offset, std::uint64_t size)>;
+
 using TablesReader = std::optional<ClipTables> (*)(std::string_view, std::string_view, std::uint64_t);
 
-// The tables of a file of `size` bytes read through `readAt`, by `tablesOf`.
-std::optional<ClipTables> TablesAt(std::uint64_t size, const ReadAt& readAt, TablesReader tablesOf = ClipTablesOf) {
-    std::optional<std::string> fileType;
-    std::optional<std::string> movie;
-    for (std::uint64_t offset = 0; offset < size;) {
-        std::array<unsigned char, 16> header{};
-        const std::uint64_t available = std::min<std::uint64_t>(16, size - offset);
-        if (available < 8 || !readAt(offset, std::span(header.data(), available))) return std::nullopt;
-        std::uint64_t boxSize = ReadBigEndian(header.data(), 4);
-        std::uint64_t headerSize = 8;
-        if (boxSize == 1) {
-            if (available < 16) return std::nullopt;
-            boxSize = ReadBigEndian(header.data() + 8, 8);
-            headerSize = 16;
-        } else if (boxSize == 0) {
-            boxSize = size - offset;
-        }
-        if (boxSize < headerSize || boxSize > size - offset) return std::nullopt;
-        const std::string_view type(reinterpret_cast<const char*>(header.data()) + 4, 4);
-        if ((type == "ftyp" && !fileType) || (type == "moov" && !movie)) {
-            if (boxSize > kLargestMovie) return std::nullopt;
-            std::string bytes(static_cast<std::size_t>(boxSize), '\0');
-            if (!readAt(offset, std::span(reinterpret_cast<unsigned char*>(bytes.data()), bytes.size())))
-                return std::nullopt;
-            (type == "ftyp" ? fileType : movie) = std::move(bytes);
-        }
-        // Fragments: samples that no table of the "moov" box lists.
-        if (type == "moof") return std::nullopt;
-        offset += boxSize;
-    }
-    if (!fileType || !movie) return std::nullopt;
-    return tablesOf(*fileType, *movie, size);
+// The tables of the clip that `bytes` walks, its "ftyp" and "moov" boxes
+// read whole through `readBox`, by `tablesOf`.
+ClipTablesRead TablesIn(ClipBytes& bytes, const BoxReader& readBox, TablesReader tablesOf = ClipTablesOf) {
+    const TopLevelWalk walk = WalkTopLevelBoxes(bytes);
+    if (walk.condition != ClipCondition::Intact) return {walk.condition, std::nullopt, std::nullopt};
+    if (!walk.foundFileType) return {ClipCondition::Damaged, std::nullopt, std::nullopt};
+    // Fragments: samples that no table of the "moov" box lists.
+    if (!walk.fragments.empty()) return {ClipCondition::Intact, std::nullopt, std::nullopt};
+    if (walk.movie.size > kLargestMovie) return {ClipCondition::Intact, std::nullopt, std::nullopt};
+    std::optional<std::string> fileType = readBox(walk.fileType.offset, walk.fileType.size);
+    std::optional<std::string> movie = readBox(walk.movie.offset, walk.movie.size);
+    if (!fileType || !movie) return {ClipCondition::Unreadable, std::nullopt, std::nullopt};
+    return {ClipCondition::Intact, tablesOf(*fileType, *movie, bytes.FileSize()), std::nullopt};
 }
 
-std::optional<ClipTables> ReadTablesOf(const std::u16string& path, TablesReader tablesOf) {
+ClipTablesRead ReadTablesOf(const std::u16string& path, TablesReader tablesOf) {
+    std::optional<SourceFile> file;
     try {
-        const SourceFile file(path);
-        return TablesAt(
-            file.Size(),
-            [&file](std::uint64_t offset, std::span<unsigned char> buffer) { return file.ReadAt(offset, buffer); },
-            tablesOf);
-    } catch (const AppError&) {
-        return std::nullopt;
+        file.emplace(path);
+    } catch (const AppError& error) {
+        return {ClipCondition::Unreadable, std::nullopt, error};
     }
+    const ReadAt readAt = [&file](std::uint64_t offset, std::span<unsigned char> buffer) {
+        return file->ReadAt(offset, buffer);
+    };
+    ClipBytes bytes(file->Size(), readAt);
+    return TablesIn(bytes, [&file](std::uint64_t offset, std::uint64_t size) -> std::optional<std::string> {
+        std::string box(static_cast<std::size_t>(size), '\0');
+        if (!file->ReadAt(offset, std::span(reinterpret_cast<unsigned char*>(box.data()), box.size())))
+            return std::nullopt;
+        return box;
+    }, tablesOf);
 }
 
 } // namespace
 
-std::optional<ClipTables> ReadClipTables(const std::u16string& path) { return ReadTablesOf(path, ClipTablesOf); }
+ClipTablesRead ReadClipTables(const std::u16string& path) { return ReadTablesOf(path, ClipTablesOf); }
 
-std::optional<ClipTables> ReadSoundTables(const std::u16string& path) { return ReadTablesOf(path, SoundTablesOf); }
+std::optional<ClipTables> ReadSoundTables(const std::u16string& path) {
+    return ReadTablesOf(path, SoundTablesOf).tables;
+}
 
-std::optional<ClipTables> ReadJoinTables(const std::u16string& path, const std::u16string& soundPath) {
-    std::optional<ClipTables> clip = ReadClipTables(path);
-    if (!clip || soundPath.empty()) return clip;
-    const std::optional<ClipTables> sound = ReadSoundTables(soundPath);
-    if (!sound) return std::nullopt;
-    return WithEncodedSound(std::move(*clip), *sound);
+ClipTablesRead ReadJoinTables(const std::u16string& path, const std::u16string& soundPath) {
+    ClipTablesRead read = ReadClipTables(path);
+    if (!read.tables || soundPath.empty()) return read;
+    ClipTablesRead sound = ReadTablesOf(soundPath, SoundTablesOf);
+    if (!sound.tables) return sound;
+    read.tables = WithEncodedSound(std::move(*read.tables), *sound.tables);
+    return read;
 }
 
 std::optional<ClipTables> ClipTablesOfFile(std::string_view file) {
-    return TablesAt(file.size(), [file](std::uint64_t offset, std::span<unsigned char> buffer) {
-        if (offset > file.size() || buffer.size() > file.size() - offset) return false;
-        std::copy_n(file.data() + offset, buffer.size(), reinterpret_cast<char*>(buffer.data()));
-        return true;
-    });
+    ClipBytes bytes(file);
+    // The walk found each box inside the file.
+    return TablesIn(bytes, [file](std::uint64_t offset, std::uint64_t size) -> std::optional<std::string> {
+        return std::string(file.substr(static_cast<std::size_t>(offset), static_cast<std::size_t>(size)));
+    }).tables;
 }
 
 std::optional<OwnJoin> PrepareOwnJoin(std::vector<std::u16string> paths) {
     OwnJoin join;
     for (const std::u16string& path : paths) {
-        std::optional<ClipTables> clip = ReadClipTables(path);
+        std::optional<ClipTables> clip = ReadClipTables(path).tables;
         // Sound to be encoded first: the console's join encodes it.
         if (!clip || clip->soundToEncode) return std::nullopt;
         ShedSampleEntries(*clip);
@@ -156,7 +151,9 @@ bool WriteOwnJoin(std::span<const std::u16string> paths, std::span<const ClipTab
     std::size_t heldClip = 0;
     const WholeTables whole = [&](std::size_t c) -> const ClipTables& {
         if (held && heldClip == c) return *held;
-        held = ReadJoinTables(paths[c], soundPathOf(c));
+        ClipTablesRead read = ReadJoinTables(paths[c], soundPathOf(c));
+        if (read.error) throw *read.error;
+        held = std::move(read.tables);
         heldClip = c;
         const ClipTables& planned = clips[c];
         bool same = held && held->fileSize == planned.fileSize && held->tracks.size() == planned.tracks.size();

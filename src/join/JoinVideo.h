@@ -2,6 +2,8 @@
 // A video joined by the program itself from clips on disk: their tables
 // read, the plan made (JoinPlan), then "ftyp", "moov" and one "mdat" box
 // written, each clip's data copied (or shared) into it by the system.
+#include "AppError.h"
+#include "ClipCondition.h"
 #include "ClipTables.h"
 
 #include <optional>
@@ -13,18 +15,29 @@
 
 namespace orvalen {
 
-// The one reader of a clip's tables from its file for a join: its
-// "ftyp" and "moov" boxes read whole. None when the file cannot be read,
-// its top-level boxes do not tile it, or it is of a form a join by itself
-// does not know (ClipTablesOf).
-std::optional<ClipTables> ReadClipTables(const std::u16string& path);
+// A clip's tables as a join reads them from its file, or why not: its
+// condition is Unreadable when the file cannot be opened (`error` says
+// what failed) or read, Damaged (or CutShort) when its top-level boxes do
+// not tile it or it has no "ftyp" or "moov" box; Intact without tables
+// for a form a join by itself does not know (fragments, or ClipTablesOf's
+// refusal).
+struct ClipTablesRead {
+    ClipCondition condition = ClipCondition::Intact;
+    std::optional<ClipTables> tables;
+    std::optional<AppError> error;
+};
+
+// The clip's "ftyp" and "moov" boxes, found by the room's walk over its
+// top-level boxes and read whole.
+ClipTablesRead ReadClipTables(const std::u16string& path);
 
 // The tables of a clip's sound encoded to AAC by ffmpeg (SoundTablesOf).
 std::optional<ClipTables> ReadSoundTables(const std::u16string& path);
 
 // A clip's tables for a join: with `soundPath`, those of its sound encoded
-// there added (WithEncodedSound); none when either cannot be read.
-std::optional<ClipTables> ReadJoinTables(const std::u16string& path, const std::u16string& soundPath);
+// there added (WithEncodedSound); none, with why, when either cannot be
+// read.
+ClipTablesRead ReadJoinTables(const std::u16string& path, const std::u16string& soundPath);
 
 // The same of a whole file in memory (a rebuilt clip, before it is
 // written).

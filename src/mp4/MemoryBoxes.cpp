@@ -99,6 +99,21 @@ std::optional<SampleDescriptions> ReadSampleDescriptions(const MemoryBox& box) {
     return SampleDescriptions{static_cast<std::uint32_t>(*count), entries.front()};
 }
 
+std::optional<MemoryBox> VisualEntryBox(const MemoryBox& entry, std::string_view type) {
+    // A visual sample entry's boxes follow 78 bytes of fixed fields.
+    constexpr std::size_t kVisualEntryFields = 78;
+    if (entry.content.size() < kVisualEntryFields) return std::nullopt;
+    return Child(entry.content.substr(kVisualEntryFields), type);
+}
+
+std::optional<int> ReadNalLengthSize(std::string_view record, bool hevc) {
+    // lengthSizeMinusOne sits in the low two bits of byte 4 of an avcC
+    // record and of byte 21 of an hvcC record.
+    const auto field = Field(record, hevc ? 21 : 4, 1);
+    if (!field) return std::nullopt;
+    return static_cast<int>(*field & 3) + 1;
+}
+
 Box PlacedBox(std::string_view file, const MemoryBox& box) {
     const auto offset = static_cast<std::uint64_t>(box.whole.data() - file.data());
     return {{box.type[0], box.type[1], box.type[2], box.type[3]},

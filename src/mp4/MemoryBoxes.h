@@ -62,6 +62,16 @@ struct SampleDescriptions {
 };
 std::optional<SampleDescriptions> ReadSampleDescriptions(const MemoryBox& box);
 
+// The box of that type among those after a visual sample entry's fields
+// ("avcC", "hvcC", "pasp", ...); none when the entry is too short for its
+// fields or has no such box.
+std::optional<MemoryBox> VisualEntryBox(const MemoryBox& entry, std::string_view type);
+
+// The length of the NAL units' length prefixes, 1 to 4 bytes, that an
+// "avcC" record's contents (or with `hevc` an "hvcC" record's) state;
+// none when the record is too short.
+std::optional<int> ReadNalLengthSize(std::string_view record, bool hevc);
+
 // The box as the walks over a reader see it, by its place in `file`, whose
 // bytes hold it.
 Box PlacedBox(std::string_view file, const MemoryBox& box);

@@ -90,7 +90,8 @@ TopLevelWalk WalkTopLevelBoxes(ClipBytes& bytes) {
     constexpr FourCC kMovie{'m', 'o', 'o', 'v'};
     constexpr FourCC kMediaData{'m', 'd', 'a', 't'};
     constexpr FourCC kFragment{'m', 'o', 'o', 'f'};
-    TopLevelWalk walk{ClipCondition::Damaged, {}, false, false, {}};
+    constexpr FourCC kFileType{'f', 't', 'y', 'p'};
+    TopLevelWalk walk{ClipCondition::Damaged, {}, false, {}, false, false, {}};
     std::uint64_t offset = 0;
     while (offset < bytes.FileSize()) {
         const BoxHeaderRead read =
@@ -106,6 +107,10 @@ TopLevelWalk WalkTopLevelBoxes(ClipBytes& bytes) {
             walk.condition = read.condition;
             walk.tornAfterMovie = walk.foundMovie && read.Torn();
             return walk;
+        }
+        if (!walk.foundFileType && read.box.type == kFileType) {
+            walk.foundFileType = true;
+            walk.fileType = read.box;
         }
         if (!walk.foundMovie && read.box.type == kMovie) {
             walk.foundMovie = true;

@@ -89,6 +89,8 @@ struct TopLevelWalk {
     ClipCondition condition;
     Box movie; // the first "moov" box, when found
     bool foundMovie = false;
+    Box fileType; // the first "ftyp" box, when found
+    bool foundFileType = false;
     // Damaged only because a box after the first "moov" box is torn by the
     // end of the file (see BoxHeaderRead::Torn).
     bool tornAfterMovie = false;

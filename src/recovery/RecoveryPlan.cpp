@@ -18,27 +18,22 @@ struct CutData {
 // leaves its size at 0 (the writer fills it in at the end) or, when the
 // writer reserved it ahead, running past the end of the file.
 std::optional<CutData> FindCutData(std::string_view clip) {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(clip.data());
+    constexpr FourCC kMovie{'m', 'o', 'o', 'v'};
+    constexpr FourCC kMediaData{'m', 'd', 'a', 't'};
+    ClipBytes bytes(clip);
     const std::uint64_t fileSize = clip.size();
     std::optional<CutData> data;
     std::uint64_t offset = 0;
     while (fileSize - offset >= 8) {
-        std::uint64_t size = ReadBigEndian(bytes + offset, 4);
-        std::uint64_t header = 8;
-        if (size == 1) {
-            if (fileSize - offset < 16) return std::nullopt;
-            size = ReadBigEndian(bytes + offset + 8, 8);
-            header = 16;
-        }
-        const auto type = clip.substr(offset + 4, 4);
-        if (type == "moov" || (size != 0 && size < header)) return std::nullopt;
-        const bool toTheEnd = size == 0 || size > fileSize - offset;
-        if (type == "mdat" && !data) {
-            data = CutData{offset + header, toTheEnd ? fileSize : offset + size};
-            if (data->offset > fileSize) return std::nullopt;
-        }
+        // A box that runs past the end (pastEnd) is the one the power cut.
+        const BoxHeaderRead read = ReadBoxHeader(bytes, offset, fileSize, 0);
+        const Box& box = read.box;
+        if (read.condition != ClipCondition::Intact && !read.pastEnd) return std::nullopt;
+        if (box.type == kMovie) return std::nullopt;
+        const bool toTheEnd = read.pastEnd || box.End() == fileSize;
+        if (box.type == kMediaData && !data) data = CutData{box.ContentOffset(), toTheEnd ? fileSize : box.End()};
         if (toTheEnd) break;
-        offset += size;
+        offset = box.End();
     }
     return data;
 }

@@ -15,11 +15,11 @@ namespace {
 FourCC ToFourCC(std::string_view type) { return {type[0], type[1], type[2], type[3]}; }
 
 struct Track {
-    std::string_view handler;
+    FourCC handler{};
     std::uint32_t timeScale = 0;
     std::string_view descriptions; // the "stsd" box
     std::string_view entryType;
-    std::string_view entry; // the first sample entry, whole
+    MemoryBox entry; // the first sample entry
     std::uint32_t firstDuration = 0;
     std::uint32_t sampleSize = 0;           // 0 when each sample has its own
     std::vector<std::uint32_t> sampleSizes; // when they have their own
@@ -65,9 +65,11 @@ std::optional<Track> ReadTrack(std::string_view clip, std::string_view trak) {
     const auto hdlr = Descend(trak, {"mdia", "hdlr"});
     const auto mdhd = Descend(trak, {"mdia", "mdhd"});
     const auto stbl = Descend(trak, {"mdia", "minf", "stbl"});
-    if (!hdlr || !mdhd || !stbl || hdlr->content.size() < 12) return std::nullopt;
+    if (!hdlr || !mdhd || !stbl) return std::nullopt;
+    const std::optional<FourCC> handler = ReadHandlerType(*hdlr);
+    if (!handler) return std::nullopt;
     Track track;
-    track.handler = hdlr->content.substr(8, 4);
+    track.handler = *handler;
     const std::optional<MediaHeader> header = ReadMediaHeader(*mdhd);
     const auto tkhd = Child(trak, "tkhd");
     const auto minf = Descend(trak, {"mdia", "minf"});
@@ -90,10 +92,10 @@ std::optional<Track> ReadTrack(std::string_view clip, std::string_view trak) {
     if (!stsd || !stts || !stsz || !stsc || !stco) return std::nullopt;
     track.timeScale = header->timeScale;
     track.descriptions = stsd->whole;
-    const auto entries = Boxes(stsd->content.substr(std::min<std::size_t>(8, stsd->content.size())));
-    if (entries.empty()) return std::nullopt;
-    track.entryType = entries.front().type;
-    track.entry = entries.front().whole;
+    const std::optional<SampleDescriptions> entries = ReadSampleDescriptions(*stsd);
+    if (!entries) return std::nullopt;
+    track.entryType = entries->first.type;
+    track.entry = entries->first;
     SampleTablesRead read = ReadSampleTables(clip, {PlacedBox(clip, *stts), PlacedBox(clip, *stsz),
                                                     PlacedBox(clip, *stsc), PlacedBox(clip, *stco), longOffsets});
     SampleTableEntries& tables = read.entries;
@@ -120,21 +122,9 @@ std::optional<Track> ReadTrack(std::string_view clip, std::string_view trak) {
 
 // The avcC or hvcC record's contents.
 std::optional<std::string_view> ConfigurationRecord(const Track& video, VideoCoding coding) {
-    // A visual sample entry's boxes follow its 8-byte header and 78 bytes
-    // of fixed fields.
-    constexpr std::size_t kVisualEntryFields = 8 + 78;
-    if (video.entry.size() < kVisualEntryFields) return std::nullopt;
-    const auto record = Child(video.entry.substr(kVisualEntryFields), coding == VideoCoding::H264 ? "avcC" : "hvcC");
+    const auto record = VisualEntryBox(video.entry, coding == VideoCoding::H264 ? "avcC" : "hvcC");
     if (!record) return std::nullopt;
     return record->content;
-}
-
-// lengthSizeMinusOne sits in the low two bits of byte 4 of an avcC record
-// and of byte 21 of an hvcC record.
-std::optional<int> NalLengthSize(std::string_view record, VideoCoding coding) {
-    const auto field = Field(record, coding == VideoCoding::H264 ? 4 : 21, 1);
-    if (!field) return std::nullopt;
-    return static_cast<int>(*field & 3) + 1;
 }
 
 bool IsFixedSizeSound(std::string_view entryType) {
@@ -252,9 +242,9 @@ std::optional<RecoveryReference> ReadRecoveryReference(std::string_view referenc
         if (box.type != "trak") continue;
         auto track = ReadTrack(referenceClip, box.content);
         if (!track) continue;
-        if (track->handler == "vide" && !video)
+        if (track->handler == FourCC{'v', 'i', 'd', 'e'} && !video)
             video = std::move(track);
-        else if (track->handler == "soun" && !sound)
+        else if (track->handler == FourCC{'s', 'o', 'u', 'n'} && !sound)
             sound = std::move(track);
     }
     if (!video) return std::nullopt;
@@ -268,7 +258,7 @@ std::optional<RecoveryReference> ReadRecoveryReference(std::string_view referenc
         return std::nullopt;
     const auto record = ConfigurationRecord(*video, reference.coding);
     if (!record) return std::nullopt;
-    const auto lengthSize = NalLengthSize(*record, reference.coding);
+    const auto lengthSize = ReadNalLengthSize(*record, reference.coding == VideoCoding::H265);
     // A length size of 3 is allowed by the records; 1 to 4 are all read.
     if (!lengthSize || video->timeScale == 0 || video->firstDuration == 0) return std::nullopt;
     reference.videoEntry = ToFourCC(type);

@@ -1,6 +1,6 @@
 #include "SilentAac.h"
 
-#include "MemoryBoxes.h"
+#include "SampleDescription.h"
 
 #include <vector>
 
@@ -42,62 +42,13 @@ void PutSilentChannel(BitWriter& bits) {
     bits.Put(0, 1); // gain_control_data_present
 }
 
-// An MPEG-4 descriptor's tag and its length, 7 bits a byte with the top
-// bit saying that another follows; the view moves past them.
-std::optional<std::string_view> Descriptor(std::string_view& bytes, int tag) {
-    if (bytes.empty() || static_cast<unsigned char>(bytes[0]) != tag) return std::nullopt;
-    std::size_t position = 1;
-    std::uint64_t length = 0;
-    for (int i = 0; i < 4; ++i) {
-        if (position >= bytes.size()) return std::nullopt;
-        const auto byte = static_cast<unsigned char>(bytes[position++]);
-        length = (length << 7) | (byte & 0x7F);
-        if ((byte & 0x80) == 0) break;
-    }
-    if (length > bytes.size() - position) return std::nullopt;
-    const auto content = bytes.substr(position, length);
-    bytes.remove_prefix(position + length);
-    return content;
-}
-
 } // namespace
 
 std::optional<AacConfig> ReadAacConfig(std::string_view soundDescriptions) {
-    const auto stsd = Boxes(soundDescriptions);
-    if (stsd.empty() || stsd.front().type != "stsd" || stsd.front().content.size() < 8) return std::nullopt;
-    const auto entries = Boxes(stsd.front().content.substr(8));
-    if (entries.empty() || entries.front().type != "mp4a") return std::nullopt;
-    // A sound sample entry's boxes follow 28 bytes of fields, and 16 or 36
-    // more in QuickTime's versions 1 and 2 of the entry.
-    const auto entry = entries.front().content;
-    const auto version = Field(entry, 8, 2);
-    if (!version || *version > 2) return std::nullopt;
-    const std::size_t fields = 28 + (*version == 1 ? 16 : *version == 2 ? 36 : 0);
-    if (entry.size() < fields) return std::nullopt;
-    const auto esds = Child(entry.substr(fields), "esds");
-    if (!esds || esds->content.size() < 4) return std::nullopt;
-    // ES_Descriptor: ES_ID, then flags for the fields that follow.
-    auto rest = esds->content.substr(4);
-    auto es = Descriptor(rest, 0x03);
-    if (!es || es->size() < 3) return std::nullopt;
-    const auto flags = static_cast<unsigned char>((*es)[2]);
-    std::size_t skip = 3;
-    if (flags & 0x80) skip += 2;
-    if (flags & 0x40) {
-        if (es->size() <= skip) return std::nullopt;
-        skip += 1 + static_cast<unsigned char>((*es)[skip]);
-    }
-    if (flags & 0x20) skip += 2;
-    if (es->size() < skip) return std::nullopt;
-    es->remove_prefix(skip);
-    // DecoderConfigDescriptor: 13 bytes of fields, then the
-    // DecoderSpecificInfo, which is the AudioSpecificConfig.
-    auto decoder = Descriptor(*es, 0x04);
-    if (!decoder || decoder->size() < 13) return std::nullopt;
-    decoder->remove_prefix(13);
-    const auto specific = Descriptor(*decoder, 0x05);
+    const std::optional<std::string_view> specific = ReadAudioSpecificConfig(soundDescriptions);
     if (!specific || specific->size() < 2) return std::nullopt;
-    const auto bits = static_cast<std::uint32_t>(Field(*specific, 0, 2).value());
+    const auto bits = static_cast<std::uint32_t>(static_cast<unsigned char>((*specific)[0]) << 8 |
+                                                 static_cast<unsigned char>((*specific)[1]));
     AacConfig config;
     config.objectType = static_cast<int>(bits >> 11);
     // An escaped object type, or a sampling frequency given whole, moves

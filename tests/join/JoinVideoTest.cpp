@@ -41,7 +41,7 @@ TEST(JoinVideo, TheVideoOnDiskIsAnIntactClipOfTheClipsLength) {
     for (const std::u16string& path : paths)
         seconds += CheckClip(path).length.Whole().count();
     EXPECT_NEAR(check.length.Whole().count(), seconds, 0.001);
-    const std::optional<ClipTables> tables = ReadClipTables(video);
+    const std::optional<ClipTables> tables = ReadClipTables(video).tables;
     ASSERT_TRUE(tables);
     EXPECT_EQ(tables->fileSize, std::filesystem::file_size(folder.HostPath(u"video.mp4")));
     // A video in the target is never replaced.
@@ -78,6 +78,42 @@ TEST(JoinVideo, ClipsOfFormsItDoesNotKnowGoToFfmpeg) {
     EXPECT_FALSE(PrepareOwnJoin({folder.Path() + u"\\missing.mp4"}));
     // A clip cut short has no moov box at its end.
     EXPECT_FALSE(PrepareOwnJoin(WriteClips(folder, {"h264-aac-killed.mp4"})));
+}
+
+} // namespace
+} // namespace orvalen
+
+namespace orvalen {
+namespace {
+
+// The reader of a clip's tables from its file says why it gives none: a
+// file that cannot be opened keeps the platform's error, a file whose
+// boxes do not tile it is damaged, and a form the join does not know is
+// read but has no tables.
+TEST(JoinVideo, TheTablesOfAFileOrWhyNone) {
+    const ScratchFolder folder;
+    struct Case {
+        const char* name;
+        std::u16string path;
+        ClipCondition condition;
+        bool tables;
+        bool error;
+    };
+    const std::vector<std::u16string> clips =
+        WriteClips(folder, {"h264-aac.mp4", "h264-alaw.mp4", "h264-aac-killed.mp4"});
+    const Case cases[] = {
+        {"a clip it joins", clips[0], ClipCondition::Intact, true, false},
+        {"G.711 sound", clips[1], ClipCondition::Intact, false, false},
+        {"cut by a power loss", clips[2], ClipCondition::Damaged, false, false},
+        {"no such file", folder.Path() + u"\\missing.mp4", ClipCondition::Unreadable, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ClipTablesRead read = ReadClipTables(c.path);
+        EXPECT_EQ(read.condition, c.condition);
+        EXPECT_EQ(read.tables.has_value(), c.tables);
+        EXPECT_EQ(read.error.has_value(), c.error);
+    }
 }
 
 } // namespace
