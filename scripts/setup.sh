@@ -18,8 +18,9 @@ packages=(
   g++-aarch64-linux-gnu qemu-user-static
   # VisualOn's AAC encoder (voaacenc) for the rebuild's clips and benches.
   gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-bad
-  # qtdemux, a second reader of joined videos beside ffmpeg, driven from
-  # the system's Python (faad, its AAC decoder, is in plugins-bad).
+  # qtdemux, a second reader of joined videos and time-lapses beside
+  # ffmpeg, driven from the system's Python (faad, its AAC decoder, is in
+  # plugins-bad).
   gstreamer1.0-plugins-good python3-gi python3-gst-1.0 gir1.2-gstreamer-1.0
   btrfs-progs
   # The Debian packages of orvalen-merge: their checks (lintian), their

@@ -1,5 +1,7 @@
 #include "MergeArguments.h"
 
+#include "TimelapseSpeed.h"
+
 #include <array>
 #include <utility>
 
@@ -101,8 +103,8 @@ ParsedArguments ParseMergeArguments(std::span<const std::u16string> arguments) {
             name = argument.substr(0, equals);
             value = argument.substr(equals + 1);
         }
-        constexpr std::array<std::u16string_view, 7> kValued{u"--gmt",    u"--longest",     u"--ffmpeg", u"--left-out",
-                                                             u"--settle", u"--move-merged", u"--join"};
+        constexpr std::array<std::u16string_view, 8> kValued{u"--gmt",    u"--longest",     u"--ffmpeg", u"--left-out",
+                                                             u"--settle", u"--move-merged", u"--join",   u"--timelapse"};
         bool known = false;
         for (std::u16string_view valued : kValued)
             known = known || name == valued;
@@ -136,6 +138,10 @@ ParsedArguments ParseMergeArguments(std::span<const std::u16string> arguments) {
         } else if (name == u"--join") {
             if (value != u"own" && value != u"ffmpeg") return Wrong(u"--join takes own or ffmpeg, not " + Quoted(value));
             options.join = value == u"own" ? JoinWay::Own : JoinWay::Ffmpeg;
+        } else if (name == u"--timelapse") {
+            const std::optional<std::uint32_t> speed = ParseTimelapseSpeed(value);
+            if (!speed) return Wrong(u"--timelapse takes a speed such as 60x or 600x, not " + Quoted(value));
+            options.timelapse = *speed;
         } else {
             const std::optional<std::chrono::seconds> settle = ReadSettle(value);
             if (!settle)
@@ -190,6 +196,11 @@ std::u16string MergeHelpText(std::u16string_view program, std::u16string_view ve
            u"                       by this program, and so are those with G.711 or PCM sound,\n"
            u"                       which ffmpeg encodes to AAC for it; others by ffmpeg (the\n"
            u"                       default); ffmpeg: every video by ffmpeg\n"
+           u"  --timelapse SPEED    also write NAME_timelapse.mp4 beside each video made and each\n"
+           u"                       found made already without one: its key frames only, each\n"
+           u"                       shown for its time divided by SPEED (such as 60x: a day\n"
+           u"                       in 24 min), at most 30 a second, no sound; one that\n"
+           u"                       fails makes the exit status 1\n"
            u"  --dry-run            print what would be done and write nothing\n"
            u"  --help               this text\n"
            u"  --version            the program's name and version\n"

@@ -7,6 +7,7 @@
 #include "RunChoices.h"
 
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -35,6 +36,9 @@ struct MergeOptions {
     // has encoded it to AAC; any other by ffmpeg; Ffmpeg (--join ffmpeg):
     // every video by ffmpeg.
     JoinWay join = JoinWay::Own;
+    // --timelapse SPEED: each video made, and each found made already, gets
+    // a time-lapse of its key frames at this speed; 0 when none is made.
+    std::uint32_t timelapse = 0;
     bool dryRun = false;
     bool help = false; // --help: the help text and nothing else
     bool version = false; // --version: the name and version and nothing else

@@ -4,6 +4,7 @@
 #include "ClipCheck.h"
 #include "ClipRebuild.h"
 #include "ConsoleHost.h"
+#include "DirectoryEnumeration.h"
 #include "DiskSync.h"
 #include "ErrorTexts.h"
 #include "FileBytes.h"
@@ -19,6 +20,7 @@
 #include "SoundEncoding.h"
 #include "TableCounts.h"
 #include "TargetLock.h"
+#include "TimelapseStep.h"
 #include "VideoDecisions.h"
 
 #include <algorithm>
@@ -281,7 +283,8 @@ private:
 class JoinLoop : public RunExecution {
 public:
     JoinLoop(const MergeOptions& options, ListPathForm listPaths, const std::u16string& ffmpeg, MergeCounts& counts)
-        : options_(options), listPaths_(listPaths), ffmpeg_(ffmpeg), counts_(counts) {}
+        : options_(options), listPaths_(listPaths), ffmpeg_(ffmpeg), counts_(counts),
+          timelapse_(options.timelapse, options.dryRun, counts) {}
 
     void UseMoves(MergedMoves* moves) { moves_ = moves; }
 
@@ -334,6 +337,10 @@ public:
                 break;
             }
             if (stop.stop_requested()) return Stopped{};
+            // From the video's own index, once its step is done.
+            if (options_.timelapse != 0 && video.use != VideoUse::Later &&
+                !timelapse_.Make(merge.lists[v].video, v + 1, videos.size(), stop))
+                return Stopped{};
         }
         return Finished{};
     }
@@ -370,6 +377,7 @@ private:
     MergeCounts& counts_;
     MergedMoves* moves_ = nullptr;
     std::span<const PlanItem> items_;
+    TimelapseStep timelapse_;
 };
 
 // The tables of a clip as its video is joined: the card's clip as it is,
@@ -417,6 +425,28 @@ std::optional<OwnJoinOffer> OfferOwnJoin(std::span<const OwnJoinClip> clips, con
     }
     if (keepTables) offer.plan.clips = std::make_shared<const std::vector<ClipTables>>(std::move(own.clips));
     return offer;
+}
+
+// The time-lapses of the videos in the target that this Run did not
+// plan, such as those whose clips were moved away: each made from its own
+// index, after the Run's own videos.
+bool MakeOtherTimelapses(const MergeOptions& options, const PreparedRun& run, MergeCounts& counts,
+                         std::stop_token stop) {
+    std::vector<std::u16string> planned;
+    for (const PreparedVideo& video : run.Videos())
+        planned.push_back(video.name);
+    std::vector<std::u16string> others;
+    EnumerateFolder(options.target + u"\\", [&](const FolderEntry& entry) {
+        if (!entry.isFolder && IsVideoName(entry.name) &&
+            std::find(planned.begin(), planned.end(), entry.name) == planned.end() &&
+            !IsFile(TimelapsePath(options.target + u"\\" + std::u16string(entry.name))))
+            others.emplace_back(entry.name);
+    });
+    TimelapseStep timelapse(options.timelapse, options.dryRun, counts);
+    for (std::size_t i = 0; i < others.size(); ++i) {
+        if (!timelapse.Make(options.target + u"\\" + others[i], i + 1, others.size(), stop)) return false;
+    }
+    return true;
 }
 
 int Merge(const MergeOptions& options, const MergeMachine& machine, std::stop_token stop) {
@@ -487,6 +517,7 @@ int Merge(const MergeOptions& options, const MergeMachine& machine, std::stop_to
     JoinLoop loop(options, machine.listPaths, ffmpeg, counts);
     if (moves) loop.UseMoves(&*moves);
     if (WasStopped(CarryOutPreparedRun(run, loop, stop))) return kExitStopped;
+    if (options.timelapse != 0 && !MakeOtherTimelapses(options, run, counts, stop)) return kExitStopped;
     for (const LeftOutClip& clip : run.LeftOut())
         PrintLine(LeftOutLine(clip.path, clip.condition));
     if (options.dryRun) {

@@ -40,6 +40,48 @@ std::u16string MadeText(std::chrono::duration<double> took) {
     return Ascii(text);
 }
 
+std::u16string TimelapseHeading(std::size_t number, std::size_t count, std::u16string_view name) {
+    return u"[" + Number(number) + u"/" + Number(count) + u"] " + std::u16string(name) + u" ... ";
+}
+
+std::u16string TimelapseMadeText(std::chrono::duration<double> took, std::chrono::duration<double> length,
+                                 std::uint32_t speed) {
+    char text[32];
+    std::snprintf(text, sizeof text, "time-lapse made in %.1f s, ", took.count());
+    return Ascii(text) + LengthText(length) + u" at " + Number(speed) + u"x";
+}
+
+std::u16string TimelapseNotMadeText(TimelapseRefusal refusal) {
+    std::u16string_view why;
+    switch (refusal) {
+    case TimelapseRefusal::None:
+    case TimelapseRefusal::NoIndex:
+        why = u"its index does not read";
+        break;
+    case TimelapseRefusal::NoKeyFrames:
+        why = u"it has no key frames";
+        break;
+    case TimelapseRefusal::UnknownCoding:
+        why = u"its pictures are neither H.264 nor H.265";
+        break;
+    case TimelapseRefusal::NotIdr:
+        why = u"its H.264 key frames are not all IDR pictures";
+        break;
+    case TimelapseRefusal::NotIrap:
+        why = u"its H.265 key frames are not all random access pictures";
+        break;
+    case TimelapseRefusal::Unreadable:
+        why = u"a key frame's slices do not read";
+        break;
+    }
+    return u"time-lapse not made: " + std::u16string(why);
+}
+
+std::u16string TimelapseNoSpaceText(std::uint64_t needed, std::uint64_t free) {
+    const auto megabytes = [](std::uint64_t bytes) { return Number((bytes + (1 << 20) - 1) >> 20) + u" MB"; };
+    return u"time-lapse failed: it needs " + megabytes(needed) + u", the drive has " + megabytes(free) + u" free";
+}
+
 std::u16string FfmpegFailedText(std::u16string_view lastLine, std::uint32_t exitStatus) {
     if (lastLine.empty()) return u"failed: ffmpeg exited with status " + Ascii(std::to_string(exitStatus));
     return u"failed: " + std::u16string(lastLine);
@@ -77,14 +119,20 @@ std::u16string LeftOutLine(std::u16string_view path, ClipCondition condition) {
 std::u16string SummaryText(const MergeCounts& counts) {
     return Number(counts.made) + u" made, " + Number(counts.skipped) + u" skipped, " + Number(counts.waiting) +
            u" left for next time, " + Number(counts.failed) + u" failed; " + Count(counts.leftOut, u"clip", u"clips") +
-           u" left out.";
+           u" left out." +
+           (counts.timelapsesMade + counts.timelapsesFailed == 0
+                ? u""
+                : u" " + Number(counts.timelapsesMade) + u" time-lapses made, " + Number(counts.timelapsesFailed) +
+                      u" failed.");
 }
 
 std::u16string BusyText(std::u16string_view target) {
     return u"Another merge into \"" + std::u16string(target) + u"\" is running; nothing was done.";
 }
 
-int MergeExitStatus(const MergeCounts& counts) { return counts.failed == 0 ? kExitDone : kExitFailed; }
+int MergeExitStatus(const MergeCounts& counts) {
+    return counts.failed == 0 && counts.timelapsesFailed == 0 ? kExitDone : kExitFailed;
+}
 
 namespace {
 

@@ -3,6 +3,7 @@
 // clips left out, and a summary; and its exit status.
 #include "AppError.h"
 #include "ClipCheck.h"
+#include "KeyFramePictures.h"
 #include "RunChecks.h"
 #include "VideoDecisions.h"
 
@@ -38,6 +39,19 @@ std::u16string ShortText(std::chrono::duration<double> joined, std::chrono::dura
 // rename.
 std::u16string FailedText(std::u16string_view what);
 
+// A time-lapse's line: "[3/14] Porch_2019_07_18_173900_timelapse.mp4 ... "
+// before its outcome.
+std::u16string TimelapseHeading(std::size_t number, std::size_t count, std::u16string_view name);
+// "time-lapse made in 0.4 s, 24 min at 60x"
+std::u16string TimelapseMadeText(std::chrono::duration<double> took, std::chrono::duration<double> length,
+                                 std::uint32_t speed);
+inline constexpr std::u16string_view kTimelapseExistsText = u"time-lapse skipped: exists";
+inline constexpr std::u16string_view kTimelapseDryRunText = u"time-lapse to be made";
+// "time-lapse not made: {why}", for a video whose key frames cannot be
+// shown one after the other; no failure.
+std::u16string TimelapseNotMadeText(TimelapseRefusal refusal);
+// "time-lapse failed: it needs 1.9 GB, the drive has 1.2 GB free"
+std::u16string TimelapseNoSpaceText(std::uint64_t needed, std::uint64_t free);
 // What the program's own join says when it fails: the system's words for a
 // write that failed ("No space left on device", where another program
 // filled the drive after the free space was counted), which the window's
@@ -66,16 +80,20 @@ struct MergeCounts {
     std::size_t waiting = 0;
     std::size_t failed = 0;
     std::size_t leftOut = 0; // clips
+    std::size_t timelapsesMade = 0;
+    std::size_t timelapsesFailed = 0;
 };
 
 // "Another merge into "{target}" is running; nothing was done."
 std::u16string BusyText(std::u16string_view target);
 
-// "2 made, 1 skipped, 1 left for next time, 0 failed; 3 clips left out."
+// "2 made, 1 skipped, 1 left for next time, 0 failed; 3 clips left out.",
+// and " 2 time-lapses made, 0 failed." when any was made or failed.
 std::u16string SummaryText(const MergeCounts& counts);
 
 // Exit statuses: 0 when every video was made, skipped or left for next
-// time, 1 when a video failed or the Run could not be planned.
+// time, 1 when a video or a time-lapse failed or the Run could not be
+// planned.
 inline constexpr int kExitDone = 0;
 inline constexpr int kExitFailed = 1;
 inline constexpr int kExitWrongArgument = 2;

@@ -50,6 +50,28 @@ bool JoinedShort(std::chrono::duration<double> joined, std::chrono::duration<dou
 
 std::u16string JoiningPath(const std::u16string& video) { return WithoutMp4(video) + u".joining.mp4"; }
 
+bool IsVideoName(std::u16string_view name) {
+    constexpr std::u16string_view kMp4 = u".mp4";
+    if (!name.ends_with(kMp4)) return false;
+    name.remove_suffix(kMp4.size());
+    const auto digits = [](std::u16string_view text) {
+        return !text.empty() && std::all_of(text.begin(), text.end(), [](char16_t c) { return c >= u'0' && c <= u'9'; });
+    };
+    // "_YYYY_MM_DD_HHMMSS" after the camera's name.
+    const auto stamped = [&digits](std::u16string_view stem) {
+        constexpr std::size_t kStamp = 18;
+        if (stem.size() <= kStamp) return false;
+        const std::u16string_view stamp = stem.substr(stem.size() - kStamp);
+        return stamp[0] == u'_' && digits(stamp.substr(1, 4)) && stamp[5] == u'_' && digits(stamp.substr(6, 2)) &&
+               stamp[8] == u'_' && digits(stamp.substr(9, 2)) && stamp[11] == u'_' && digits(stamp.substr(12, 6));
+    };
+    if (stamped(name)) return true;
+    const std::size_t suffix = name.find_last_of(u'_');
+    return suffix != std::u16string_view::npos && digits(name.substr(suffix + 1)) && stamped(name.substr(0, suffix));
+}
+
+std::u16string TimelapsePath(const std::u16string& video) { return WithoutMp4(video) + u"_timelapse.mp4"; }
+
 std::u16string FailureLogPath(const std::u16string& video) { return WithoutMp4(video) + u".log"; }
 
 } // namespace orvalen

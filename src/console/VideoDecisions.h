@@ -42,6 +42,14 @@ bool JoinedShort(std::chrono::duration<double> joined, std::chrono::duration<dou
 // "...\Porch_2019_07_18_173900.joining.mp4" for "...\Porch_2019_07_18_173900.mp4".
 std::u16string JoiningPath(const std::u16string& video);
 
+// Whether a file's name is one the program gives a video:
+// "Porch_2019_07_18_173900.mp4", or with the "_2" of a second video of that
+// name; its time-lapse's and temporary names are not.
+bool IsVideoName(std::u16string_view name);
+
+// The time-lapse beside a video: "...\Porch_2019_07_18_173900_timelapse.mp4".
+std::u16string TimelapsePath(const std::u16string& video);
+
 // Where ffmpeg's output goes when it fails: "...\Porch_2019_07_18_173900.log".
 std::u16string FailureLogPath(const std::u16string& video);
 

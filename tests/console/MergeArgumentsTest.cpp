@@ -48,6 +48,22 @@ TEST(MergeArguments, EveryOptionWithItsValueSeparateOrAfterAnEqualsSign) {
     EXPECT_EQ(options.leftOut, LeftOutChoice::Stop);
     EXPECT_EQ(options.settle, std::chrono::seconds(90));
     EXPECT_TRUE(options.dryRun);
+    EXPECT_EQ(options.timelapse, 0u);
+}
+
+TEST(MergeArguments, TimelapseTakesASpeed) {
+    const struct {
+        std::initializer_list<const char16_t*> arguments;
+        std::uint32_t speed;
+    } cases[] = {{{u"src", u"dst", u"--timelapse", u"60x"}, 60},
+                 {{u"--timelapse=600x", u"src", u"dst"}, 600},
+                 {{u"src", u"dst", u"--timelapse=1x"}, 1}};
+    for (const auto& c : cases) {
+        const ParsedArguments parsed = Parse(c.arguments);
+        ASSERT_TRUE(parsed.options) << ToUtf8(parsed.error);
+        EXPECT_EQ(parsed.options->timelapse, c.speed);
+        EXPECT_EQ(parsed.options->target, u"dst");
+    }
 }
 
 TEST(MergeArguments, EachValueOfTheLimitedOptions) {
@@ -156,6 +172,9 @@ TEST(MergeArguments, AWrongArgumentIsNamed) {
          u"--settle takes 0 or a time such as 90s, 5m or 1h, up to 24h, not \"25h\""},
         {{u"src", u"dst", u"--settle=99999999m"},
          u"--settle takes 0 or a time such as 90s, 5m or 1h, up to 24h, not \"99999999m\""},
+        {{u"src", u"dst", u"--timelapse"}, u"--timelapse needs a value"},
+        {{u"src", u"dst", u"--timelapse", u"60"}, u"--timelapse takes a speed such as 60x or 600x, not \"60\""},
+        {{u"src", u"dst", u"--timelapse=0x"}, u"--timelapse takes a speed such as 60x or 600x, not \"0x\""},
     };
     for (const auto& c : cases) {
         const ParsedArguments parsed = Parse(c.arguments);
@@ -168,7 +187,7 @@ TEST(MergeArguments, TheHelpNamesTheVersionEveryOptionAndTheExitStatuses) {
     const std::string help = ToUtf8(MergeHelpText(u"OrvalenMerge", u"1.2.3"));
     EXPECT_EQ(help.rfind("OrvalenMerge 1.2.3 ", 0), 0u) << help;
     for (const char* part : {"SOURCE TARGET", "--gmt", "+9", "--longest", "15m", "1h", "1d", "--ffmpeg", "--left-out",
-                             "--settle", "5m", "--dry-run", "--help", "--version", "Exit status: 0", "1 a video failed",
+                             "--settle", "5m", "--timelapse", "60x", "--dry-run", "--help", "--version", "Exit status: 0", "1 a video failed",
                              "2 a wrong argument", "3 another merge into TARGET is running", "130"})
         EXPECT_NE(help.find(part), std::string::npos) << part;
 }

@@ -35,6 +35,18 @@ TEST(MergeTexts, AVideosLineFromHeadingToOutcome) {
               "[1/1] Gate_2019_07_18_170000.mp4: 1 clip, 1 min ... skipped: exists");
 }
 
+TEST(MergeTexts, ATimelapsesLineFromHeadingToOutcome) {
+    EXPECT_EQ(ToUtf8(TimelapseHeading(3, 14, u"Porch_2019_07_18_000000_timelapse.mp4") +
+                     TimelapseMadeText(std::chrono::duration<double>(0.43), seconds(1440), 60)),
+              "[3/14] Porch_2019_07_18_000000_timelapse.mp4 ... time-lapse made in 0.4 s, 24 min at 60x");
+    EXPECT_EQ(ToUtf8(TimelapseMadeText(std::chrono::duration<double>(12.06), seconds(144), 600)),
+              "time-lapse made in 12.1 s, 2 min at 600x");
+    EXPECT_EQ(ToUtf8(TimelapseNotMadeText(TimelapseRefusal::NotIdr)),
+              "time-lapse not made: its H.264 key frames are not all IDR pictures");
+    EXPECT_EQ(ToUtf8(TimelapseNoSpaceText(1999 << 20, (1 << 20) + 1)),
+              "time-lapse failed: it needs 1999 MB, the drive has 2 MB free");
+}
+
 TEST(MergeTexts, TheWaysAVideoFails) {
     EXPECT_EQ(ToUtf8(FfmpegFailedText(u"D:\\Videos\\x.joining.mp4: Permission denied", 1)),
               "failed: D:\\Videos\\x.joining.mp4: Permission denied");
@@ -73,12 +85,17 @@ TEST(MergeTexts, ClipsLeftOutAndTheSummary) {
               "left out: C:\\Cams\\Gate\\2019Y07M18D08H\\02M00S.mp4 (damaged)");
     EXPECT_EQ(ToUtf8(SummaryText({2, 1, 1, 0, 3})), "2 made, 1 skipped, 1 left for next time, 0 failed; 3 clips left out.");
     EXPECT_EQ(ToUtf8(SummaryText({0, 0, 0, 1, 1})), "0 made, 0 skipped, 0 left for next time, 1 failed; 1 clip left out.");
+    EXPECT_EQ(ToUtf8(SummaryText({0, 2, 0, 0, 0, 1, 1})),
+              "0 made, 2 skipped, 0 left for next time, 0 failed; 0 clips left out. 1 time-lapses made, 1 failed.");
 }
 
 TEST(MergeTexts, TheExitStatusIsOneWhenAnyVideoFailed) {
     EXPECT_EQ(MergeExitStatus({3, 2, 1, 0, 4}), 0);
     EXPECT_EQ(MergeExitStatus({}), 0);
     EXPECT_EQ(MergeExitStatus({3, 2, 1, 1, 0}), 1);
+    // A time-lapse that failed fails the night as a video does.
+    EXPECT_EQ(MergeExitStatus({3, 2, 1, 0, 0, 2, 0}), 0);
+    EXPECT_EQ(MergeExitStatus({3, 2, 1, 0, 0, 2, 1}), 1);
 }
 
 } // namespace

@@ -195,6 +195,35 @@ TEST(VideoDecisions, TheTemporaryNameAndTheLogSitBesideTheVideo) {
     EXPECT_EQ(JoiningPath(u"D:\\Videos\\Porch_2019_07_18_170000.mp4"),
               u"D:\\Videos\\Porch_2019_07_18_170000.joining.mp4");
     EXPECT_EQ(FailureLogPath(u"D:\\Videos\\Porch_2019_07_18_170000.mp4"), u"D:\\Videos\\Porch_2019_07_18_170000.log");
+    EXPECT_EQ(TimelapsePath(u"D:\\Videos\\Porch_2019_07_18_170000.mp4"),
+              u"D:\\Videos\\Porch_2019_07_18_170000_timelapse.mp4");
+    EXPECT_EQ(JoiningPath(TimelapsePath(u"D:\\Videos\\Porch_2019_07_18_170000.mp4")),
+              u"D:\\Videos\\Porch_2019_07_18_170000_timelapse.joining.mp4");
+}
+
+// The videos in a target whose time-lapses are made although no clip of
+// theirs is left: only names the program gives videos.
+TEST(VideoDecisions, AVideosNameIsTheCameraAndItsStartStamp) {
+    const struct {
+        const char16_t* name;
+        bool video;
+    } cases[] = {
+        {u"Porch_2019_07_18_170000.mp4", true},
+        {u"Porch_2019_07_18_170000_2.mp4", true},
+        {u"Front Door_2019_07_18_170000.mp4", true},
+        {u"_2019_07_18_170000.mp4", false}, // no camera
+        {u"Porch_2019_07_18_170000_timelapse.mp4", false},
+        {u"Porch_2019_07_18_170000.joining.mp4", false},
+        {u"Porch_2019_07_18_170000.log", false},
+        {u"2019_07_18_170000.mp4", false},
+        {u"Porch_2019_07_18_1700.mp4", false},
+        {u"Porch_2019-07-18_170000.mp4", false},
+        {u"Porch_2019_07_18_17000x.mp4", false},
+        {u"Porch_2019_07_18_170000_.mp4", false},
+        {u"holiday.mp4", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsVideoName(c.name), c.video) << std::string(c.name, c.name + std::char_traits<char16_t>::length(c.name));
 }
 
 } // namespace
