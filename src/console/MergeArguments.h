@@ -32,7 +32,9 @@ struct MergeOptions {
     // empty when they stay.
     std::u16string moveMerged;
     // Own: a video of H.264 or H.265 clips with AAC, Opus or no sound (also
-    // cut short) is joined by the program itself, any other by ffmpeg; Ffmpeg (--join ffmpeg):
+    // cut short) is joined by the program itself, and with G.711 or PCM
+    // sound too once ffmpeg has encoded it to AAC; any other by ffmpeg;
+    // Ffmpeg (--join ffmpeg):
     // every video by ffmpeg.
     JoinWay join = JoinWay::Own;
     // --timelapse SPEED: each video made, and each found made already, gets

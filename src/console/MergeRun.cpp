@@ -17,6 +17,7 @@
 #include "PathSeparators.h"
 #include "PreparedRun.h"
 #include "RunFolder.h"
+#include "SoundEncoding.h"
 #include "TableCounts.h"
 #include "TargetLock.h"
 #include "TimelapseStep.h"
@@ -27,12 +28,27 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <thread>
 #include <utility>
 #include <variant>
 #include <vector>
 
 namespace orvalen {
 namespace {
+
+// The script's rate for sound of a rate it cannot tell, for a list whose
+// arguments name none.
+constexpr std::uint32_t kFallbackKbps = 32;
+
+// The most that AAC encoded for a camera's clips takes, in bytes a second:
+// the script's highest rate (64 kbit/s a channel, two channels) with room
+// for the encoder running above its rate and the file's tables.
+constexpr std::uint64_t kEncodedSoundBytesPerSecond = 160'000 / 8;
+
+std::u16string Decimal(std::size_t value) {
+    const std::string text = std::to_string(value);
+    return std::u16string(text.begin(), text.end());
+}
 
 // A refusal before anything is made: one line, and the status of a wrong
 // argument, since the folder named is the fault.
@@ -75,10 +91,13 @@ public:
         if (own != nullptr) {
             // Only a dry run, which joins nothing, prepares one without them.
             if (!own->clips) throw std::logic_error("a video to be joined was prepared without its clips' tables");
-            // Counted from the tables the video is written from, which its
-            // write reads each clip against: no clip is read once more.
-            const ClipsHeld held = moves_ != nullptr ? CountPlanned(list, *own) : ClipsHeld{};
-            return JoinOwn(list, video, *own, ownPaths, joining, held, stop);
+            if (!own->encodesSound) {
+                // Counted from the tables the video is written from, which its
+                // write reads each clip against: no clip is read once more.
+                const ClipsHeld held = moves_ != nullptr ? CountPlanned(list, *own->clips) : ClipsHeld{};
+                return JoinOwn(list, video, *own->clips, ownPaths, {}, joining, held, stop);
+            }
+            return JoinEncodingSound(list, video, *own, ownPaths, joining, stop);
         }
         const ClipsHeld held = moves_ != nullptr ? moves_->CountClips(list, items_, FolderOf(logPath_)) : ClipsHeld{};
         std::vector<std::u16string> arguments = list.arguments;
@@ -104,24 +123,82 @@ public:
 private:
     // What the list's merged clips hold, from the tables they were planned
     // by, in the same order.
-    ClipsHeld CountPlanned(const PlannedList& list, const OwnJoinPlan& own) const {
+    ClipsHeld CountPlanned(const PlannedList& list, std::span<const ClipTables> clips) const {
         ClipsHeld held;
         std::size_t c = 0;
         for (std::size_t i = list.first; i < list.end; ++i) {
             if (items_[i].leftOut) continue;
-            AddClip(held, std::u16string(items_[i].path), MediaCountsOf((*own.clips)[c++]));
+            AddClip(held, std::u16string(items_[i].path), MediaCountsOf(clips[c++]));
         }
         return held;
     }
 
+    // Each clip's sound encoded to AAC into the run folder, then the video
+    // joined from the clips' pictures and that sound. The verification
+    // counts the sound the video was given: the encoded sound, as the
+    // program fits it to each clip's pictures.
+    bool JoinEncodingSound(const PlannedList& list, const PreparedVideo& video, const OwnJoinPlan& own,
+                           const std::vector<std::u16string>& paths, const std::u16string& joining,
+                           std::stop_token stop) {
+        const auto start = std::chrono::steady_clock::now();
+        const std::vector<ClipTables>& planned = *own.clips;
+        const std::u16string folder = FolderOf(logPath_);
+        std::vector<SoundToEncode> sounds;
+        std::vector<std::u16string> soundPaths(planned.size());
+        for (std::size_t c = 0; c < planned.size(); ++c) {
+            if (!planned[c].soundToEncode) continue;
+            const std::u16string name = folder + u"\\sound-" + Decimal(c);
+            soundPaths[c] = name + u".m4a";
+            sounds.push_back({paths[c], soundPaths[c], name + u".log"});
+        }
+        // Gone with the video, whatever becomes of it: the next video's
+        // sound takes their room in the run folder.
+        struct Remover {
+            const std::vector<SoundToEncode>& sounds;
+            ~Remover() {
+                for (const SoundToEncode& sound : sounds) {
+                    RemoveFile(sound.sound);
+                    RemoveFile(sound.log);
+                }
+            }
+        } remover{sounds};
+        const std::uint32_t kbps = ConvertedKbpsOf(list.arguments).value_or(kFallbackKbps);
+        const SoundEncoding encoding = EncodeSounds(ffmpeg_, sounds, kbps, std::thread::hardware_concurrency(), stop);
+        if (encoding.stopped) {
+            PrintLine(u"stopped");
+            return false;
+        }
+        if (encoding.failed) {
+            if (!encoding.failure.started) return Fail(FailedText(StartErrorText(encoding.failure.startError)));
+            const std::u16string& log = sounds[*encoding.failed].log;
+            if (!CopyFileReplacing(log, FailureLogPath(list.video))) RemoveFile(FailureLogPath(list.video));
+            return Fail(FfmpegFailedText(FailureOf(log), encoding.failure.status));
+        }
+        std::vector<ClipTables> clips;
+        clips.reserve(planned.size());
+        for (std::size_t c = 0; c < planned.size(); ++c) {
+            if (!planned[c].soundToEncode) {
+                clips.push_back(planned[c]);
+                continue;
+            }
+            const std::optional<ClipTables> sound = ReadSoundTables(soundPaths[c]);
+            std::optional<ClipTables> joined = sound ? WithEncodedSound(planned[c], *sound) : std::nullopt;
+            if (!joined) return Fail(FailedText(u"ffmpeg made no sound the program can join of " + paths[c]));
+            ShedSampleEntries(*joined);
+            clips.push_back(std::move(*joined));
+        }
+        const ClipsHeld held = moves_ != nullptr ? CountPlanned(list, clips) : ClipsHeld{};
+        return JoinOwn(list, video, clips, paths, soundPaths, joining, held, stop, start);
+    }
+
     // A clip that is no longer as the Run read it fails the video: the Run
     // decided that no ffmpeg joins it, and there may be none.
-    bool JoinOwn(const PlannedList& list, const PreparedVideo& video, const OwnJoinPlan& own,
-                 const std::vector<std::u16string>& paths, const std::u16string& joining, const ClipsHeld& held,
-                 std::stop_token stop) {
-        const auto start = std::chrono::steady_clock::now();
+    bool JoinOwn(const PlannedList& list, const PreparedVideo& video, std::span<const ClipTables> clips,
+                 const std::vector<std::u16string>& paths, std::span<const std::u16string> soundPaths,
+                 const std::u16string& joining, const ClipsHeld& held, std::stop_token stop,
+                 std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now()) {
         try {
-            if (!WriteOwnJoin(paths, *own.clips, joining, stop)) {
+            if (!WriteOwnJoin(paths, clips, joining, stop, soundPaths)) {
                 RemoveFile(joining);
                 PrintLine(u"stopped");
                 return false;
@@ -336,7 +413,16 @@ std::optional<OwnJoinOffer> OfferOwnJoin(std::span<const OwnJoinClip> clips, con
         own.clips.push_back(std::move(*tables));
     }
     if (!PlanJoin(own.clips, 0)) return std::nullopt;
-    OwnJoinOffer offer{SharedJoinSize(own, target), {}};
+    OwnJoinOffer offer{SharedJoinSize(own, target), 0, {}};
+    for (const ClipTables& clip : own.clips) {
+        if (!clip.soundToEncode) continue;
+        offer.plan.encodesSound = true;
+        // The clip's pictures' length, a second more for the encoder's
+        // priming and padding.
+        for (const TrackTables& track : clip.tracks)
+            if (track.timeScale != 0)
+                offer.encodedSound += (track.mediaDuration / track.timeScale + 1) * kEncodedSoundBytesPerSecond;
+    }
     if (keepTables) offer.plan.clips = std::make_shared<const std::vector<ClipTables>>(std::move(own.clips));
     return offer;
 }

@@ -21,6 +21,14 @@ bool KnownCodec(std::string_view handler, std::string_view codec) {
     return handler == kSound && (codec == "mp4a" || codec == "Opus");
 }
 
+// Sound that an MP4 video cannot carry as the camera wrote it, which
+// ffmpeg's AAC encoder reads: G.711 and uncompressed PCM.
+bool EncodableSound(std::string_view handler, std::string_view codec) {
+    if (handler != kSound) return false;
+    constexpr std::string_view kCodecs[] = {"alaw", "ulaw", "sowt", "twos", "lpcm", "raw ", "in24", "in32", "fl32", "fl64"};
+    return std::find(std::begin(kCodecs), std::end(kCodecs), codec) != std::end(kCodecs);
+}
+
 // The time scale, which both versions of "mvhd" and "mdhd" keep after
 // their creation and modification times.
 std::optional<std::uint32_t> TimeScaleOf(const MemoryBox& header) {
@@ -227,8 +235,12 @@ void KeepWholeSamples(TrackTables& tables, std::uint64_t fileSize) {
     std::erase_if(tables.syncSamples, [sample](std::uint32_t s) { return s > sample; });
 }
 
+// The track's tables; none when the join does not know its form, and then
+// `encodable` tells whether it is sound that ffmpeg can encode for the join.
 std::optional<TrackTables> ReadTrack(std::string_view movie, const MemoryBox& track, std::uint64_t fileSize,
-                                     SamplesBeyondEnd beyondEnd, std::uint64_t& start, std::uint64_t& end) {
+                                     SamplesBeyondEnd beyondEnd, std::uint64_t& start, std::uint64_t& end,
+                                     bool& encodable) {
+    encodable = false;
     TrackTables tables;
     const auto header = Child(track.content, "tkhd");
     const auto media = Child(track.content, "mdia");
@@ -249,11 +261,15 @@ std::optional<TrackTables> ReadTrack(std::string_view movie, const MemoryBox& tr
     const auto descriptions = Child(sampleTable->content, "stsd");
     if (!descriptions) return std::nullopt;
     const std::optional<SampleDescriptions> entries = ReadSampleDescriptions(*descriptions);
-    if (!entries || entries->count != 1 || !KnownCodec(handlerType, entries->first.type)) return std::nullopt;
-    std::copy_n(entries->first.type.data(), tables.codec.size(), tables.codec.begin());
+    if (!entries || entries->count != 1) return std::nullopt;
     // An entry too short for the fields that the check reads of it (the
     // picture's size, the sound's channels and rate) is damaged to the check.
     if (entries->first.content.size() < kSampleEntryFields) return std::nullopt;
+    if (!KnownCodec(handlerType, entries->first.type)) {
+        encodable = EncodableSound(handlerType, entries->first.type);
+        return std::nullopt;
+    }
+    std::copy_n(entries->first.type.data(), tables.codec.size(), tables.codec.begin());
     const auto scale = TimeScaleOf(*mediaHeader);
     if (!scale) return std::nullopt;
     tables.timeScale = *scale;
@@ -300,8 +316,13 @@ void ShedSampleEntries(ClipTables& clip) {
     }
 }
 
-std::optional<ClipTables> ClipTablesOf(std::string_view fileType, std::string_view movie, std::uint64_t fileSize,
-                                       SamplesBeyondEnd beyondEnd) {
+namespace {
+
+// The clip's tables; with `soundOnly`, those of a file of one sound track
+// and no pictures (a clip's encoded sound, which no camera wrote and so no
+// check of the camera's clips reads).
+std::optional<ClipTables> TablesOf(std::string_view fileType, std::string_view movie, std::uint64_t fileSize,
+                                   SamplesBeyondEnd beyondEnd, bool soundOnly) {
     const auto moov = Child(movie, "moov");
     const auto ftyp = Child(fileType, "ftyp");
     if (!moov || !ftyp) return std::nullopt;
@@ -340,12 +361,22 @@ std::optional<ClipTables> ClipTablesOf(std::string_view fileType, std::string_vi
             leftOut = true;
             continue;
         }
-        auto track = ReadTrack(movie, box, fileSize, beyondEnd, clip.dataStart, clip.dataEnd);
+        bool encodable = false;
+        auto track = ReadTrack(movie, box, fileSize, beyondEnd, clip.dataStart, clip.dataEnd, encodable);
+        if (!track && encodable && !soundOnly) {
+            // G.711 or PCM: the clip's sound comes from what ffmpeg encodes
+            // of it, its track named by the clip's own track header.
+            clip.soundToEncode = true;
+            if (const auto trackHeader = Child(box.content, "tkhd")) clip.soundTrackHeader = trackHeader->whole;
+            kept += 1;
+            continue;
+        }
         if (!track) return std::nullopt;
         kept += 1;
         clip.tracks.push_back(std::move(*track));
     }
-    if (videos != 1 || clip.dataEnd <= clip.dataStart) return std::nullopt;
+    if (videos != (soundOnly ? 0u : 1u) || clip.dataEnd <= clip.dataStart) return std::nullopt;
+    if (soundOnly && sounds != 1) return std::nullopt;
     // The check reads every track's sample description; the tracks read
     // here follow its rule for their entries, a track left out is read by
     // the check's own reader.
@@ -353,6 +384,41 @@ std::optional<ClipTables> ClipTablesOf(std::string_view fileType, std::string_vi
         ClipBytes bytes(movie);
         if (ReadStreamFormat(bytes, PlacedBox(movie, *moov)).condition != ClipCondition::Intact) return std::nullopt;
     }
+    return clip;
+}
+
+} // namespace
+
+std::optional<ClipTables> ClipTablesOf(std::string_view fileType, std::string_view movie, std::uint64_t fileSize,
+                                       SamplesBeyondEnd beyondEnd) {
+    return TablesOf(fileType, movie, fileSize, beyondEnd, false);
+}
+
+std::optional<ClipTables> SoundTablesOf(std::string_view fileType, std::string_view movie, std::uint64_t fileSize,
+                                        SamplesBeyondEnd beyondEnd) {
+    return TablesOf(fileType, movie, fileSize, beyondEnd, true);
+}
+
+std::optional<ClipTables> WithEncodedSound(ClipTables clip, const ClipTables& sound) {
+    if (!clip.soundToEncode || sound.tracks.size() != 1 || sound.movieTimeScale == 0) return std::nullopt;
+    TrackTables track = sound.tracks.front();
+    if (std::string_view(track.handler.data(), 4) != kSound) return std::nullopt;
+    // The edit shows the sound from the end of the encoder's priming for
+    // as long as ffmpeg timed it, in the sound file's movie time scale.
+    if (track.edited) {
+        const std::uint64_t duration = track.editDuration;
+        const std::uint64_t from = sound.movieTimeScale;
+        const std::uint64_t to = clip.movieTimeScale;
+        track.editDuration = duration / from * to + (duration % from * to + from / 2) / from;
+    }
+    // The clip's number for its sound track, which no other of its tracks
+    // has and its "mvhd" counts.
+    if (clip.soundTrackHeader.empty()) return std::nullopt;
+    track.trackHeader = clip.soundTrackHeader;
+    track.inSoundFile = true;
+    clip.tracks.push_back(std::move(track));
+    clip.soundToEncode = false;
+    clip.soundFile = SoundFileData{sound.fileSize, sound.dataStart, sound.dataEnd};
     return clip;
 }
 

@@ -3,8 +3,12 @@
 // and every track's sample tables as they stand, with where its samples'
 // data lie in the file. Only the forms a join by itself knows are read:
 // its first H.264 or H.265 picture track and its first sound track, if
-// AAC or Opus, each with one sample description and at most one edit; any other
-// clip is none.
+// AAC or Opus, each with one sample description and at most one edit; any
+// other clip is none. G.711 or PCM sound, which an MP4 video cannot carry as
+// the camera wrote it, is left out of the tables and named: the join takes
+// the clip's sound from the AAC that ffmpeg encodes of it
+// (WithEncodedSound), a file of its own whose data the video holds after
+// the clip's.
 #include "SampleTableReader.h"
 #include "StreamFormat.h"
 
@@ -41,6 +45,16 @@ struct TrackTables {
     std::vector<CompositionRun> compositions; // "ctts", empty without one
     std::uint64_t compositionCount = 0;       // its entries, kept when they are shed
     std::uint64_t mediaDuration = 0;          // every sample's duration together
+    // Its chunks lie in the clip's encoded sound (ClipTables::soundFile),
+    // not in the clip.
+    bool inSoundFile = false;
+};
+
+// The file of a clip's encoded sound: its size, and where its samples lie.
+struct SoundFileData {
+    std::uint64_t fileSize = 0;
+    std::uint64_t dataStart = 0;
+    std::uint64_t dataEnd = 0;
 };
 
 struct ClipTables {
@@ -53,6 +67,12 @@ struct ClipTables {
     // last byte of any chunk.
     std::uint64_t dataStart = 0;
     std::uint64_t dataEnd = 0;
+    // G.711 or PCM sound, left out of `tracks` until it is encoded to AAC;
+    // its bytes stay in the clip's data, indexed by nothing.
+    bool soundToEncode = false;
+    std::string soundTrackHeader; // its "tkhd", which the encoded track takes: its track's number is free
+    // Once it is: where the sound track's samples lie in that file.
+    std::optional<SoundFileData> soundFile;
 };
 
 // Frees what a clip's tables hold per sample or chunk (the sizes of
@@ -73,5 +93,16 @@ enum class SamplesBeyondEnd { Refused, LeftOut };
 // read; other tracks (timecode, text, a second sound track) are left out.
 std::optional<ClipTables> ClipTablesOf(std::string_view fileType, std::string_view movie, std::uint64_t fileSize,
                                        SamplesBeyondEnd beyondEnd = SamplesBeyondEnd::Refused);
+
+// The tables of a file that holds one AAC sound track and nothing else, as
+// ffmpeg writes a clip's encoded sound; none for any other.
+std::optional<ClipTables> SoundTablesOf(std::string_view fileType, std::string_view movie, std::uint64_t fileSize,
+                                        SamplesBeyondEnd beyondEnd = SamplesBeyondEnd::Refused);
+
+// The clip's tables with its encoded sound's track added after its own,
+// that track's chunks in the sound's file and its edit in the clip's movie
+// time scale; none when `sound` is no such file's or the clip has none to
+// encode.
+std::optional<ClipTables> WithEncodedSound(ClipTables clip, const ClipTables& sound);
 
 } // namespace orvalen

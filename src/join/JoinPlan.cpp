@@ -24,7 +24,9 @@ std::uint64_t Rescaled(std::uint64_t ticks, std::uint32_t from, std::uint32_t to
 // The same tracks, of the same kinds, time scales and sample
 // descriptions, and pictures that start at the same point of their media.
 bool SameTracks(const ClipTables& first, const ClipTables& clip) {
-    if (clip.tracks.size() != first.tracks.size() || clip.movieTimeScale != first.movieTimeScale) return false;
+    if (clip.tracks.size() != first.tracks.size() || clip.movieTimeScale != first.movieTimeScale ||
+        clip.soundToEncode != first.soundToEncode)
+        return false;
     for (std::size_t t = 0; t < first.tracks.size(); ++t) {
         const TrackTables& a = first.tracks[t];
         const TrackTables& b = clip.tracks[t];
@@ -166,6 +168,14 @@ std::uint64_t Place(std::span<const ClipTables> clips, std::uint64_t shareBlock,
         place.length = clip.dataEnd - place.sourceOffset;
         place.targetOffset = at;
         at += place.length;
+        // Encoded sound: a file of the run folder, copied whole, never
+        // shared.
+        if (clip.soundFile) {
+            place.soundSourceOffset = clip.soundFile->dataStart;
+            place.soundLength = clip.soundFile->dataEnd - clip.soundFile->dataStart;
+            place.soundTargetOffset = at;
+            at += place.soundLength;
+        }
         plan.clips.push_back(place);
     }
     return at;

@@ -23,9 +23,11 @@ constexpr std::uint64_t kLargestMovie = 256 << 20;
 // The whole box of `size` bytes at `offset`, or none when it cannot be read.
 using BoxReader = std::function<std::optional<std::string>(std::uint64_t offset, std::uint64_t size)>;
 
+using TablesReader = std::optional<ClipTables> (*)(std::string_view, std::string_view, std::uint64_t, SamplesBeyondEnd);
+
 // The tables of the clip that `bytes` walks, its "ftyp" and "moov" boxes
-// read whole through `readBox`.
-ClipTablesRead TablesIn(ClipBytes& bytes, const BoxReader& readBox) {
+// read whole through `readBox`, by `tablesOf`.
+ClipTablesRead TablesIn(ClipBytes& bytes, const BoxReader& readBox, TablesReader tablesOf = ClipTablesOf) {
     const TopLevelWalk walk = WalkTopLevelBoxes(bytes);
     // A clip cut short is read up to its last whole sample.
     const bool cutShort = walk.condition == ClipCondition::CutShort;
@@ -38,14 +40,12 @@ ClipTablesRead TablesIn(ClipBytes& bytes, const BoxReader& readBox) {
     std::optional<std::string> movie = readBox(walk.movie.offset, walk.movie.size);
     if (!fileType || !movie) return {ClipCondition::Unreadable, std::nullopt, std::nullopt};
     return {walk.condition,
-            ClipTablesOf(*fileType, *movie, bytes.FileSize(),
-                         cutShort ? SamplesBeyondEnd::LeftOut : SamplesBeyondEnd::Refused),
+            tablesOf(*fileType, *movie, bytes.FileSize(),
+                     cutShort ? SamplesBeyondEnd::LeftOut : SamplesBeyondEnd::Refused),
             std::nullopt};
 }
 
-} // namespace
-
-ClipTablesRead ReadClipTables(const std::u16string& path) {
+ClipTablesRead ReadTablesOf(const std::u16string& path, TablesReader tablesOf) {
     std::optional<SourceFile> file;
     try {
         file.emplace(path);
@@ -61,7 +61,24 @@ ClipTablesRead ReadClipTables(const std::u16string& path) {
         if (!file->ReadAt(offset, std::span(reinterpret_cast<unsigned char*>(box.data()), box.size())))
             return std::nullopt;
         return box;
-    });
+    }, tablesOf);
+}
+
+} // namespace
+
+ClipTablesRead ReadClipTables(const std::u16string& path) { return ReadTablesOf(path, ClipTablesOf); }
+
+std::optional<ClipTables> ReadSoundTables(const std::u16string& path) {
+    return ReadTablesOf(path, SoundTablesOf).tables;
+}
+
+ClipTablesRead ReadJoinTables(const std::u16string& path, const std::u16string& soundPath) {
+    ClipTablesRead read = ReadClipTables(path);
+    if (!read.tables || soundPath.empty()) return read;
+    ClipTablesRead sound = ReadTablesOf(soundPath, SoundTablesOf);
+    if (!sound.tables) return sound;
+    read.tables = WithEncodedSound(std::move(*read.tables), *sound.tables);
+    return read;
 }
 
 std::optional<ClipTables> ClipTablesOfFile(std::string_view file) {
@@ -76,7 +93,8 @@ std::optional<OwnJoin> PrepareOwnJoin(std::vector<std::u16string> paths) {
     OwnJoin join;
     for (const std::u16string& path : paths) {
         std::optional<ClipTables> clip = ReadClipTables(path).tables;
-        if (!clip) return std::nullopt;
+        // Sound to be encoded first: the console's join encodes it.
+        if (!clip || clip->soundToEncode) return std::nullopt;
         ShedSampleEntries(*clip);
         join.clips.push_back(std::move(*clip));
     }
@@ -110,8 +128,16 @@ bool WriteOwnJoin(const OwnJoin& join, const std::u16string& target, std::stop_t
 }
 
 bool WriteOwnJoin(std::span<const std::u16string> paths, std::span<const ClipTables> clips,
-                  const std::u16string& target, std::stop_token stop) {
+                  const std::u16string& target, std::stop_token stop, std::span<const std::u16string> soundPaths) {
     if (paths.empty() || paths.size() != clips.size()) throw std::logic_error("WriteOwnJoin: a path for each clip");
+    for (std::size_t c = 0; c < clips.size(); ++c) {
+        if (clips[c].soundToEncode) throw std::logic_error("WriteOwnJoin: a clip's sound not yet encoded");
+        if (clips[c].soundFile && (soundPaths.size() != clips.size() || soundPaths[c].empty()))
+            throw std::logic_error("WriteOwnJoin: a path for each encoded sound");
+    }
+    const auto soundPathOf = [&](std::size_t c) {
+        return clips[c].soundFile ? soundPaths[c] : std::u16string();
+    };
     TargetFile out(target);
     std::uint64_t shareBlock = 0;
     {
@@ -130,7 +156,7 @@ bool WriteOwnJoin(std::span<const std::u16string> paths, std::span<const ClipTab
     std::size_t heldClip = 0;
     const WholeTables whole = [&](std::size_t c) -> const ClipTables& {
         if (held && heldClip == c) return *held;
-        ClipTablesRead read = ReadClipTables(paths[c]);
+        ClipTablesRead read = ReadJoinTables(paths[c], soundPathOf(c));
         if (read.error) throw *read.error;
         held = std::move(read.tables);
         heldClip = c;
@@ -158,6 +184,11 @@ bool WriteOwnJoin(std::span<const std::u16string> paths, std::span<const ClipTab
             out.Append(plan->silentFrame);
         if (place.targetOffset > out.Size()) out.Append(std::string(place.targetOffset - out.Size(), '\0'));
         out.AppendRange(clip, place.sourceOffset, place.length);
+        if (clips[c].soundFile) {
+            const SourceFile sound(soundPaths[c]);
+            if (sound.Size() != clips[c].soundFile->fileSize) throw AppError(ErrorKind::ClipChanged, soundPaths[c]);
+            out.AppendRange(sound, place.soundSourceOffset, place.soundLength);
+        }
     }
     out.Finish();
     return true;

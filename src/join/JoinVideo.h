@@ -31,6 +31,14 @@ struct ClipTablesRead {
 // top-level boxes and read whole.
 ClipTablesRead ReadClipTables(const std::u16string& path);
 
+// The tables of a clip's sound encoded to AAC by ffmpeg (SoundTablesOf).
+std::optional<ClipTables> ReadSoundTables(const std::u16string& path);
+
+// A clip's tables for a join: with `soundPath`, those of its sound encoded
+// there added (WithEncodedSound); none, with why, when either cannot be
+// read.
+ClipTablesRead ReadJoinTables(const std::u16string& path, const std::u16string& soundPath);
+
 // The same of a whole file in memory (a rebuilt clip, before it is
 // written).
 std::optional<ClipTables> ClipTablesOfFile(std::string_view file);
@@ -42,7 +50,7 @@ struct OwnJoin {
 
 // The clips' tables, when the program can join them itself: every clip
 // read and planned (PlanJoin) without a file written. None sends the
-// video to ffmpeg.
+// video to ffmpeg, as do clips whose sound must be encoded first.
 std::optional<OwnJoin> PrepareOwnJoin(std::vector<std::u16string> paths);
 
 // What the video adds to the drive of `folder` when it is written there
@@ -58,8 +66,10 @@ std::optional<std::uint64_t> SharedJoinSize(const OwnJoin& join, const std::u16s
 bool WriteOwnJoin(const OwnJoin& join, const std::u16string& target, std::stop_token stop);
 
 // The same from the tables that a Run planned the video by, with the path
-// that each clip is read at now, one a clip.
+// that each clip is read at now, one a clip, and for clips whose sound was
+// encoded (ClipTables::soundFile) the path of that sound, at the same place.
 bool WriteOwnJoin(std::span<const std::u16string> paths, std::span<const ClipTables> clips,
-                  const std::u16string& target, std::stop_token stop);
+                  const std::u16string& target, std::stop_token stop,
+                  std::span<const std::u16string> soundPaths = {});
 
 } // namespace orvalen

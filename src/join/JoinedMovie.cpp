@@ -210,9 +210,11 @@ void WriteTables(BoxWriter& out, std::span<const ClipTables> clips, const Joined
         out.Entries(counts.chunkCount, width, [&] {
             for (std::size_t c = 0; c < clips.size(); ++c) {
                 const ClipPlacement& place = movie.clips[c];
-                // The clip's data moves as a whole: every chunk by the same step.
-                const std::uint64_t shift = place.targetOffset - place.sourceOffset;
                 const TrackTables& track = whole(c).tracks[t];
+                // The clip's data moves as a whole: every chunk by the same
+                // step; so does its encoded sound's.
+                const std::uint64_t shift = track.inSoundFile ? place.soundTargetOffset - place.soundSourceOffset
+                                                              : place.targetOffset - place.sourceOffset;
                 const FittedClip kept = KeptOf(clips, movie, t, c);
                 if (KeepsAll(kept, track)) {
                     for (const std::uint64_t offset : track.samples.chunkOffsets)

@@ -20,13 +20,18 @@ namespace orvalen {
 // One clip's data in the video: `length` bytes from `sourceOffset` of the
 // clip, at `targetOffset` of the video.
 // Before it, at `silenceOffset`, the silent frames put in before its
-// sound, one after the other.
+// sound, one after the other. After it, at `soundTargetOffset`, the
+// `soundLength` bytes from `soundSourceOffset` of the clip's encoded sound,
+// when it has one.
 struct ClipPlacement {
     std::uint64_t sourceOffset = 0;
     std::uint64_t length = 0;
     std::uint64_t targetOffset = 0;
     std::uint64_t silenceOffset = 0;
     std::uint64_t silentFrames = 0;
+    std::uint64_t soundSourceOffset = 0;
+    std::uint64_t soundLength = 0;
+    std::uint64_t soundTargetOffset = 0;
 };
 
 struct JoinedTrack {

@@ -87,6 +87,7 @@ void PlanJoins(const CheckedRun& run, std::vector<PreparedVideo>& videos, const 
         }
         videos[l].join = std::move(offer->plan);
         if (offer->sharedSize && !rebuilt) videos[l].adds = std::min(*offer->sharedSize, videos[l].size);
+        videos[l].adds += offer->encodedSound;
     }
 }
 

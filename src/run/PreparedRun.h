@@ -58,6 +58,9 @@ struct OwnJoinClip {
 // drive shares the clips' blocks, or none for its whole size.
 struct OwnJoinOffer {
     std::optional<std::uint64_t> sharedSize;
+    // What sound encoded for the video may add at most beyond the clips'
+    // data, shared or not.
+    std::uint64_t encodedSound = 0;
     OwnJoinPlan plan;
 };
 // None when the program cannot join these clips, and ffmpeg joins them.

@@ -9,7 +9,11 @@ namespace orvalen {
 
 bool FfmpegJoinsSome(std::span<const PreparedVideo> videos) {
     return std::any_of(videos.begin(), videos.end(),
-                       [](const PreparedVideo& video) { return video.use == VideoUse::Write && !video.OwnJoined(); });
+                       [](const PreparedVideo& video) {
+                           if (video.use != VideoUse::Write) return false;
+                           const OwnJoinPlan* own = std::get_if<OwnJoinPlan>(&video.join);
+                           return own == nullptr || own->encodesSound;
+                       });
 }
 
 std::vector<PreparedVideo> PrepareVideos(const MergePlan& plan, std::span<const PlanItem> items,

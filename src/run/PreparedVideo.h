@@ -39,6 +39,9 @@ struct OwnJoinPlan {
     // written), their entries per sample shed; none when the Run is not
     // carried out (the console's dry run) and only the decision counts.
     std::shared_ptr<const std::vector<ClipTables>> clips;
+    // Its clips' sound is G.711 or PCM, which ffmpeg encodes to AAC for it
+    // before the program joins it: the one use of ffmpeg it has.
+    bool encodesSound = false;
 };
 
 // What a front end does with a planned video in this Run; each use but
@@ -70,7 +73,8 @@ struct PreparedVideo {
     std::uint64_t adds = 0;
 };
 
-// Some video written now (VideoUse::Write) is joined by ffmpeg.
+// Some video written now (VideoUse::Write) needs ffmpeg: it joins it, or
+// encodes its sound for the program's own join.
 bool FfmpegJoinsSome(std::span<const PreparedVideo> videos);
 
 // The videos of `plan`, all to be written, from the items it was made from,

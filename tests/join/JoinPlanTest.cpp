@@ -287,14 +287,25 @@ TEST(JoinPlan, ChunkOffsetsPast4GiBAreLarge) {
     }
 }
 
-// What a join by itself does not know goes to ffmpeg: G.711 sound, and
-// clips whose tracks differ.
+// What a join by itself does not know goes to ffmpeg: G.711 sound as the
+// clip holds it (only its pictures are read, the sound named as to be
+// encoded), and clips whose tracks differ.
 TEST(JoinPlan, OtherFormsAreNoJoinOfItsOwn) {
     const std::string alaw = RecoveryClip("h264-alaw.mp4");
     const auto ftyp = Child(alaw, "ftyp");
     const auto moov = Child(alaw, "moov");
     ASSERT_TRUE(ftyp && moov);
-    EXPECT_FALSE(ClipTablesOf(ftyp->whole, moov->whole, alaw.size()));
+    const std::optional<ClipTables> pictures = ClipTablesOf(ftyp->whole, moov->whole, alaw.size());
+    ASSERT_TRUE(pictures);
+    EXPECT_TRUE(pictures->soundToEncode);
+    ASSERT_EQ(pictures->tracks.size(), 1u);
+    EXPECT_EQ(std::string_view(pictures->tracks.front().handler.data(), 4), "vide");
+    // Sound to encode does not join with the same camera's clips without
+    // sound, which these pictures alone would be.
+    ClipTables silent = *pictures;
+    silent.soundToEncode = false;
+    EXPECT_TRUE(PlanJoin(std::vector<ClipTables>{silent, silent}, 0));
+    EXPECT_FALSE(PlanJoin(std::vector<ClipTables>{*pictures, silent}, 0));
     const std::vector<ClipTables> mixed{TablesOf(RecoveryClip("h264-aac.mp4")), TablesOf(RecoveryClip("h264-none.mp4"))};
     EXPECT_FALSE(PlanJoin(mixed, 0));
     const std::vector<ClipTables> codecs{TablesOf(RecoveryClip("h264-none.mp4")), TablesOf(RecoveryClip("h265-none.mp4"))};

@@ -98,12 +98,14 @@ TEST(JoinVideo, TheTablesOfAFileOrWhyNone) {
         ClipCondition condition;
         bool tables;
         bool error;
+        bool soundToEncode = false;
     };
     const std::vector<std::u16string> clips =
         WriteClips(folder, {"h264-aac.mp4", "h264-alaw.mp4", "h264-aac-killed.mp4"});
     const Case cases[] = {
         {"a clip it joins", clips[0], ClipCondition::Intact, true, false},
-        {"G.711 sound", clips[1], ClipCondition::Intact, false, false},
+        // Its pictures, the sound named for ffmpeg to encode.
+        {"G.711 sound", clips[1], ClipCondition::Intact, true, false, true},
         {"cut by a power loss", clips[2], ClipCondition::Damaged, false, false},
         {"no such file", folder.Path() + u"\\missing.mp4", ClipCondition::Unreadable, false, true},
     };
@@ -113,6 +115,7 @@ TEST(JoinVideo, TheTablesOfAFileOrWhyNone) {
         EXPECT_EQ(read.condition, c.condition);
         EXPECT_EQ(read.tables.has_value(), c.tables);
         EXPECT_EQ(read.error.has_value(), c.error);
+        if (read.tables) EXPECT_EQ(read.tables->soundToEncode, c.soundToEncode);
     }
 }
 
