@@ -18,8 +18,8 @@ TEST(SoundEncoding, TheRateIsTheScriptsRate) {
         }
     }
     EXPECT_EQ(ConvertedKbpsOf(GroupArguments(u"C:\\tmp\\qv_a.txt", GroupSound::Copy())), std::nullopt);
-    for (const std::u16string& value : {u"", u"k", u"32", u"32kk", u"0k", u"x32k"})
-        EXPECT_EQ(ConvertedKbpsOf(std::vector<std::u16string>{u"-b:a", value}), std::nullopt);
+    for (const std::u16string_view value : {u"", u"k", u"32", u"32kk", u"0k", u"x32k"})
+        EXPECT_EQ(ConvertedKbpsOf(std::vector<std::u16string>{u"-b:a", std::u16string(value)}), std::nullopt);
 }
 
 // Every clip is encoded, by at most as many ffmpegs at once as there are

@@ -227,9 +227,10 @@ TEST(JoinPlan, TheVideoHoldsEveryClipsSamplesWhereItsTablesSay) {
                 at += fit.last - fit.first;
                 pictureStart += tables[k].tracks.front().mediaDuration;
             }
-            if (!pictures)
+            if (!pictures) {
                 for (const TimeRun& run : track.samples.times)
                     EXPECT_EQ(run.delta, 1024u) << "every AAC frame lasts the 1024 samples it decodes to";
+            }
             EXPECT_EQ(at, got.size());
         }
     }
@@ -443,7 +444,9 @@ TEST(JoinPlan, DurationsPast32BitsInHeadersOfVersion0) {
         ASSERT_EQ(plan.has_value(), c.joined);
         if (!plan) continue;
         const std::uint64_t media = 3 * video.mediaDuration;
-        if (c.delta != 0) ASSERT_GT(media, 0xFFFFFFFFu);
+        if (c.delta != 0) {
+            ASSERT_GT(media, 0xFFFFFFFFu);
+        }
         EXPECT_EQ(plan->tracks.front().mediaDuration, media);
         std::string movie;
         EXPECT_EQ(WriteJoinedMovie(clips, *plan, [&movie](std::string_view bytes) { movie += bytes; }),

@@ -115,7 +115,9 @@ TEST(JoinVideo, TheTablesOfAFileOrWhyNone) {
         EXPECT_EQ(read.condition, c.condition);
         EXPECT_EQ(read.tables.has_value(), c.tables);
         EXPECT_EQ(read.error.has_value(), c.error);
-        if (read.tables) EXPECT_EQ(read.tables->soundToEncode, c.soundToEncode);
+        if (read.tables) {
+            EXPECT_EQ(read.tables->soundToEncode, c.soundToEncode);
+        }
     }
 }
 

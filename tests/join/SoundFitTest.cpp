@@ -67,8 +67,12 @@ void CheckFit(const std::vector<ClipSound>& sounds, const FittedSound& fitted) {
             const FittedClip& before = fitted.clips[c - 1];
             // Silence only after a clip that kept all its frames, and
             // frames dropped only with no silence after them.
-            if (kept.silentBefore != 0) EXPECT_EQ(before.last, sounds[c - 1].frames);
-            if (before.last < sounds[c - 1].frames) EXPECT_EQ(kept.silentBefore, 0u);
+            if (kept.silentBefore != 0) {
+                EXPECT_EQ(before.last, sounds[c - 1].frames);
+            }
+            if (before.last < sounds[c - 1].frames) {
+                EXPECT_EQ(kept.silentBefore, 0u);
+            }
         }
         joined += kept.last - kept.first;
     }
@@ -77,7 +81,9 @@ void CheckFit(const std::vector<ClipSound>& sounds, const FittedSound& fitted) {
     // unless the last clip's own sound ends earlier.
     const ClipSound& last = sounds.back();
     const auto end = static_cast<std::int64_t>(joined) * frame;
-    if (fitted.clips.back().last < last.frames) EXPECT_LE(std::abs(end - static_cast<std::int64_t>(last.pictureEnd)), frame / 2);
+    if (fitted.clips.back().last < last.frames) {
+        EXPECT_LE(std::abs(end - static_cast<std::int64_t>(last.pictureEnd)), frame / 2);
+    }
     EXPECT_LE(end, static_cast<std::int64_t>(last.pictureEnd) + frame / 2);
 }
 
@@ -110,8 +116,12 @@ TEST(SoundFit, EveryKeptFrameWithinHalfAFrameOfItsPicturesAtEveryRate) {
                     silent += kept.silentBefore;
                 // Sound that ends early by more than the next clip's priming
                 // and a frame leaves gaps to fill.
-                if (c.soundAgainstPictures < -(static_cast<double>(priming) + 1)) EXPECT_GT(silent, 0u);
-                if (c.soundAgainstPictures >= 0) EXPECT_EQ(silent, 0u);
+                if (c.soundAgainstPictures < -(static_cast<double>(priming) + 1)) {
+                    EXPECT_GT(silent, 0u);
+                }
+                if (c.soundAgainstPictures >= 0) {
+                    EXPECT_EQ(silent, 0u);
+                }
             }
         }
     }
