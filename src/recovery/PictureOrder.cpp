@@ -1,6 +1,7 @@
 #include "PictureOrder.h"
 
 #include "BitReader.h"
+#include "H264SequenceFields.h"
 
 #include <algorithm>
 #include <numeric>
@@ -31,50 +32,19 @@ std::string Rbsp(std::string_view nal, std::size_t most) {
 // fields are at most 63 bits.
 constexpr std::size_t kSliceHeaderBytes = 96;
 
-// The profiles whose SPS carry chroma_format_idc and the bit depths.
-bool HighProfile(std::uint32_t profile) {
-    constexpr std::uint32_t kProfiles[] = {100, 110, 122, 244, 44, 83, 86, 118, 128, 138, 139, 134, 135};
-    return std::find(std::begin(kProfiles), std::end(kProfiles), profile) != std::end(kProfiles);
-}
-
-void SkipScalingList(BitReader& bits, int size) {
-    std::int32_t last = 8, next = 8;
-    for (int j = 0; j < size && !bits.Exhausted(); ++j) {
-        if (next != 0) next = (last + bits.ReadSignedExpGolomb() + 256) % 256;
-        last = next == 0 ? last : next;
-    }
-}
-
 // seq_parameter_set_rbsp up to frame_mbs_only_flag.
 std::optional<PictureOrderRefusal> ReadH264Sps(std::string_view rbsp, PictureOrderCoding& coding) {
-    BitReader bits(rbsp.substr(1));
-    const auto profile = bits.Read(8);
-    bits.Read(16); // constraint flags, level_idc
-    const auto id = static_cast<int>(bits.ReadUnsignedExpGolomb());
+    const H264SequenceRead read = ReadH264SequenceFields(rbsp.substr(std::min<std::size_t>(1, rbsp.size())));
+    // Type 1 is refused as what it is, however the rest reads.
+    if (read.fields.orderType == 1) return PictureOrderRefusal::OrderCountType1;
+    if (!read.whole) return std::nullopt;
     OrderSequenceSet set;
-    if (HighProfile(profile)) {
-        const auto chroma = bits.ReadUnsignedExpGolomb();
-        if (chroma == 3) set.separateColourPlane = bits.Read(1) != 0;
-        bits.ReadUnsignedExpGolomb(); // bit_depth_luma_minus8
-        bits.ReadUnsignedExpGolomb(); // bit_depth_chroma_minus8
-        bits.Read(1);                 // qpprime_y_zero_transform_bypass_flag
-        if (bits.Read(1) != 0) {      // seq_scaling_matrix_present_flag
-            for (int i = 0; i < (chroma != 3 ? 8 : 12); ++i)
-                if (bits.Read(1) != 0) SkipScalingList(bits, i < 6 ? 16 : 64);
-        }
-    }
-    set.frameNumBits = static_cast<int>(bits.ReadUnsignedExpGolomb()) + 4;
-    set.orderType = static_cast<int>(bits.ReadUnsignedExpGolomb());
-    if (set.orderType == 1) return PictureOrderRefusal::OrderCountType1;
-    if (set.orderType == 0) set.orderLsbBits = static_cast<int>(bits.ReadUnsignedExpGolomb()) + 4;
-    bits.ReadUnsignedExpGolomb(); // max_num_ref_frames
-    bits.Read(1);                 // gaps_in_frame_num_value_allowed_flag
-    bits.ReadUnsignedExpGolomb(); // pic_width_in_mbs_minus1
-    bits.ReadUnsignedExpGolomb(); // pic_height_in_map_units_minus1
-    set.frameMbsOnly = bits.Read(1) != 0;
-    if (bits.Exhausted() || id > 31 || set.orderType > 2 || set.frameNumBits > 16 || set.orderLsbBits > 16)
-        return std::nullopt;
-    coding.sequenceSets[id] = set;
+    set.orderType = read.fields.orderType;
+    set.frameNumBits = read.fields.frameNumBits;
+    set.orderLsbBits = read.fields.orderLsbBits;
+    set.frameMbsOnly = read.fields.frameMbsOnly;
+    set.separateColourPlane = read.fields.separateColourPlane;
+    coding.sequenceSets[static_cast<int>(read.fields.id)] = set;
     return PictureOrderRefusal::None;
 }
 

@@ -5,6 +5,8 @@
 // same id. The slice header is read to its end (an IDR slice is an I or SI
 // slice, whose header is short), since a new id may be longer or shorter
 // than the old one and the bits after it move.
+#include "H264SequenceFields.h"
+
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -13,14 +15,8 @@
 
 namespace orvalen {
 
-struct H264SequenceSet {
-    bool separateColourPlane = false;
-    int frameNumBits = 0;
-    int orderType = 0;
-    int orderLsbBits = 0;
-    bool deltaOrderAlwaysZero = false;
-    bool frameMbsOnly = true;
-};
+// What an IDR slice's header needs of its SPS.
+using H264SequenceSet = H264SequenceFields;
 
 struct H264PictureSet {
     int sequenceSet = 0;
